@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -204,11 +205,17 @@ public:
     std::string FieldByName(const std::string& Name) const;  // value of the current row
 
 private:
-    bool Visible(size_t Row) const;
-    void SeekVisible(size_t From);
+    void ResolveFilter();
+    void RebuildVisible();
+    bool UsingFilter() const;
+    size_t VisibleCount() const;
+    size_t RowAt(size_t Pos) const;
     std::vector<TColumnInfo> FColumns;
     std::vector<std::vector<std::string>> FRows;
-    std::vector<std::pair<int, std::string>> FTests;  // column index, value
+    std::vector<std::pair<std::string, std::string>> FNamedTests;  // column name, value
+    std::vector<std::pair<int, std::string>> FTests;               // resolved column index, value
+    std::unordered_map<int, std::unordered_map<std::string, std::vector<size_t>>> FIndexes;
+    std::vector<size_t> FVisible;
     std::string FFilterText;
     bool FFiltered = false;
     bool FActive = false;

@@ -1,0 +1,475 @@
+#include "OracleAccess.h"
+
+#include "OciDriver.h"
+#include "SqliteDriver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <unordered_map>
+
+namespace ora {
+
+namespace {
+
+std::string Upper(std::string S) {
+    for (char& C : S)
+        if (C >= 'a' && C <= 'z') C = char(C - 'a' + 'A');
+    return S;
+}
+
+std::string TrimAll(const std::string& S) {
+    size_t B = 0, E = S.size();
+    while (B < E && static_cast<unsigned char>(S[B]) <= 0x20) ++B;
+    while (E > B && static_cast<unsigned char>(S[E - 1]) <= 0x20) --E;
+    return S.substr(B, E - B);
+}
+
+bool EndsWithDb(const std::string& S) {
+    if (S.size() < 3) return false;
+    return Upper(S.substr(S.size() - 3)) == ".DB";
+}
+
+std::string& DemoDirStorage() {
+    static std::string Dir;
+    return Dir;
+}
+
+}  // namespace
+
+// ---- driver selection --------------------------------------------------------
+
+bool IsEmbeddedDatabase(const std::string& Database) { return EndsWithDb(TrimAll(Database)); }
+
+std::unique_ptr<IDriverConnection> OpenDriverConnection(const std::string& Username,
+                                                        const std::string& Password,
+                                                        const std::string& Database) {
+    if (IsEmbeddedDatabase(Database)) return OpenSqliteConnection(Username, Password, Database);
+    return OpenOciConnection(Username, Password, Database);
+}
+
+// ---- client parameters -------------------------------------------------------
+
+TClientParameters& ClientParameters() {
+    static TClientParameters P;
+    return P;
+}
+
+void ParseClientParameters(int argc, char** argv) {
+    for (int I = 1; I < argc; ++I) {
+        std::string Arg = argv[I] ? argv[I] : "";
+        size_t Eq = Arg.find('=');
+        if (Eq == std::string::npos) continue;
+        std::string Name = Upper(Arg.substr(0, Eq));
+        std::string Value = Arg.substr(Eq + 1);
+        if (Name == "OCIDLL") ClientParameters().OciDll = Value;
+        else if (Name == "ORACLEHOME") ClientParameters().OracleHome = Value;
+    }
+}
+
+void SetDemoDirectory(const std::string& Dir) { DemoDirStorage() = Dir; }
+
+std::string DemoDirectory() {
+    if (!DemoDirStorage().empty()) return DemoDirStorage();
+    if (QCoreApplication::instance())
+        return QDir(QCoreApplication::applicationDirPath()).filePath("demo").toStdString();
+    return "demo";
+}
+
+// ---- alias list ----------------------------------------------------------------
+
+std::vector<std::string> ParseTnsNames(const std::string& Text) {
+    // An entry is NAME [, NAME ...] = ( ... ) at parenthesis depth 0; '#'
+    // starts a comment up to the end of the line. Whatever does not fit that
+    // shape is dropped up to the next place where a name can start, so a
+    // damaged file still gives the entries around the damage.
+    enum { Start, AfterName, AfterComma, AfterEquals } State = Start;
+    std::vector<std::string> Names, Pending;
+    auto Reset = [&] {
+        Pending.clear();
+        State = Start;
+    };
+    auto NameChar = [](char C) {
+        return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '.' || C == '-' || C == '$' ||
+               C == '#';
+    };
+    const size_t N = Text.size();
+    size_t I = 0;
+    while (I < N) {
+        char C = Text[I];
+        if (C == '#') {
+            while (I < N && Text[I] != '\n') ++I;
+        } else if (static_cast<unsigned char>(C) <= 0x20) {
+            ++I;
+        } else if (C == '(') {
+            if (State == AfterEquals)
+                for (auto& Name : Pending)
+                    if (std::find(Names.begin(), Names.end(), Name) == Names.end()) Names.push_back(Name);
+            Reset();
+            int Depth = 0;
+            for (; I < N; ++I) {  // skip the whole value, comments included
+                if (Text[I] == '#') {
+                    while (I < N && Text[I] != '\n') ++I;
+                    if (I >= N) break;
+                }
+                if (Text[I] == '(') ++Depth;
+                else if (Text[I] == ')' && --Depth == 0) {
+                    ++I;
+                    break;
+                }
+            }
+        } else if (C == ',') {
+            State == AfterName ? void(State = AfterComma) : Reset();
+            ++I;
+        } else if (C == '=') {
+            State == AfterName ? void(State = AfterEquals) : Reset();
+            ++I;
+        } else if (C == ')') {
+            Reset();
+            ++I;
+        } else {
+            size_t B = I;
+            while (I < N && static_cast<unsigned char>(Text[I]) > 0x20 && Text[I] != '(' && Text[I] != ')' &&
+                   Text[I] != '=' && Text[I] != ',' && Text[I] != '#')
+                ++I;
+            std::string Word = Text.substr(B, I - B);
+            bool Valid = std::all_of(Word.begin(), Word.end(), NameChar);
+            if (State == AfterEquals || !Valid) {
+                Reset();  // a bare value or a word that cannot be a name
+            } else if (State == AfterComma) {
+                Pending.push_back(Word);
+                State = AfterName;
+            } else {
+                Pending.assign(1, Word);
+                State = AfterName;
+            }
+        }
+    }
+    return Names;
+}
+
+std::vector<std::string> DatabaseAliases() {
+    std::vector<std::string> Result;
+    std::vector<QString> Dirs;
+    QString TnsAdmin = qEnvironmentVariable("TNS_ADMIN");
+    if (!TnsAdmin.isEmpty()) Dirs.push_back(TnsAdmin);
+    QString Home = qEnvironmentVariable("ORACLE_HOME");
+    if (!Home.isEmpty()) Dirs.push_back(QDir(Home).filePath("network/admin"));
+    if (!ClientParameters().OracleHome.empty())
+        Dirs.push_back(QDir(QString::fromStdString(ClientParameters().OracleHome)).filePath("network/admin"));
+    for (const QString& D : Dirs) {
+        QFile F(QDir(D).filePath("tnsnames.ora"));
+        if (!F.open(QIODevice::ReadOnly)) continue;
+        QByteArray Bytes = F.read(4 * 1024 * 1024);
+        for (auto& N : ParseTnsNames(Bytes.toStdString()))
+            if (std::find(Result.begin(), Result.end(), N) == Result.end()) Result.push_back(N);
+        break;  // the first tnsnames.ora found is the one the client uses
+    }
+    QDir Demo(QString::fromStdString(DemoDirectory()));
+    QStringList Files = Demo.entryList({"*.db"}, QDir::Files, QDir::Name);
+    for (const QString& F : Files) Result.push_back(F.toStdString());
+    return Result;
+}
+
+// ---- session -------------------------------------------------------------------
+
+TOracleSession::TOracleSession() = default;
+TOracleSession::~TOracleSession() { LogOff(); }
+
+void TOracleSession::LogOn() {
+    LogOff();
+    FConnection = OpenDriverConnection(LogonUsername, LogonPassword, TrimAll(LogonDatabase));
+}
+
+void TOracleSession::LogOff() { FConnection.reset(); }
+
+bool TOracleSession::Connected() const {
+    if (!FConnection) return false;
+    try {
+        return FConnection->IsAlive();
+    } catch (...) {
+        return false;
+    }
+}
+
+IDriverConnection& TOracleSession::Connection() {
+    if (!FConnection) throw EOracleError("Not logged on");
+    return *FConnection;
+}
+
+std::string TOracleSession::ApplyPreferences(std::string Value, TFieldKind Kind) const {
+    if (TrimStringFields && Kind == TFieldKind::String) {
+        size_t E = Value.size();
+        while (E > 0 && static_cast<unsigned char>(Value[E - 1]) <= 0x20) --E;
+        Value.resize(E);
+    }
+    if (ConvertCRLF && Value.find('\n') != std::string::npos) {
+        std::string Out;
+        Out.reserve(Value.size() + Value.size() / 16 + 2);
+        for (char C : Value) {
+            if (C == '\n') Out.push_back('\r');
+            Out.push_back(C);
+        }
+        Value.swap(Out);
+    }
+    return Value;
+}
+
+// ---- variables -----------------------------------------------------------------
+
+std::string TVariables::Normal(const std::string& Name) {
+    std::string N = Name;
+    if (!N.empty() && N[0] == ':') N.erase(0, 1);
+    return Upper(N);
+}
+
+void TVariables::DeclareVariable(const std::string& Name) {
+    std::string N = Normal(Name);
+    for (auto& V : FList)
+        if (V.first == N) return;
+    FList.emplace_back(N, std::string());
+}
+
+void TVariables::SetVariable(const std::string& Name, const std::string& Value) {
+    std::string N = Normal(Name);
+    for (auto& V : FList)
+        if (V.first == N) {
+            V.second = Value;
+            return;
+        }
+    FList.emplace_back(N, Value);
+}
+
+std::string TVariables::GetVariable(const std::string& Name) const {
+    std::string N = Normal(Name);
+    for (auto& V : FList)
+        if (V.first == N) return V.second;
+    return {};
+}
+
+void TVariables::DeleteVariables() { FList.clear(); }
+
+void TVariables::ClearVariables() {
+    for (auto& V : FList) V.second.clear();
+}
+
+// ---- query ---------------------------------------------------------------------
+
+static int FindColumn(const std::vector<TColumnInfo>& Cols, const std::string& Name) {
+    std::string N = Upper(Name);
+    for (size_t I = 0; I < Cols.size(); ++I)
+        if (Cols[I].Name == N) return int(I);
+    return -1;
+}
+
+void TOracleQuery::Execute() {
+    Close();
+    if (!Session) throw EOracleError("Query has no session");
+    FCursor = Session->Connection().Execute(SQL, Variables.List());
+    FEof = false;
+    FetchRow();
+}
+
+void TOracleQuery::FetchRow() {
+    if (!FCursor || FEof) return;
+    try {
+        if (!FCursor->Fetch(FRow)) {
+            FEof = true;
+            FRow.clear();
+        }
+    } catch (...) {
+        FEof = true;
+        FRow.clear();
+        throw;
+    }
+}
+
+void TOracleQuery::Next() { FetchRow(); }
+
+void TOracleQuery::Close() {
+    FCursor.reset();
+    FRow.clear();
+    FEof = true;
+}
+
+int TOracleQuery::FieldCount() const { return FCursor ? int(FCursor->Columns().size()) : 0; }
+
+int TOracleQuery::FieldIndex(const std::string& Name) const {
+    return FCursor ? FindColumn(FCursor->Columns(), Name) : -1;
+}
+
+std::string TOracleQuery::Field(int Index) const {
+    if (!FCursor || Index < 0 || Index >= FieldCount()) throw EOracleError("Field index out of range");
+    if (FEof || size_t(Index) >= FRow.size() || !FRow[Index]) return {};
+    return Session->ApplyPreferences(*FRow[Index], FCursor->Columns()[Index].Kind);
+}
+
+std::string TOracleQuery::Field(const std::string& Name) const {
+    int I = FieldIndex(Name);
+    if (I < 0) throw EOracleError("Field " + Name + " does not exist");
+    return Field(I);
+}
+
+bool TOracleQuery::FieldIsNull(const std::string& Name) const {
+    int I = FieldIndex(Name);
+    if (I < 0) throw EOracleError("Field " + Name + " does not exist");
+    return FEof || size_t(I) >= FRow.size() || !FRow[I];
+}
+
+// ---- data set ------------------------------------------------------------------
+
+void TOracleDataSet::Open() {
+    Close();
+    if (!Session) throw EOracleError("Data set has no session");
+    auto Cursor = Session->Connection().Execute(SQL, Variables.List());
+    FColumns = Cursor->Columns();
+    TRawRow Raw;
+    while (Cursor->Fetch(Raw)) {
+        std::vector<std::string> Row(FColumns.size());
+        for (size_t I = 0; I < FColumns.size() && I < Raw.size(); ++I)
+            if (Raw[I]) Row[I] = Session->ApplyPreferences(std::move(*Raw[I]), FColumns[I].Kind);
+        FRows.push_back(std::move(Row));
+    }
+    FActive = true;
+    FIndexes.clear();
+    ResolveFilter();
+    First();
+}
+
+void TOracleDataSet::Close() {
+    FColumns.clear();
+    FRows.clear();
+    FIndexes.clear();
+    FVisible.clear();
+    FActive = false;
+    FPos = 0;
+}
+
+void TOracleDataSet::SetFilter(const std::string& Text) {
+    // Grammar: test { AND test }, test = identifier '=' quoted-literal.
+    std::vector<std::pair<std::string, std::string>> Tests;
+    size_t I = 0, N = Text.size();
+    auto SkipBlanks = [&] {
+        while (I < N && static_cast<unsigned char>(Text[I]) <= 0x20) ++I;
+    };
+    auto Fail = [&]() -> void { throw EOracleError("Invalid filter: " + Text); };
+    SkipBlanks();
+    while (I < N) {
+        size_t B = I;
+        while (I < N && (std::isalnum(static_cast<unsigned char>(Text[I])) || Text[I] == '_' || Text[I] == '$' ||
+                         Text[I] == '#'))
+            ++I;
+        if (B == I) Fail();
+        std::string Name = Upper(Text.substr(B, I - B));
+        SkipBlanks();
+        if (I >= N || Text[I] != '=') Fail();
+        ++I;
+        SkipBlanks();
+        if (I >= N || Text[I] != '\'') Fail();
+        ++I;
+        std::string Value;
+        for (;;) {
+            if (I >= N) Fail();
+            if (Text[I] == '\'') {
+                if (I + 1 < N && Text[I + 1] == '\'') {
+                    Value.push_back('\'');
+                    I += 2;
+                    continue;
+                }
+                ++I;
+                break;
+            }
+            Value.push_back(Text[I++]);
+        }
+        Tests.emplace_back(Name, Value);
+        SkipBlanks();
+        if (I < N) {
+            if (N - I < 3 || Upper(Text.substr(I, 3)) != "AND") Fail();
+            I += 3;
+            if (I < N && static_cast<unsigned char>(Text[I]) > 0x20) Fail();
+            SkipBlanks();
+            if (I >= N) Fail();
+        }
+    }
+    FFilterText = Text;
+    FNamedTests = std::move(Tests);
+    ResolveFilter();
+    First();
+}
+
+void TOracleDataSet::ResolveFilter() {
+    FTests.clear();
+    if (!FActive) return;
+    for (auto& T : FNamedTests) {
+        int C = FindColumn(FColumns, T.first);
+        if (C < 0) throw EOracleError("Filter field " + T.first + " does not exist");
+        FTests.emplace_back(C, T.second);
+    }
+    RebuildVisible();
+}
+
+void TOracleDataSet::SetFiltered(bool Value) {
+    FFiltered = Value;
+    RebuildVisible();
+    First();
+}
+
+// The filter of a detail data set is changed once per object while the rows
+// stay the same, so an index per filtered column keeps each change cheap.
+void TOracleDataSet::RebuildVisible() {
+    FVisible.clear();
+    if (!FActive || !FFiltered || FTests.empty()) return;
+    const std::vector<size_t>* Best = nullptr;
+    static const std::vector<size_t> Empty;
+    for (auto& T : FTests) {
+        auto& Index = FIndexes[T.first];
+        if (Index.empty() && !FRows.empty()) {
+            for (size_t R = 0; R < FRows.size(); ++R) Index[FRows[R][T.first]].push_back(R);
+        }
+        auto It = Index.find(T.second);
+        const std::vector<size_t>* Rows = It == Index.end() ? &Empty : &It->second;
+        if (!Best || Rows->size() < Best->size()) Best = Rows;
+    }
+    for (size_t R : *Best) {
+        bool Ok = true;
+        for (auto& T : FTests)
+            if (FRows[R][T.first] != T.second) {
+                Ok = false;
+                break;
+            }
+        if (Ok) FVisible.push_back(R);
+    }
+}
+
+bool TOracleDataSet::UsingFilter() const { return FFiltered && !FTests.empty(); }
+
+size_t TOracleDataSet::VisibleCount() const { return UsingFilter() ? FVisible.size() : FRows.size(); }
+
+size_t TOracleDataSet::RowAt(size_t Pos) const { return UsingFilter() ? FVisible[Pos] : Pos; }
+
+void TOracleDataSet::First() { FPos = 0; }
+
+void TOracleDataSet::Next() {
+    if (FPos < VisibleCount()) ++FPos;
+}
+
+bool TOracleDataSet::Eof() const { return !FActive || FPos >= VisibleCount(); }
+
+int TOracleDataSet::RecordCount() const { return FActive ? int(VisibleCount()) : 0; }
+
+int TOracleDataSet::FieldIndex(const std::string& Name) const { return FindColumn(FColumns, Name); }
+
+std::string TOracleDataSet::FieldByName(const std::string& Name) const {
+    if (!FActive) throw EOracleError("Data set is not open");
+    int C = FieldIndex(Name);
+    if (C < 0) throw EOracleError("Field " + Name + " does not exist");
+    if (Eof()) return {};
+    return FRows[RowAt(FPos)][C];
+}
+
+}  // namespace ora
