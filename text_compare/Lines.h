@@ -1,0 +1,129 @@
+// Lines of a text: the chunked reader that hands out the lines of a seekable
+// stream without holding the whole text, the per-side line table, and the
+// formatting of a pair of result lines for display.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class QIODevice;
+class TRulesObject;
+
+// The comparison engine's one failure type; its text is shown to the user as is.
+class ETextCompareError : public std::runtime_error {
+public:
+    explicit ETextCompareError(const std::string& Msg) : std::runtime_error(Msg) {}
+};
+
+// A line handle: the offset of the line's first byte in the concatenation of
+// all chunk buffers in reading order; -1 for no line. 64-bit so that texts
+// beyond 2 GB keep working.
+using TLineHandle = int64_t;
+
+// One chunk read so far.
+struct TChunkFrame {
+    int64_t StreamPos = 0;    // stream offset of the chunk's first byte
+    int32_t Size = 0;         // stream bytes the chunk covers
+    TLineHandle FirstHandle = 0;
+    int32_t Length = 0;       // buffer bytes that belong to the chunk
+};
+
+// Reads one side's text chunk by chunk. The stream (a QIODevice open for
+// reading and seekable) is not owned and must stay unchanged while lines of
+// it are asked for: earlier chunks are read from it again.
+class TStreamCache {
+public:
+    static constexpr int32_t ChunkSize = 200000;
+
+    TStreamCache();
+    ~TStreamCache();
+    TStreamCache(const TStreamCache&) = delete;
+    TStreamCache& operator=(const TStreamCache&) = delete;
+
+    void SetStream(QIODevice* AStream);
+    // Handle of the next line of the text, -1 when there is none.
+    TLineHandle NextLine();
+    // NUL-ended text of the line (nullptr for -1). Valid until this reader
+    // has loaded two further chunks: use it at once.
+    const char* LinePtr(TLineHandle Handle);
+
+    QIODevice* Stream = nullptr;
+    const TRulesObject* Rules = nullptr;
+    bool Eof = true;
+    int64_t NextStreamPos = 0;
+    std::vector<TChunkFrame> Chunks;
+    int CurrentChunk = -1;
+    int PreviousChunk = -1;
+    std::unique_ptr<char[]> Buffer;          // ChunkSize + 1 bytes
+    std::unique_ptr<char[]> PreviousBuffer;  // made when a second chunk is read
+    TLineHandle ScanPos = 0;
+    TLineHandle FirstBufferHandle = 0;
+    TLineHandle LastBufferHandle = -1;
+    unsigned char DetectedTerm[2] = {13, 10};
+    unsigned char UsedTerm[2] = {13, 10};
+
+private:
+    void ReadChunk();
+    void ScanChunk(TChunkFrame& Frame, bool Reload);
+    void LoadChunk(int Index);
+    int32_t ReadAt(int64_t Pos, char* Dest, int32_t Count);
+};
+
+// Maps a 0-based line number of one side to its handle, reading on demand.
+class TLineHandles {
+public:
+    static constexpr int BlockSize = 8192;
+
+    explicit TLineHandles(TStreamCache* ACache);
+    void Clear();
+    // Handle of line Index, -1 when the text has fewer lines.
+    TLineHandle Handles(int Index);
+    // Reads the whole text; the number of its lines.
+    int GetCount();
+
+    TStreamCache* Cache;
+    std::vector<std::unique_ptr<TLineHandle[]>> Blocks;
+    int Count = 0;
+    bool Eof = false;
+};
+
+// Translation of EBCDIC (code page 500) bytes to 7-bit ASCII, 0xFF for none.
+extern const unsigned char EbcdicToAscii[256];
+
+// ---- display formatting ------------------------------------------------------
+
+using TLineKind = uint8_t;
+
+// The five display segments of a line, numbered 1 to 5: before the compared
+// columns, compared text before the differing middle, the differing middle,
+// compared text after it, after the compared columns.
+struct TSegments {
+    std::string Seg[5];
+    std::string& operator[](int N) { return Seg[N - 1]; }
+    const std::string& operator[](int N) const { return Seg[N - 1]; }
+};
+
+// What one FormatLinePair call works with.
+struct TLineFormat {
+    int StartCol = 1;          // first compared column, 1-based
+    int StopCol = INT32_MAX;   // last compared column; INT32_MAX: to the line's end
+    int FirstVisibleCol = 0;   // 0-based column of the first character shown
+    int TabSize = 4;           // at least 1
+    char TabChar = ' ';
+    char SpaceChar = ' ';
+    int MaxWidth = 0;          // raised to the widest expanded line
+};
+
+constexpr int NoDiffIndex = INT32_MAX;
+
+void FormatLinePair(const char* Line1, const char* Line2, TLineKind Kind, int StartCol,
+                    int StopCol, int FirstVisibleCol, int TabSize, char TabChar,
+                    char SpaceChar, TSegments& Segments1, TSegments& Segments2,
+                    int& MaxWidth);
+void ExpandLine(TLineFormat& Fmt, const char* Line, int DiffStart, int DiffEnd,
+                TSegments& Segments);
+void FindDifferingMiddle(const TLineFormat& Fmt, const char* Line, int& Start, int& Len);
+char LowerChar(char C);
