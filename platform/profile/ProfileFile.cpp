@@ -1,0 +1,216 @@
+#include "ProfileFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdint>
+#include <stdexcept>
+
+namespace {
+
+QString& FolderOverride() {
+    static QString folder;
+    return folder;
+}
+
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+int HexDigit(QChar c) {
+    if (c >= u'0' && c <= u'9') return c.unicode() - '0';
+    if (c >= u'a' && c <= u'f') return c.unicode() - 'a' + 10;
+    if (c >= u'A' && c <= u'F') return c.unicode() - 'A' + 10;
+    return -1;
+}
+
+struct ParsedLine {
+    enum Kind { Other, Section, Key } kind = Other;
+    QString name;   // section or key name, trimmed
+    QString value;  // key value, trimmed and unquoted
+};
+
+ParsedLine ParseLine(const QString& line) {
+    ParsedLine p;
+    int i = 0;
+    while (i < line.size() && (IsBlank(line[i]) || line[i] == u'\r')) ++i;
+    if (i >= line.size() || line[i] == u';') return p;
+    if (line[i] == u'[') {
+        int close = line.indexOf(u']', i + 1);
+        p.kind = ParsedLine::Section;
+        p.name = line.mid(i + 1, close < 0 ? -1 : close - i - 1).trimmed();
+        return p;
+    }
+    int eq = line.indexOf(u'=', i);
+    if (eq < 0) return p;
+    p.kind = ParsedLine::Key;
+    p.name = line.mid(i, eq - i).trimmed();
+    QString v = line.mid(eq + 1).trimmed();
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        v = v.mid(1, v.size() - 2);
+    p.value = v;
+    return p;
+}
+
+}  // namespace
+
+bool ParseProfileInteger(const QString& text, int& value) {
+    int i = 0;
+    const int n = text.size();
+    while (i < n && text[i] == u' ') ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    bool hex = false;
+    if (i < n && text[i] == u'$') {
+        hex = true;
+        ++i;
+    } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i >= n) return false;
+    uint64_t acc = 0;
+    for (; i < n; ++i) {
+        int d = hex ? HexDigit(text[i]) : (text[i].isDigit() && text[i].unicode() < 128 ? text[i].unicode() - '0' : -1);
+        if (d < 0) return false;
+        acc = acc * (hex ? 16 : 10) + uint64_t(d);
+        if (acc > 0xFFFFFFFFull) return false;
+    }
+    if (hex) {
+        // Hexadecimal covers the full 32 bits: $FFFFFFFF reads as -1.
+        uint32_t bits = uint32_t(acc);
+        if (negative) bits = uint32_t(0) - bits;
+        value = int32_t(bits);
+        return true;
+    }
+    if (negative) {
+        if (acc > 0x80000000ull) return false;
+        value = int32_t(-int64_t(acc));
+    } else {
+        if (acc > 0x7FFFFFFFull) return false;
+        value = int32_t(acc);
+    }
+    return true;
+}
+
+void SetProfileFolderOverride(const QString& folder) { FolderOverride() = folder; }
+
+QString ProfileFilePath(const QString& bareName) {
+    if (!FolderOverride().isEmpty()) return QDir(FolderOverride()).filePath(bareName);
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
+    return QDir(base).filePath(bareName);
+}
+
+QString ProfileReadPath(const QString& bareName) {
+    QString user = ProfileFilePath(bareName);
+    if (!FolderOverride().isEmpty() || QFileInfo::exists(user)) return user;
+    QString system = QStringLiteral("/etc/xdg/") + bareName;
+    return QFileInfo::exists(system) ? system : user;
+}
+
+TProfileFile::TProfileFile(const QString& bareName)
+    : FReadPath(ProfileReadPath(bareName)), FWritePath(ProfileFilePath(bareName)) {
+    Load();
+}
+
+TProfileFile TProfileFile::AtPath(const QString& path) {
+    TProfileFile f;
+    f.FReadPath = f.FWritePath = path;
+    f.Load();
+    return f;
+}
+
+void TProfileFile::Load() {
+    FLines.clear();
+    QFile file(FReadPath);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    // The file is 8-bit text; Latin-1 keeps every byte as one character.
+    QString text = QString::fromLatin1(file.readAll());
+    FLineEnd = text.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    FLines = text.split(u'\n');
+    if (!FLines.isEmpty() && FLines.back().isEmpty()) FLines.removeLast();
+}
+
+int TProfileFile::FindSection(const QString& section) const {
+    for (int i = 0; i < FLines.size(); ++i) {
+        ParsedLine p = ParseLine(FLines[i]);
+        if (p.kind == ParsedLine::Section && p.name.compare(section, Qt::CaseInsensitive) == 0) return i;
+    }
+    return -1;
+}
+
+int TProfileFile::FindKey(int sectionLine, const QString& key) const {
+    for (int i = sectionLine + 1; i < FLines.size(); ++i) {
+        ParsedLine p = ParseLine(FLines[i]);
+        if (p.kind == ParsedLine::Section) break;
+        if (p.kind == ParsedLine::Key && p.name.compare(key, Qt::CaseInsensitive) == 0) return i;
+    }
+    return -1;
+}
+
+QString TProfileFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
+    int s = FindSection(section);
+    if (s < 0) return defaultValue;
+    int k = FindKey(s, key);
+    if (k < 0) return defaultValue;
+    return ParseLine(FLines[k]).value;
+}
+
+int TProfileFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const {
+    int value = 0;
+    return ParseProfileInteger(ReadString(section, key, QString()), value) ? value : defaultValue;
+}
+
+bool TProfileFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const {
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void TProfileFile::WriteString(const QString& section, const QString& key, const QString& value) {
+    if (FReadPath != FWritePath) {
+        // The shared read-only file was standing in; the user's own file
+        // starts empty.
+        FReadPath = FWritePath;
+        FLines.clear();
+    }
+    QString line = key + u'=' + value;
+    int s = FindSection(section);
+    if (s < 0) {
+        if (!FLines.isEmpty() && !FLines.back().trimmed().isEmpty()) FLines.append(QString());
+        FLines.append(u'[' + section + u']');
+        FLines.append(line);
+    } else if (int k = FindKey(s, key); k >= 0) {
+        FLines[k] = ParseLine(FLines[k]).name + u'=' + value;
+    } else {
+        // After the section's last non-blank line, so blank separators stay
+        // in front of the next section.
+        int last = s;
+        for (int i = s + 1; i < FLines.size(); ++i) {
+            ParsedLine p = ParseLine(FLines[i]);
+            if (p.kind == ParsedLine::Section) break;
+            if (!FLines[i].trimmed().isEmpty()) last = i;
+        }
+        FLines.insert(last + 1, line);
+    }
+
+    QDir().mkpath(QFileInfo(FWritePath).absolutePath());
+    QSaveFile file(FWritePath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("Cannot write " + FWritePath.toStdString());
+    QString text;
+    for (const QString& l : FLines) text += l + FLineEnd;
+    file.write(text.toLatin1());
+    if (!file.commit()) throw std::runtime_error("Cannot write " + FWritePath.toStdString());
+}
+
+void TProfileFile::WriteInteger(const QString& section, const QString& key, int value) {
+    WriteString(section, key, QString::number(value));
+}
+
+void TProfileFile::WriteBool(const QString& section, const QString& key, bool value) {
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}

@@ -1,0 +1,84 @@
+// The viewer's row list: owner-drawn rows of one fixed height, extended
+// selection, one item per result line of a comparison.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QListView>
+
+#include <functional>
+#include <vector>
+
+class QPainter;
+
+// What a row is drawn in.
+struct TOwnerDrawState {
+    bool Selected = false;
+    bool Focused = false;
+};
+
+class TDblListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    int Add(bool blockStart, int lineIndex);
+    void Clear();
+    void BeginUpdate();
+    void EndUpdate();
+    // Every row added, also those of an update still running.
+    int Size() const { return int(FLineIndex.size()); }
+    int LineIndex(int row) const { return FLineIndex[size_t(row)]; }
+    bool IsBlockStart(int row) const { return FBlockStart[size_t(row)]; }
+
+private:
+    std::vector<int> FLineIndex;
+    std::vector<bool> FBlockStart;
+    void Announce();
+    int FUpdating = 0;
+    int FAnnounced = 0;
+};
+
+class TDblListBox : public QListView {
+    Q_OBJECT
+public:
+    explicit TDblListBox(QWidget* parent = nullptr);
+
+    int GetCount() const;
+    int Count() const { return GetCount(); }
+    int LineIndex(int row) const;
+    bool IsBlockStart(int row) const;
+    int AddLine(bool blockStart, int lineIndex);
+    void Clear();
+    void BeginUpdate();
+    void EndUpdate();
+    void ClearSelection();
+    void SelectAt(int x, int y);
+
+    int ItemHeight() const { return FItemHeight; }
+    void SetItemHeight(int h);
+    int TopIndex() const;
+    void SetTopIndex(int row);
+    // The focused row, -1 when none.
+    int ItemIndex() const;
+    void SetItemIndex(int row);
+    bool Selected(int row) const;
+    void SetSelected(int row, bool selected);
+    // The row at a point of the client area, -1 below the last row.
+    int ItemAtPos(const QPoint& p) const;
+    QRect ItemRect(int row) const;
+
+    // Paints one row; the form supplies it. Rect spans the whole client width.
+    std::function<void(QPainter& p, int index, const QRect& rect, TOwnerDrawState state)> OnDrawItem;
+    std::function<void()> OnVScroll;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    TDblListModel* FModel;
+    int FItemHeight = 16;
+    int FUpdateDepth = 0;
+};
