@@ -1,0 +1,84 @@
+#include "Merge.h"
+
+#include "SchemaCompare.h"
+
+#include <QTreeWidgetItem>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kOneSchemaOnly = 15;
+constexpr int kContainsDifferences = 4;
+
+QTreeWidgetItem* AddNode(const TMergeSpec& Spec, QTreeWidgetItem* Parent, const std::string& Key) {
+    const QString Text = NodeText(Key);
+    if (Spec.FindOrAdd) return FindOrAddChild(Text, Parent);
+    auto* Node = new QTreeWidgetItem(QStringList{Text});
+    Parent->addChild(Node);
+    return Node;
+}
+
+void AddOneSided(const TMergeSpec& Spec, QTreeWidgetItem* Parent, const std::string& Key) {
+    SetNodeImage(AddNode(Spec, Parent, Key), kOneSchemaOnly);
+    if (Spec.MarkOneSided) {
+        Spec.MarkOneSided(Spec.Parent1, Spec.Parent2);
+    } else if (Spec.MarkParents) {
+        SetNodeImage(Spec.Parent1, kContainsDifferences);
+        SetNodeImage(Spec.Parent2, kContainsDifferences);
+    }
+}
+
+}  // namespace
+
+bool KeyLess(const std::string& A, const std::string& B) {
+    // std::string's ordering goes through char_traits<char>::compare, which
+    // compares as unsigned char: exactly the byte order wanted here.
+    return A < B;
+}
+
+void NameOrderedMerge(TMergeList& L1, TMergeList& L2, const TMergeSpec& Spec) {
+    // Each side's details are read once per row, when the merge first stands
+    // on it; a flag remembers whether the current row was already reached.
+    bool Reached1 = false, Reached2 = false;
+    auto Reach = [](TMergeList& L, bool& Reached, const std::function<void()>& Hook) {
+        if (!Reached && !L.Eof()) {
+            Reached = true;
+            if (Hook) Hook();
+        }
+    };
+    for (;;) {
+        Reach(L1, Reached1, Spec.OnReach1);
+        Reach(L2, Reached2, Spec.OnReach2);
+        if (L1.Eof() || L2.Eof()) break;
+        const std::string K1 = L1.Key();
+        const std::string K2 = L2.Key();
+        if (K1 == K2) {
+            QTreeWidgetItem* N1 = AddNode(Spec, Spec.Parent1, K1);
+            QTreeWidgetItem* N2 = AddNode(Spec, Spec.Parent2, K2);
+            SetNodeImage(N1, Spec.PairIcon);
+            SetNodeImage(N2, Spec.PairIcon);
+            if (Spec.PairAction) Spec.PairAction(N1, N2);
+            L1.Next();
+            L2.Next();
+            Reached1 = Reached2 = false;
+        } else if (KeyLess(K1, K2)) {
+            AddOneSided(Spec, Spec.Parent1, K1);
+            L1.Next();
+            Reached1 = false;
+        } else {
+            AddOneSided(Spec, Spec.Parent2, K2);
+            L2.Next();
+            Reached2 = false;
+        }
+    }
+    // Whatever is left in either list belongs to its own schema only.
+    for (; !L1.Eof(); L1.Next(), Reached1 = false) {
+        Reach(L1, Reached1, Spec.OnReach1);
+        AddOneSided(Spec, Spec.Parent1, L1.Key());
+    }
+    for (; !L2.Eof(); L2.Next(), Reached2 = false) {
+        Reach(L2, Reached2, Spec.OnReach2);
+        AddOneSided(Spec, Spec.Parent2, L2.Key());
+    }
+}
