@@ -143,7 +143,8 @@ std::string WriteComponentResource(const TComponentObject& Root, std::string_vie
 // The text form: CR LF line ends, two blanks of indentation per level.
 std::string ComponentToText(const TComponentObject& Root);
 
-// True when the bytes are a compiled form: "TPF0", or a resource header.
+// True when the bytes are a compiled form: "TPF0", or the start of an RCDATA
+// resource header (255, 10, 0). Text (with or without a byte order mark) is not.
 bool IsBinaryForm(std::string_view FileBytes);
 
 // A form file's text: binary forms converted, anything else returned as it
