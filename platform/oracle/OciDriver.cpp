@@ -328,7 +328,9 @@ private:
             S.Used += S.PieceLen;
             Room = ub4(std::min<size_t>(std::max<size_t>(S.Used, FirstPieceBytes), MaxPieceBytes));
         }
-        *Piece = S.Started ? OCI_NEXT_PIECE : OCI_FIRST_PIECE;
+        // The piece the client names stays as it is: a first piece may
+        // answer first, a next piece next, and every buffer here is a piece.
+        (void)Piece;
         S.Started = true;
         S.Data.resize(S.Used + Room);
         S.PieceLen = Room;

@@ -534,13 +534,20 @@ bool FillDynamic(TDefine& D, ub4 Row, const char* Value, size_t Len, bool Null) 
         if (!D.Cb || D.Cb(D.CbCtx, reinterpret_cast<OCIDefine*>(&D), Row, &Buf, &ALen, &Piece, &Ind, &RCode) != OCI_CONTINUE)
             return false;
         if (!Buf || !ALen) return false;
+        // The answer must fit the question: a first piece may become the
+        // only one, a next piece may become the last.
+        bool First = Done == 0;
+        if (First ? Piece != OCI_FIRST_PIECE && Piece != OCI_ONE_PIECE
+                  : Piece != OCI_NEXT_PIECE && Piece != OCI_LAST_PIECE)
+            return false;
+        bool Final = Piece == OCI_ONE_PIECE || Piece == OCI_LAST_PIECE;
         size_t N = std::min<size_t>(*ALen, Len - Done);
         if (!Null) std::memcpy(Buf, Value + Done, N);
         Done += N;
         *ALen = ub4(N);
-        if (Null || Done == Len) {
-            if (Ind) *static_cast<sb2*>(Ind) = Null ? -1 : 0;
-            if (RCode) *RCode = 0;
+        if (Null || Done == Len || Final) {
+            if (Ind) *static_cast<sb2*>(Ind) = Null ? -1 : Done < Len ? (Len > 32767 ? -2 : sb2(Len)) : 0;
+            if (RCode) *RCode = Done < Len ? ORA_TRUNCATED : 0;
             return true;
         }
         Piece = OCI_NEXT_PIECE;
