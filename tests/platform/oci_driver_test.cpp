@@ -351,23 +351,24 @@ TEST_F(OciDriver, LogOnFailuresCarryTheClientText) {
 }
 
 // Whichever client call fails, the error reaches the caller with the
-// client's text and nothing the driver took is kept.
+// client's text and nothing the driver took is kept. A failing ping only
+// makes the session not connected; a failing log-off is not an error at all.
 TEST_F(OciDriver, AnyFailingCallIsAnErrorAndLeavesNothingBehind) {
-    const char* Entries[] = {"OCIEnvNlsCreate", "OCIHandleAlloc", "OCILogon",        "OCIStmtPrepare",
-                             "OCIAttrGet",      "OCIBindByName",  "OCIStmtExecute",  "OCIParamGet",
-                             "OCIDefineByPos",  "OCIDefineDynamic", "OCIStmtFetch2", "OCIPing"};
-    for (const char* Entry : Entries)
+    const char* Entries[] = {"OCIEnvNlsCreate", "OCIHandleAlloc",   "OCILogon",      "OCIStmtPrepare", "OCIAttrGet",
+                             "OCIBindByName",   "OCIStmtExecute",   "OCIParamGet",   "OCIDefineByPos",
+                             "OCIDefineDynamic", "OCIStmtFetch2",   "OCIPing",       "OCILogoff"};
+    for (const std::string Entry : Entries)
         for (int Occurrence = 1; Occurrence <= 3; ++Occurrence) {
             Standin.Reset();
             Standin.Serve("DEMO", kDemoDb.c_str());
             Standin.AddLogin("DEVEL", "devel");
-            Standin.FailAt(Entry, Occurrence, 600, "internal error code, arguments: [injected]");
+            Standin.FailAt(Entry.c_str(), Occurrence, 600, "internal error code, arguments: [injected]");
             std::string Error;
             {
                 TOracleSession S;
                 try {
                     LogOn(S, "DEVEL", "devel", "DEMO");
-                    EXPECT_EQ(S.Connected(), Entry != std::string("OCIPing") || Occurrence != 1);
+                    EXPECT_EQ(S.Connected(), Entry != "OCIPing" || Occurrence != 1);
                     TOracleDataSet D(&S);
                     D.SQL = "SELECT VIEW_NAME, TEXT FROM USER_VIEWS WHERE VIEW_NAME <> :V ORDER BY VIEW_NAME";
                     D.SetVariable("V", "X");
@@ -377,8 +378,12 @@ TEST_F(OciDriver, AnyFailingCallIsAnErrorAndLeavesNothingBehind) {
                     Error = E.what();
                 }
             }
-            if (Standin.Calls(Entry) >= Occurrence && Entry != std::string("OCIPing"))
-                EXPECT_NE(Error.find("ORA-00600: internal error code, arguments: [injected]"), std::string::npos)
+            bool Failed = Standin.Calls(Entry.c_str()) >= Occurrence;
+            if (Entry == "OCIPing" || Entry == "OCILogoff")
+                EXPECT_EQ(Error, "") << Entry;
+            else
+                EXPECT_EQ(Error.find("ORA-00600: internal error code, arguments: [injected]") != std::string::npos,
+                          Failed)
                     << Entry << " #" << Occurrence << ": " << Error;
             EXPECT_EQ(Standin.LiveHandles(), 0) << Entry << " #" << Occurrence;
         }
