@@ -63,15 +63,15 @@ const TOciLibrary& LoadClient() {
         }
         TOciLibrary Lib;
         std::string Missing;
-#define TAVREL_OCI_RESOLVE(Name, Ret, Args)                                       \
-    Lib.Name = reinterpret_cast<P##Name>(dlsym(Handle, #Name));                   \
+#define TAVREL_OCI_RESOLVE(Name, Ret, Args)                     \
+    Lib.Name = reinterpret_cast<P##Name>(dlsym(Handle, #Name)); \
     if (!Lib.Name) Missing += (Missing.empty() ? "" : ", ") + std::string(#Name);
         TAVREL_OCI_ENTRY_POINTS(TAVREL_OCI_RESOLVE)
 #undef TAVREL_OCI_RESOLVE
         if (!Missing.empty()) {
             dlclose(Handle);
-            throw EOracleError("The Oracle client library " + Path +
-                               " cannot be used: it lacks the entry points " + Missing + ".");
+            throw EOracleError("The Oracle client library " + Path + " cannot be used: it lacks the entry points " +
+                               Missing + ".");
         }
         return Loaded.emplace(Path, Lib).first->second;
     }
@@ -147,8 +147,8 @@ constexpr ub4 MaxPieceBytes = 1024 * 1024;
 
 struct TLongSlot {
     std::string Data;
-    size_t Used = 0;    // bytes of earlier pieces
-    ub4 PieceLen = 0;   // size offered for, then length of, the latest piece
+    size_t Used = 0;   // bytes of earlier pieces
+    ub4 PieceLen = 0;  // size offered for, then length of, the latest piece
     bool Started = false;
     sb2 Ind = -1;
     ub2 RCode = 0;
@@ -177,8 +177,8 @@ public:
     void Open(const std::string& Sql, const TBindList& Binds) {
         const TOciLibrary& L = *FCtx->Lib;
         FCtx->CheckAlloc(L.OCIHandleAlloc(FCtx->Env, reinterpret_cast<void**>(&FStmt), OCI_HTYPE_STMT, 0, nullptr));
-        FCtx->Check(L.OCIStmtPrepare(FStmt, FCtx->Err, reinterpret_cast<const OraText*>(Sql.data()),
-                                     ub4(Sql.size()), OCI_NTV_SYNTAX, OCI_DEFAULT));
+        FCtx->Check(L.OCIStmtPrepare(FStmt, FCtx->Err, reinterpret_cast<const OraText*>(Sql.data()), ub4(Sql.size()),
+                                     OCI_NTV_SYNTAX, OCI_DEFAULT));
         ub2 StmtType = 0;
         FCtx->Check(L.OCIAttrGet(FStmt, OCI_HTYPE_STMT, &StmtType, nullptr, OCI_ATTR_STMT_TYPE, FCtx->Err));
 
@@ -189,9 +189,9 @@ public:
             FBindValues.push_back(Value);
             std::string& V = FBindValues.back();
             OCIBind* Bind = nullptr;
-            sword Status = L.OCIBindByName(FStmt, &Bind, FCtx->Err, reinterpret_cast<const OraText*>(Placeholder.data()),
-                                           sb4(Placeholder.size()), V.data(), sb4(V.size()), SQLT_CHR, nullptr,
-                                           nullptr, nullptr, 0, nullptr, OCI_DEFAULT);
+            sword Status = L.OCIBindByName(
+                FStmt, &Bind, FCtx->Err, reinterpret_cast<const OraText*>(Placeholder.data()), sb4(Placeholder.size()),
+                V.data(), sb4(V.size()), SQLT_CHR, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT);
             if (Status == OCI_ERROR) {
                 // A variable the statement does not use is left out, as the
                 // embedded driver does.
@@ -318,8 +318,7 @@ private:
     }
 
     // Hands the client room for the next piece of a LONG value of row Iter.
-    static sb4 LongPiece(void* Ctx, OCIDefine*, ub4 Iter, void** Buf, ub4** Len, ub1* Piece, void** Ind,
-                         ub2** RCode) {
+    static sb4 LongPiece(void* Ctx, OCIDefine*, ub4 Iter, void** Buf, ub4** Len, ub1* Piece, void** Ind, ub2** RCode) {
         auto& D = *static_cast<TDefine*>(Ctx);
         if (Iter >= D.Slots.size()) return OCI_ERROR;
         TLongSlot& S = D.Slots[Iter];
@@ -351,7 +350,8 @@ private:
         for (TDefine& D : FDefines)
             for (TLongSlot& S : D.Slots) S = TLongSlot();
         sword Status = L.OCIStmtFetch2(FStmt, FCtx->Err, FArrayRows, OCI_FETCH_NEXT, 0, OCI_DEFAULT);
-        if (Status == OCI_NO_DATA) FDone = true;
+        if (Status == OCI_NO_DATA)
+            FDone = true;
         else if (Status != OCI_SUCCESS && Status != OCI_SUCCESS_WITH_INFO) {
             FDone = true;
             FCtx->Fail(Status);
@@ -411,7 +411,9 @@ public:
         return Cursor;
     }
 
-    bool IsAlive() override { return FCtx->Svc && FCtx->Lib->OCIPing(FCtx->Svc, FCtx->Err, OCI_DEFAULT) == OCI_SUCCESS; }
+    bool IsAlive() override {
+        return FCtx->Svc && FCtx->Lib->OCIPing(FCtx->Svc, FCtx->Err, OCI_DEFAULT) == OCI_SUCCESS;
+    }
 
 private:
     TContextPtr FCtx;
@@ -438,7 +440,8 @@ std::unique_ptr<IDriverConnection> OpenOciConnection(const std::string& Username
     Status = L.OCILogon(Ctx->Env, Ctx->Err, &Svc, reinterpret_cast<const OraText*>(Username.data()),
                         ub4(Username.size()), reinterpret_cast<const OraText*>(Password.data()), ub4(Password.size()),
                         reinterpret_cast<const OraText*>(Database.data()), ub4(Database.size()));
-    if (Status != OCI_SUCCESS && Status != OCI_SUCCESS_WITH_INFO) Ctx->Fail(Status);  // the environment frees any half-made session
+    if (Status != OCI_SUCCESS && Status != OCI_SUCCESS_WITH_INFO)
+        Ctx->Fail(Status);  // the environment frees any half-made session
     Ctx->Svc = Svc;
 
     auto Connection = std::make_unique<TOciConnection>(Ctx);

@@ -231,7 +231,8 @@ STANDIN_EXPORT sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void* ctxp, void
     LastCharset = charset;
     if (Injected("OCIEnvNlsCreate", Env)) return OCI_ERROR;
     // This client only speaks the program's code page.
-    if (charset != WE8MSWIN1252_ID) return SetError(Env, 12705, "Cannot access NLS data files or invalid environment specified");
+    if (charset != WE8MSWIN1252_ID)
+        return SetError(Env, 12705, "Cannot access NLS data files or invalid environment specified");
     return OCI_SUCCESS;
 }
 
@@ -266,8 +267,8 @@ STANDIN_EXPORT sword OCIDescriptorFree(void* descp, ub4 type) {
     return OCI_SUCCESS;
 }
 
-STANDIN_EXPORT sword OCIErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep, OraText* bufp,
-                                 ub4 bufsiz, ub4 type) {
+STANDIN_EXPORT sword OCIErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep, OraText* bufp, ub4 bufsiz,
+                                 ub4 type) {
     auto* H = static_cast<THandle*>(hndlp);
     if (!H || H->Tag != Magic || H->Type != type || recordno != 1) return OCI_INVALID_HANDLE;
     if (Injected("OCIErrorGet", nullptr)) return OCI_ERROR;
@@ -282,9 +283,8 @@ STANDIN_EXPORT sword OCIErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, s
     return OCI_SUCCESS;
 }
 
-STANDIN_EXPORT sword OCILogon(OCIEnv* envhp, OCIError* errhp, OCISvcCtx** svchp, const OraText* username,
-                              ub4 uname_len, const OraText* password, ub4 passwd_len, const OraText* dbname,
-                              ub4 dbname_len) {
+STANDIN_EXPORT sword OCILogon(OCIEnv* envhp, OCIError* errhp, OCISvcCtx** svchp, const OraText* username, ub4 uname_len,
+                              const OraText* password, ub4 passwd_len, const OraText* dbname, ub4 dbname_len) {
     auto* E = As<TErr>(errhp, OCI_HTYPE_ERROR);
     if (!As<TEnv>(envhp, OCI_HTYPE_ENV) || !E || !svchp) return OCI_INVALID_HANDLE;
     if (Injected("OCILogon", E)) return OCI_ERROR;
@@ -401,8 +401,10 @@ STANDIN_EXPORT sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* 
         auto B = std::find_if(S->Binds.begin(), S->Binds.end(), [&](auto& X) { return X->Name == Name; });
         if (B == S->Binds.end()) return SetError(E, 1008, "not all variables bound");
         // An empty string is NULL to Oracle.
-        if ((*B)->Size <= 0) sqlite3_bind_null(S->Query, I);
-        else sqlite3_bind_text(S->Query, I, (*B)->Value, (*B)->Size, SQLITE_TRANSIENT);
+        if ((*B)->Size <= 0)
+            sqlite3_bind_null(S->Query, I);
+        else
+            sqlite3_bind_text(S->Query, I, (*B)->Value, (*B)->Size, SQLITE_TRANSIENT);
     }
     if (Step(S, E) != OCI_SUCCESS) return OCI_ERROR;
     S->Executed = true;
@@ -469,8 +471,7 @@ STANDIN_EXPORT sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError
     if (position < 1) return SetError(E, 24334, "no descriptor for this position");
     bool Dynamic = mode & OCI_DYNAMIC_FETCH;
     if (!Dynamic && (!valuep || value_sz <= 0)) return SetError(E, 24338, "invalid define buffer");
-    if (dty != SQLT_CHR && dty != SQLT_LNG)
-        return SetError(E, 3115, "unsupported network datatype or representation");
+    if (dty != SQLT_CHR && dty != SQLT_LNG) return SetError(E, 3115, "unsupported network datatype or representation");
     auto D = std::make_unique<TDefine>();
     D->Position = position;
     D->Buf = static_cast<char*>(valuep);
@@ -481,9 +482,9 @@ STANDIN_EXPORT sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError
     D->RCode = rcodep;
     D->Dynamic = Dynamic;
     *defnpp = reinterpret_cast<OCIDefine*>(D.get());
-    S->Defines.erase(std::remove_if(S->Defines.begin(), S->Defines.end(),
-                                    [&](auto& X) { return X->Position == position; }),
-                     S->Defines.end());
+    S->Defines.erase(
+        std::remove_if(S->Defines.begin(), S->Defines.end(), [&](auto& X) { return X->Position == position; }),
+        S->Defines.end());
     S->Defines.push_back(std::move(D));
     return OCI_SUCCESS;
 }
@@ -531,7 +532,8 @@ bool FillDynamic(TDefine& D, ub4 Row, const char* Value, size_t Len, bool Null) 
         ub4* ALen = nullptr;
         void* Ind = nullptr;
         ub2* RCode = nullptr;
-        if (!D.Cb || D.Cb(D.CbCtx, reinterpret_cast<OCIDefine*>(&D), Row, &Buf, &ALen, &Piece, &Ind, &RCode) != OCI_CONTINUE)
+        if (!D.Cb ||
+            D.Cb(D.CbCtx, reinterpret_cast<OCIDefine*>(&D), Row, &Buf, &ALen, &Piece, &Ind, &RCode) != OCI_CONTINUE)
             return false;
         if (!Buf || !ALen) return false;
         // The answer must fit the question: a first piece may become the

@@ -104,9 +104,9 @@ protected:
         B.ExecScript(Rows, "rows");
         if (!LongText.empty()) {
             sqlite3_stmt* St = nullptr;
-            ASSERT_EQ(sqlite3_prepare_v2(B.Handle(), "INSERT INTO DBA_VIEWS VALUES ('SCOTT', 'BIG_V', ?1)", -1, &St,
-                                         nullptr),
-                      SQLITE_OK);
+            ASSERT_EQ(
+                sqlite3_prepare_v2(B.Handle(), "INSERT INTO DBA_VIEWS VALUES ('SCOTT', 'BIG_V', ?1)", -1, &St, nullptr),
+                SQLITE_OK);
             sqlite3_bind_text(St, 1, LongText.data(), int(LongText.size()), SQLITE_STATIC);
             EXPECT_EQ(sqlite3_step(St), SQLITE_DONE);
             sqlite3_finalize(St);
@@ -206,10 +206,11 @@ TEST_F(OciDriver, SessionSpeaksWindows1252AndSortsBinary) {
 }
 
 TEST_F(OciDriver, BindsAreByNameAndValuesStayData) {
-    MakeFixture("INSERT INTO DBA_TAB_COLUMNS VALUES "
-                "('SCOTT', 'O''NEIL', 'ID', 'NUMBER', 22, 1, 'N'),"
-                "('SCOTT', 'X', 'SECRET', 'NUMBER', 22, 2, NULL),"
-                "('SCOTT', 'X', 'NAME', 'VARCHAR2', 30, 1, 'Y');");
+    MakeFixture(
+        "INSERT INTO DBA_TAB_COLUMNS VALUES "
+        "('SCOTT', 'O''NEIL', 'ID', 'NUMBER', 22, 1, 'N'),"
+        "('SCOTT', 'X', 'SECRET', 'NUMBER', 22, 2, NULL),"
+        "('SCOTT', 'X', 'NAME', 'VARCHAR2', 30, 1, 'Y');");
     TOracleSession S;
     LogOn(S, "SCOTT", "tiger", "FIXTURE");
     const std::string Sql =
@@ -270,10 +271,11 @@ TEST_F(OciDriver, LongValuesComeWholeAndKeepTheirBytes) {
     std::string Big;
     for (size_t I = 0; Big.size() < 3 * 1024 * 1024 + 17; ++I) Big.push_back(char(1 + I % 255));
     Big += "end  ";
-    MakeFixture("INSERT INTO DBA_VIEWS VALUES ('SCOTT', 'A_V', 'select 1 from dual  '),"
-                "('SCOTT', 'C_V', NULL), ('SCOTT', 'D_V', 'x');"
-                "INSERT INTO DBA_TRIGGERS VALUES ('SCOTT', 'T', 'X', 'INSERT', 'EMP', 'ENABLED ', 'b' || char(10));",
-                Big);
+    MakeFixture(
+        "INSERT INTO DBA_VIEWS VALUES ('SCOTT', 'A_V', 'select 1 from dual  '),"
+        "('SCOTT', 'C_V', NULL), ('SCOTT', 'D_V', 'x');"
+        "INSERT INTO DBA_TRIGGERS VALUES ('SCOTT', 'T', 'X', 'INSERT', 'EMP', 'ENABLED ', 'b' || char(10));",
+        Big);
     TOracleSession S;
     S.ConvertCRLF = false;
     LogOn(S, "SCOTT", "tiger", "FIXTURE");
@@ -354,9 +356,9 @@ TEST_F(OciDriver, LogOnFailuresCarryTheClientText) {
 // client's text and nothing the driver took is kept. A failing ping only
 // makes the session not connected; a failing log-off is not an error at all.
 TEST_F(OciDriver, AnyFailingCallIsAnErrorAndLeavesNothingBehind) {
-    const char* Entries[] = {"OCIEnvNlsCreate", "OCIHandleAlloc",   "OCILogon",      "OCIStmtPrepare", "OCIAttrGet",
-                             "OCIBindByName",   "OCIStmtExecute",   "OCIParamGet",   "OCIDefineByPos",
-                             "OCIDefineDynamic", "OCIStmtFetch2",   "OCIPing",       "OCILogoff"};
+    const char* Entries[] = {"OCIEnvNlsCreate", "OCIHandleAlloc", "OCILogon",    "OCIStmtPrepare", "OCIAttrGet",
+                             "OCIBindByName",   "OCIStmtExecute", "OCIParamGet", "OCIDefineByPos", "OCIDefineDynamic",
+                             "OCIStmtFetch2",   "OCIPing",        "OCILogoff"};
     for (const std::string Entry : Entries)
         for (int Occurrence = 1; Occurrence <= 3; ++Occurrence) {
             Standin.Reset();
@@ -400,8 +402,7 @@ TEST_F(OciDriver, QueryOutlivingItsSessionFails) {
     Q.Execute();
     S->LogOff();
     int Rows = 0;
-    EXPECT_THROW(
-        for (; !Q.Eof(); Q.Next()) ++Rows, EOracleError);
+    EXPECT_THROW(for (; !Q.Eof(); Q.Next())++ Rows, EOracleError);
     EXPECT_LT(Rows, 1000);
     Q.Close();
 }
