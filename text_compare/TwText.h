@@ -143,7 +143,6 @@ protected:
 
 private:
     struct TLineIndex;  // per-line lengths and keys of one side
-    struct TSearch;
 
     const char* Line1Ptr(int Line);
     const char* Line2Ptr(int Line);

@@ -1,0 +1,393 @@
+#include "Lines.h"
+
+#include "Rules.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+// Code page 500 to 7-bit ASCII; bytes without a 7-bit equivalent read as 0xFF.
+const unsigned char EbcdicToAscii[256] = {
+    0x00, 0x01, 0x02, 0x03, 0xFF, 0x09, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
+    0x10, 0x11, 0x12, 0xFF, 0xFF, 0xFF, 0x08, 0xFF, 0x18, 0x19, 0xFF, 0xFF, 0x1C, 0x1D, 0x1E, 0x1F,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0A, 0x17, 0x1B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x05, 0x06, 0x07,
+    0xFF, 0xFF, 0x16, 0xFF, 0xFF, 0xFF, 0xFF, 0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0x14, 0x15, 0xFF, 0x1A,
+    0x20, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x5B, 0x2E, 0x3C, 0x28, 0x2B, 0x21,
+    0x26, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x5D, 0x24, 0x2A, 0x29, 0x3B, 0x5E,
+    0x2D, 0x2F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7C, 0x2C, 0x25, 0x5F, 0x3E, 0x3F,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x60, 0x3A, 0x23, 0x40, 0x27, 0x3D, 0x22,
+    0xFF, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0x7E, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0x7B, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0x7D, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F, 0x50, 0x51, 0x52, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0x5C, 0xFF, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+};
+
+namespace {
+
+constexpr unsigned char CR = 13;
+constexpr unsigned char LF = 10;
+constexpr unsigned char CtrlZ = 26;
+
+}  // namespace
+
+// ---- TStreamCache ------------------------------------------------------------
+
+TStreamCache::TStreamCache() : Buffer(new char[ChunkSize + 1]) {}
+
+TStreamCache::~TStreamCache() = default;
+
+void TStreamCache::SetStream(QIODevice* AStream) {
+    Stream = AStream;
+    Chunks.clear();
+    CurrentChunk = -1;
+    PreviousChunk = -1;
+    NextStreamPos = 0;
+    ScanPos = 0;
+    FirstBufferHandle = 0;
+    LastBufferHandle = -1;
+    DetectedTerm[0] = CR;
+    DetectedTerm[1] = LF;
+    UsedTerm[0] = DetectedTerm[0];
+    UsedTerm[1] = DetectedTerm[1];
+    Eof = (Stream == nullptr);
+}
+
+int32_t TStreamCache::ReadAt(int64_t Pos, char* Dest, int32_t Count) {
+    if (!Stream->seek(Pos))
+        return 0;
+    int32_t Done = 0;
+    while (Done < Count) {
+        const qint64 N = Stream->read(Dest + Done, Count - Done);
+        if (N <= 0)
+            break;
+        Done += int32_t(N);
+    }
+    return Done;
+}
+
+void TStreamCache::ReadChunk() {
+    if (CurrentChunk >= 0) {
+        if (!PreviousBuffer)
+            PreviousBuffer.reset(new char[ChunkSize + 1]);
+        PreviousChunk = CurrentChunk;
+        std::swap(Buffer, PreviousBuffer);
+    }
+    TChunkFrame Frame;
+    Frame.StreamPos = NextStreamPos;
+    Frame.Size = ReadAt(NextStreamPos, Buffer.get(), ChunkSize);
+    Eof = Frame.Size < ChunkSize;
+
+    const bool Ebcdic = Rules && Rules->EbcdicText();
+    if (Chunks.empty()) {
+        if (Ebcdic) {
+            DetectedTerm[0] = CR;
+            DetectedTerm[1] = 0;
+        } else {
+            const auto* B = reinterpret_cast<const unsigned char*>(Buffer.get());
+            for (int32_t i = 0; i < Frame.Size; ++i) {
+                if (B[i] != CR && B[i] != LF)
+                    continue;
+                const unsigned char Other = B[i] == CR ? LF : CR;
+                DetectedTerm[0] = B[i];
+                DetectedTerm[1] = (i + 1 < Frame.Size && B[i + 1] == Other) ? Other : 0;
+                break;
+            }
+        }
+    }
+    if (Rules && Rules->FlexibleTerm()) {
+        UsedTerm[0] = CR;
+        UsedTerm[1] = LF;
+    } else {
+        UsedTerm[0] = DetectedTerm[0];
+        UsedTerm[1] = DetectedTerm[1];
+    }
+
+    ScanChunk(Frame, false);
+    NextStreamPos += Frame.Size;
+
+    Frame.FirstHandle = Chunks.empty() ? 0 : Chunks.back().FirstHandle + Chunks.back().Length;
+    Chunks.push_back(Frame);
+    CurrentChunk = int(Chunks.size()) - 1;
+    FirstBufferHandle = Frame.FirstHandle;
+    LastBufferHandle = Frame.FirstHandle + Frame.Length - 1;
+}
+
+void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
+    auto* B = reinterpret_cast<unsigned char*>(Buffer.get());
+    const bool Ebcdic = Rules && Rules->EbcdicText();
+    const bool Flexible = Rules && Rules->FlexibleTerm();
+    const bool CtrlZText = Rules && Rules->CtrlZIsText();
+    const unsigned char Term1 = UsedTerm[0];
+    const unsigned char Term2 = UsedTerm[1];
+    int32_t Last = Frame.Size - 1;
+    int32_t LastEnd = -1;
+
+    for (int32_t i = 0; i <= Last; ++i) {
+        unsigned char C = B[i];
+        if (Ebcdic) {
+            C = EbcdicToAscii[C];
+            B[i] = C;
+        }
+        if (C == Term1) {
+            // A pair's first half in the last byte: cut before it so that the
+            // next chunk reads the pair whole.
+            if (i == Last && Term2 != 0 && !Eof && LastEnd >= 0 && !Reload)
+                continue;
+            B[i] = 0;
+            LastEnd = i;
+            if (Term2 != 0 && i < Last) {
+                const unsigned char Next = Ebcdic ? EbcdicToAscii[B[i + 1]] : B[i + 1];
+                if (Next == Term2) {
+                    ++i;
+                    B[i] = Next;
+                    LastEnd = i;
+                }
+            }
+        } else if (Term2 != 0 && C == Term2) {
+            if (Flexible) {
+                B[i] = 0;
+                LastEnd = i;
+            }
+        } else if (C == 0) {
+            B[i] = Term1;
+        } else if (C == CtrlZ && !CtrlZText) {
+            Last = i - 1;
+            Eof = true;
+            break;
+        }
+    }
+
+    if (Last >= 0 && Last > LastEnd) {
+        if (Eof || LastEnd == -1) {
+            ++Last;
+            B[Last] = 0;
+        } else if (Reload) {
+            throw ETextCompareError("Chunk error 5");
+        } else {
+            Last = LastEnd;
+            Frame.Size = Last + 1;
+        }
+    }
+    Frame.Length = Last + 1;
+}
+
+void TStreamCache::LoadChunk(int Index) {
+    if (!PreviousBuffer)
+        throw ETextCompareError("Chunk error 4");
+    std::swap(Buffer, PreviousBuffer);
+    std::swap(CurrentChunk, PreviousChunk);
+    const TChunkFrame& Frame = Chunks[size_t(Index)];
+    if (CurrentChunk != Index) {
+        CurrentChunk = Index;
+        if (ReadAt(Frame.StreamPos, Buffer.get(), Frame.Size) < Frame.Size)
+            throw ETextCompareError("Chunk Error 1");
+        TChunkFrame Again = Frame;
+        ScanChunk(Again, true);
+        if (Again.Length != Frame.Length)
+            throw ETextCompareError("Chunk error 2");
+    }
+    FirstBufferHandle = Frame.FirstHandle;
+    LastBufferHandle = Frame.FirstHandle + Frame.Length - 1;
+}
+
+const char* TStreamCache::LinePtr(TLineHandle Handle) {
+    if (Handle == -1)
+        return nullptr;
+    if (CurrentChunk >= 0 && Handle >= FirstBufferHandle && Handle <= LastBufferHandle)
+        return Buffer.get() + (Handle - FirstBufferHandle);
+    // The first chunk, in reading order, whose last handle reaches Handle.
+    const auto It = std::lower_bound(Chunks.begin(), Chunks.end(), Handle,
+                                     [](const TChunkFrame& F, TLineHandle H) {
+                                         return F.FirstHandle + F.Length - 1 < H;
+                                     });
+    if (Handle < 0 || It == Chunks.end())
+        throw ETextCompareError("Chunk error 3");
+    LoadChunk(int(It - Chunks.begin()));
+    return Buffer.get() + (Handle - FirstBufferHandle);
+}
+
+TLineHandle TStreamCache::NextLine() {
+    if (!Stream)
+        return -1;
+    if (Chunks.empty() || ScanPos > Chunks.back().FirstHandle + Chunks.back().Length - 1) {
+        if (Eof)
+            return -1;
+        ReadChunk();
+        if (ScanPos > LastBufferHandle)
+            return -1;
+    }
+    const TLineHandle Handle = ScanPos;
+    const char* P = LinePtr(Handle);
+    ScanPos += TLineHandle(std::strlen(P)) + 1;
+    if (ScanPos <= LastBufferHandle && UsedTerm[1] != 0 &&
+        static_cast<unsigned char>(Buffer[size_t(ScanPos - FirstBufferHandle)]) == UsedTerm[1])
+        ++ScanPos;
+    return Handle;
+}
+
+// ---- TLineHandles ------------------------------------------------------------
+
+TLineHandles::TLineHandles(TStreamCache* ACache) : Cache(ACache) { Clear(); }
+
+void TLineHandles::Clear() {
+    Blocks.clear();
+    Count = 0;
+    Eof = false;
+}
+
+TLineHandle TLineHandles::Handles(int Index) {
+    while (Index >= Count && !Eof) {
+        const TLineHandle H = Cache->NextLine();
+        if (H == -1) {
+            Eof = true;
+            break;
+        }
+        const size_t Block = size_t(Count / BlockSize);
+        if (Count % BlockSize == 0 && Blocks.size() <= Block)
+            Blocks.emplace_back(new TLineHandle[BlockSize]);
+        Blocks[Block][Count % BlockSize] = H;
+        ++Count;
+    }
+    if (Index >= 0 && Index < Count)
+        return Blocks[size_t(Index / BlockSize)][Index % BlockSize];
+    return -1;
+}
+
+int TLineHandles::GetCount() {
+    Handles(INT_MAX);
+    return Count;
+}
+
+// ---- display formatting ------------------------------------------------------
+
+char LowerChar(char C) { return (C >= 'A' && C <= 'Z') ? char(C + ('a' - 'A')) : C; }
+
+namespace {
+
+inline bool IsWhite(char C) { return C == ' ' || C == '\t'; }
+
+// Columns a TAB at 0-based Column fills.
+inline int TabWidth(int Column, int TabSize) { return TabSize - Column % TabSize; }
+
+}  // namespace
+
+void FindDifferingMiddle(const TLineFormat& Fmt, const char* Line, int& Start, int& Len) {
+    Start = 0;
+    Len = 0;
+    if (!Line)
+        return;
+    const int TabSize = std::max(1, Fmt.TabSize);
+    const int FirstCol = Fmt.StartCol - 1;  // 0-based
+    const int LastCol = Fmt.StopCol == INT32_MAX ? INT32_MAX : Fmt.StopCol - 1;
+    // Compared text: characters occupying at least one column FirstCol..LastCol.
+    int Column = 0;
+    int I = 0;
+    int First = -1, LastI = -1;
+    for (; Line[I]; ++I) {
+        const int Width = Line[I] == '\t' ? TabWidth(Column, TabSize) : 1;
+        const int End = Column + Width - 1;
+        if (Column > LastCol)
+            break;
+        if (End >= FirstCol) {
+            if (First < 0)
+                First = I;
+            LastI = I;
+        }
+        Column += Width;
+    }
+    if (First < 0) {
+        // Empty compared text: it lies where the line ends or the range begins.
+        Start = I;
+        return;
+    }
+    while (First <= LastI && IsWhite(Line[First]))
+        ++First;
+    while (LastI >= First && IsWhite(Line[LastI]))
+        --LastI;
+    Start = First;
+    Len = LastI >= First ? LastI - First + 1 : 0;
+}
+
+void ExpandLine(TLineFormat& Fmt, const char* Line, int DiffStart, int DiffEnd,
+                TSegments& Segments) {
+    for (auto& S : Segments.Seg)
+        S.clear();
+    if (!Line)
+        return;
+    const int TabSize = std::max(1, Fmt.TabSize);
+    int Column = 0;
+    int Segment = 1;
+    auto Emit = [&](char C) {
+        if (Column >= Fmt.FirstVisibleCol) {
+            const unsigned char U = static_cast<unsigned char>(C);
+            Segments[Segment] += (U < 32 || U == 255) ? char(1) : C;
+        }
+        ++Column;
+    };
+    for (int I = 0; Line[I]; ++I) {
+        if (Segment == 1 && Column >= Fmt.StartCol - 1)
+            Segment = 2;
+        if (I == DiffStart)
+            ++Segment;
+        if (DiffEnd != NoDiffIndex && I == DiffEnd + 1)
+            ++Segment;
+        if (Column >= Fmt.StopCol)
+            Segment = 5;
+        Segment = std::min(Segment, 5);
+        const char C = Line[I];
+        if (C == ' ') {
+            Emit(Fmt.SpaceChar);
+        } else if (C == '\t') {
+            Emit(Fmt.TabChar);
+            while (Column % TabSize != 0)
+                Emit(' ');
+        } else {
+            Emit(C);
+        }
+    }
+    Fmt.MaxWidth = std::max(Fmt.MaxWidth, Column);
+}
+
+void FormatLinePair(const char* Line1, const char* Line2, TLineKind Kind, int StartCol,
+                    int StopCol, int FirstVisibleCol, int TabSize, char TabChar,
+                    char SpaceChar, TSegments& Segments1, TSegments& Segments2,
+                    int& MaxWidth) {
+    TLineFormat Fmt;
+    Fmt.StartCol = StartCol;
+    Fmt.StopCol = StopCol;
+    Fmt.FirstVisibleCol = FirstVisibleCol;
+    Fmt.TabSize = TabSize;
+    Fmt.TabChar = TabChar;
+    Fmt.SpaceChar = SpaceChar;
+    Fmt.MaxWidth = MaxWidth;
+
+    int Start1 = NoDiffIndex, End1 = NoDiffIndex;
+    int Start2 = NoDiffIndex, End2 = NoDiffIndex;
+    if (Kind == 1 || Kind == 2) {
+        int Len1 = 0, Len2 = 0;
+        FindDifferingMiddle(Fmt, Line1, Start1, Len1);
+        FindDifferingMiddle(Fmt, Line2, Start2, Len2);
+        End1 = Start1 + Len1 - 1;
+        End2 = Start2 + Len2 - 1;
+        while (Start1 <= End1 && Start2 <= End2 &&
+               LowerChar(Line1[Start1]) == LowerChar(Line2[Start2])) {
+            ++Start1;
+            ++Start2;
+        }
+        while (Start1 <= End1 && Start2 <= End2 &&
+               LowerChar(Line1[End1]) == LowerChar(Line2[End2])) {
+            --End1;
+            --End2;
+        }
+    }
+    ExpandLine(Fmt, Line1, Start1, End1, Segments1);
+    ExpandLine(Fmt, Line2, Start2, End2, Segments2);
+    MaxWidth = Fmt.MaxWidth;
+}
