@@ -1,0 +1,30 @@
+// A panel that hosts a whole top-level form inside itself: the form becomes a
+// child of the panel, placed at its top left and sized with it, and is out of
+// view when the panel is collapsed to a few pixels.
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+
+namespace ui {
+
+class TFormPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TFormPanel(QWidget* Parent = nullptr);
+
+    // Hosts Form (nullptr: nothing). The form is not shown here; showing it is
+    // the caller's business. A form hosted before is handed back to the top
+    // level, hidden.
+    void SetHostedForm(QWidget* Form);
+    QWidget* HostedForm() const { return FForm; }
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    void PlaceForm();
+    QPointer<QWidget> FForm;
+};
+
+}  // namespace ui

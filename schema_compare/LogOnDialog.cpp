@@ -1,0 +1,90 @@
+#include "LogOnDialog.h"
+
+#include "OracleAccess.h"
+#include "ui/UiServices.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QValidator>
+
+namespace {
+
+// Every letter typed or pasted becomes a capital.
+class TUpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& Input, int&) const override {
+        Input = Input.toUpper();
+        return Acceptable;
+    }
+};
+
+}  // namespace
+
+TdlgLogOn::TdlgLogOn(QWidget* Parent) : QDialog(Parent) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(235, 136);
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Bevel1->setGeometry(4, 6, 228, 93);
+
+    Label4 = new QLabel(QStringLiteral("Connection:"), this);
+    Label4->move(9, 16);
+    cboDatabase = new QComboBox(this);
+    cboDatabase->setEditable(true);
+    cboDatabase->setInsertPolicy(QComboBox::NoInsert);
+    cboDatabase->setGeometry(68, 14, 156, 21);
+
+    Bevel2 = new QFrame(this);
+    Bevel2->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    Bevel2->setGeometry(5, 39, 226, 2);
+
+    Label3 = new QLabel(QStringLiteral("User Name:"), this);
+    Label3->move(9, 48);
+    edtUsername = new QLineEdit(this);
+    edtUsername->setGeometry(68, 44, 156, 21);
+    edtUsername->setValidator(new TUpperCaseValidator(edtUsername));
+
+    Label1 = new QLabel(QStringLiteral("Password:"), this);
+    Label1->move(16, 76);
+    edtPassword = new QLineEdit(this);
+    edtPassword->setGeometry(68, 73, 156, 21);
+    edtPassword->setEchoMode(QLineEdit::Password);
+    edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // "*"
+
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setGeometry(77, 106, 75, 25);
+    OKBtn->setDefault(true);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn->setGeometry(157, 106, 75, 25);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);  // Esc rejects too
+
+    // The alias box comes last in the tab order although it gets the focus first.
+    setTabOrder(edtUsername, edtPassword);
+    setTabOrder(edtPassword, OKBtn);
+    setTabOrder(OKBtn, CancelBtn);
+    setTabOrder(CancelBtn, cboDatabase);
+}
+
+bool ExecuteLogOn(const QString& Caption, QString& Database, QString& UserName, QString& Password) {
+    TdlgLogOn Dlg;
+    for (const std::string& Alias : ora::DatabaseAliases())
+        Dlg.cboDatabase->addItem(QString::fromLatin1(Alias.data(), qsizetype(Alias.size())));
+    Dlg.cboDatabase->setCurrentIndex(-1);
+    Dlg.cboDatabase->setEditText(QString());
+    Dlg.edtUsername->setText(UserName.toUpper());
+    Dlg.setWindowTitle(Caption);
+    Dlg.cboDatabase->setFocus();
+    if (ui::ExecDialog(Dlg) != QDialog::Accepted)
+        return false;
+    UserName = Dlg.edtUsername->text();
+    Password = Dlg.edtPassword->text();
+    Database = Dlg.cboDatabase->currentText();
+    Dlg.edtPassword->clear();
+    return true;
+}
