@@ -54,6 +54,7 @@ constexpr ub4 OCI_DTYPE_PARAM = 53;
 constexpr ub4 OCI_ATTR_DATA_SIZE = 1;
 constexpr ub4 OCI_ATTR_DATA_TYPE = 2;
 constexpr ub4 OCI_ATTR_NAME = 4;
+constexpr ub4 OCI_ATTR_PREFETCH_ROWS = 11;
 constexpr ub4 OCI_ATTR_PARAM_COUNT = 18;
 constexpr ub4 OCI_ATTR_STMT_TYPE = 24;
 constexpr ub4 OCI_ATTR_ROWS_FETCHED = 197;
@@ -119,6 +120,8 @@ using OCICallbackDefine = sb4 (*)(void* octxp, OCIDefine* defnp, ub4 iter, void*
                               ub4 rowoff, const OCISnapshot* snap_in, OCISnapshot* snap_out, ub4 mode))  \
     X(OCIAttrGet, sword, (const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* sizep,           \
                           ub4 attrtype, OCIError* errhp))                                                \
+    X(OCIAttrSet, sword, (void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub4 attrtype,      \
+                          OCIError* errhp))                                                              \
     X(OCIParamGet, sword, (const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp, ub4 pos))      \
     X(OCIDefineByPos, sword, (OCIStmt * stmtp, OCIDefine * *defnpp, OCIError * errhp, ub4 position,      \
                               void* valuep, sb4 value_sz, ub2 dty, void* indp, ub2* rlenp, ub2* rcodep,  \

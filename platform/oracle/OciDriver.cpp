@@ -31,18 +31,30 @@ std::string JoinPath(const std::string& Dir, const std::string& Name) {
     return Dir + "/" + Name;
 }
 
+struct TCandidate {
+    std::string Path;
+    std::string Home;  // the ORACLEHOME= folder the path lies in, if any
+};
+
 // Where the client library is looked for, best first. A library named on the
 // command line is the only one tried: silently using another client would hide
 // a mistyped path behind a different client's behaviour.
-std::vector<std::string> ClientCandidates() {
+std::vector<TCandidate> ClientCandidates() {
     const TClientParameters& P = ClientParameters();
-    if (!P.OciDll.empty()) return {P.OciDll};
-    std::vector<std::string> Result;
-    if (!P.OracleHome.empty()) Result.push_back(JoinPath(JoinPath(P.OracleHome, "lib"), ClientLibraryName));
+    if (!P.OciDll.empty()) return {{P.OciDll, ""}};
+    std::vector<TCandidate> Result;
+    if (!P.OracleHome.empty())
+        Result.push_back({JoinPath(JoinPath(P.OracleHome, "lib"), ClientLibraryName), P.OracleHome});
     if (const char* Home = std::getenv("ORACLE_HOME"); Home && *Home)
-        Result.push_back(JoinPath(JoinPath(Home, "lib"), ClientLibraryName));
-    Result.push_back(ClientLibraryName);  // the loader's own search path
+        Result.push_back({JoinPath(JoinPath(Home, "lib"), ClientLibraryName), ""});
+    Result.push_back({ClientLibraryName, ""});  // the loader's own search path
     return Result;
+}
+
+// A client taken from an ORACLEHOME= folder reads its messages and its net
+// configuration from that home, which it learns from the environment.
+void UseHome(const TCandidate& C) {
+    if (!C.Home.empty()) setenv("ORACLE_HOME", C.Home.c_str(), 1);
 }
 
 // Client libraries are loaded once and never unloaded: an Oracle client keeps
@@ -53,8 +65,12 @@ const TOciLibrary& LoadClient() {
     std::lock_guard<std::mutex> Guard(Lock);
 
     std::string Tried;
-    for (const std::string& Path : ClientCandidates()) {
-        if (auto It = Loaded.find(Path); It != Loaded.end()) return It->second;
+    for (const TCandidate& C : ClientCandidates()) {
+        const std::string& Path = C.Path;
+        if (auto It = Loaded.find(Path); It != Loaded.end()) {
+            UseHome(C);
+            return It->second;
+        }
         void* Handle = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!Handle) {
             const char* Why = dlerror();
@@ -73,6 +89,7 @@ const TOciLibrary& LoadClient() {
             throw EOracleError("The Oracle client library " + Path + " cannot be used: it lacks the entry points " +
                                Missing + ".");
         }
+        UseHome(C);
         return Loaded.emplace(Path, Lib).first->second;
     }
     throw EOracleError("The Oracle client library could not be loaded:" + Tried +
@@ -141,6 +158,7 @@ using TContextPtr = std::shared_ptr<TOciContext>;
 // Fixed-size columns are fetched this many bytes per array at most.
 constexpr size_t FetchArrayBytes = 256 * 1024;
 constexpr ub4 MaxArrayRows = 200;
+constexpr ub4 PrefetchRows = 100;
 // A LONG value is collected in pieces, each one twice the last.
 constexpr ub4 FirstPieceBytes = 8 * 1024;
 constexpr ub4 MaxPieceBytes = 1024 * 1024;
@@ -204,6 +222,13 @@ public:
         }
 
         bool Query = StmtType == OCI_STMT_SELECT;
+        if (Query) {
+            // The first rows travel back with the execution: most dictionary
+            // queries of a comparison are small, one per object.
+            ub4 Prefetch = PrefetchRows;
+            FCtx->Check(
+                L.OCIAttrSet(FStmt, OCI_HTYPE_STMT, &Prefetch, sizeof Prefetch, OCI_ATTR_PREFETCH_ROWS, FCtx->Err));
+        }
         FCtx->Check(L.OCIStmtExecute(FCtx->Svc, FStmt, FCtx->Err, Query ? 0 : 1, 0, nullptr, nullptr, OCI_DEFAULT));
         if (!Query) {
             FDone = true;

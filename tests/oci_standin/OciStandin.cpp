@@ -449,6 +449,16 @@ STANDIN_EXPORT sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* att
     return OCI_INVALID_HANDLE;
 }
 
+STANDIN_EXPORT sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub4 attrtype,
+                                OCIError* errhp) {
+    auto* E = As<TErr>(errhp, OCI_HTYPE_ERROR);
+    auto* S = As<TStmt>(trgthndlp, OCI_HTYPE_STMT);
+    if (!E || !S || trghndltyp != OCI_HTYPE_STMT || !attributep) return OCI_INVALID_HANDLE;
+    if (Injected("OCIAttrSet", E)) return OCI_ERROR;
+    if (attrtype != OCI_ATTR_PREFETCH_ROWS || size != sizeof(ub4)) return SetError(E, 24315, "illegal attribute type");
+    return OCI_SUCCESS;
+}
+
 STANDIN_EXPORT sword OCIParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp, ub4 pos) {
     auto* S = As<TStmt>(hndlp, OCI_HTYPE_STMT);
     auto* E = As<TErr>(errhp, OCI_HTYPE_ERROR);

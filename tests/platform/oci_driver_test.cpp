@@ -356,9 +356,9 @@ TEST_F(OciDriver, LogOnFailuresCarryTheClientText) {
 // client's text and nothing the driver took is kept. A failing ping only
 // makes the session not connected; a failing log-off is not an error at all.
 TEST_F(OciDriver, AnyFailingCallIsAnErrorAndLeavesNothingBehind) {
-    const char* Entries[] = {"OCIEnvNlsCreate", "OCIHandleAlloc", "OCILogon",    "OCIStmtPrepare", "OCIAttrGet",
-                             "OCIBindByName",   "OCIStmtExecute", "OCIParamGet", "OCIDefineByPos", "OCIDefineDynamic",
-                             "OCIStmtFetch2",   "OCIPing",        "OCILogoff"};
+    const char* Entries[] = {"OCIEnvNlsCreate",  "OCIHandleAlloc", "OCILogon",       "OCIStmtPrepare", "OCIAttrGet",
+                             "OCIAttrSet",       "OCIBindByName",  "OCIStmtExecute", "OCIParamGet",    "OCIDefineByPos",
+                             "OCIDefineDynamic", "OCIStmtFetch2",  "OCIPing",        "OCILogoff"};
     for (const std::string Entry : Entries)
         for (int Occurrence = 1; Occurrence <= 3; ++Occurrence) {
             Standin.Reset();
@@ -455,10 +455,19 @@ TEST_F(OciClientLibrary, OracleHomeParameterFindsTheClient) {
     ASSERT_TRUE(QFile::link(TAVREL_OCI_STANDIN, QDir(Home.path()).filePath("lib/libclntsh.so")));
     ClientParameters().OciDll.clear();
     ClientParameters().OracleHome = Home.path().toStdString();
+    QByteArray OldHome = qgetenv("ORACLE_HOME");
+    bool HadHome = qEnvironmentVariableIsSet("ORACLE_HOME");
+    qputenv("ORACLE_HOME", "/nonexistent/oracle/home");
     {
         TOracleSession S;
         LogOn(S, "DEVEL", "devel", "DEMO");
         EXPECT_TRUE(S.Connected());
     }
+    // The client learns its home from the environment.
+    EXPECT_EQ(qgetenv("ORACLE_HOME").toStdString(), Home.path().toStdString());
+    if (HadHome)
+        qputenv("ORACLE_HOME", OldHome);
+    else
+        qunsetenv("ORACLE_HOME");
     EXPECT_EQ(Standin.LiveHandles(), 0);
 }
