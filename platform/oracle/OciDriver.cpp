@@ -159,7 +159,8 @@ using TContextPtr = std::shared_ptr<TOciContext>;
 constexpr size_t FetchArrayBytes = 256 * 1024;
 constexpr ub4 MaxArrayRows = 200;
 constexpr ub4 PrefetchRows = 100;
-// A LONG value is collected in pieces, each one twice the last.
+// A LONG value is collected in pieces, each as large as all earlier ones
+// together, up to a megabyte.
 constexpr ub4 FirstPieceBytes = 8 * 1024;
 constexpr ub4 MaxPieceBytes = 1024 * 1024;
 
