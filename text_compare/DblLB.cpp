@@ -130,7 +130,11 @@ void TDblListBox::SetItemHeight(int h) {
 
 int TDblListBox::TopIndex() const { return verticalScrollBar()->value(); }
 
-void TDblListBox::SetTopIndex(int row) { verticalScrollBar()->setValue(row); }
+void TDblListBox::SetTopIndex(int row) {
+    // Rows added just now may not be laid out yet.
+    if (row > verticalScrollBar()->maximum()) doItemsLayout();
+    verticalScrollBar()->setValue(row);
+}
 
 int TDblListBox::ItemIndex() const {
     QModelIndex i = currentIndex();

@@ -1,0 +1,149 @@
+// The side-by-side text comparison viewer. Exactly one instance exists; the
+// main window docks it into its lower panel.
+#pragma once
+
+#include "DblLB.h"
+#include "LScroll.h"
+#include "Lines.h"
+#include "TwProcs.h"
+#include "TwText.h"
+
+#include <QImage>
+#include <QMetaObject>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QAbstractScrollArea;
+class QFrame;
+class QIODevice;
+class QLabel;
+class QScrollBar;
+class TProfileFile;
+
+// One side of the viewer: side 1 is the left pane, side 2 the right pane.
+struct TViewerSide {
+    QString FileName;             // empty for texts handed over by the main window
+    QIODevice* Stream = nullptr;  // the loaded text until it is attached to the engine
+    bool ReadOnly = false;
+    bool Modified = false;
+    bool Editable = false;
+    bool IsFormFile = false;
+    int64_t FileTime = 0;
+};
+
+// Copy-mark arrows drawn on the divider: [1] to the right, [2] to the left.
+extern QImage CopyBitmaps[3];
+// Read from the settings; nothing consults it.
+extern bool FlatButtons;
+
+class TViewerForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TViewerForm(QWidget* parent = nullptr);  // FormCreate
+    ~TViewerForm() override;                          // FormDestroy
+
+    // ---- life cycle ----
+    void FormShow();
+    void FormResize();
+    void FormClose();
+    bool FormCloseQuery();
+    void WMSysCommand();  // minimise: the whole application instead
+
+    // ---- settings file ----
+    void ReadSettings(const TProfileFile& ini);
+    void WriteSettings(TProfileFile& ini);
+    // The row list's font; also sets the row height from it.
+    void SetListFont(const TFontSpec& font);
+
+    // ---- loading and running ----
+    // Aligns the texts attached to FComparison and rebuilds the rows.
+    void RunComparison();
+    void LoadAndCompare();
+    void ComparisonProgress(TTextComparison* sender, int count1, int count2, int lastLine1,
+                            int lastLine2, int searchLine1, int searchLine2, int matchNeed, bool& abort);
+    void AppActivate();
+    void OpenFileClick() {}
+
+    // ---- display rows ----
+    void BuildDisplay(int topRow);
+    void CalcGutterWidth();
+    void HeaderPaint(QPainter& p);
+    void ListBoxDrawItem(QPainter& p, int index, const QRect& rect, TOwnerDrawState state);
+    // Draws one side's five segments from rect's top-left corner, clipped to
+    // rect (left, top, right, bottom; right and bottom exclusive).
+    void DrawSegments(QPainter& p, const TSegments& segments, QRect rect, bool fill, bool anchor,
+                      bool selected, bool deleted, bool replaced, bool edited, const QColor& lineColor,
+                      const QColor& diffColor, const QColor& selectedColor);
+    void ShowGutterBtnClick();
+    void ThumbnailBtnClick();
+    void ScrollBarScroll(int scrollPos);
+
+    // ---- status panels, thumbnail strip, line details ----
+    void LayoutStatusBar();
+    void UpdateLineNumbers() {}
+    void UpdateModifiedStatus() {}
+    void UpdateEditState() {}
+    void SyncThumbnail() {}
+
+    // ---- components ----
+    QWidget* Header = nullptr;
+    QWidget* ThumbnailPanel = nullptr;
+    QLabel* CursorPtr = nullptr;
+    QWidget* StatusBar = nullptr;
+    QLabel* LineNum1 = nullptr;
+    QLabel* Info1 = nullptr;
+    QLabel* Summary = nullptr;
+    QLabel* LineNum2 = nullptr;
+    QLabel* Info2 = nullptr;
+    QScrollBar* ScrollBar = nullptr;
+    QWidget* LineViewPanel = nullptr;
+    QWidget* LDControlPanel = nullptr;
+    QLabel* LDColumnDisplay = nullptr;
+    QFrame* LineViewHolder = nullptr;
+
+    // ---- fields ----
+    int FMaxLineLength = 0;
+    int FHorzShift = 0;
+    int FLinkAnchor1 = -1, FLinkAnchor2 = -1;
+    TViewerSide FSides[3];  // [1] and [2]
+    int FSavedRowOffset = 0, FSavedLine1 = 0, FSavedLine2 = 0;
+    int FGutterWidth = 0, FTextOffset = 0;
+    int FDividerOffset = 0;
+    int FDragStartX = 0, FDragStartOffset = 0;
+    bool FOverDivider = false, FDraggingDivider = false;
+    bool FThumbTracking = false;
+    int FVisibleRows = 0;
+    QAbstractScrollArea* FLineView = nullptr;
+    TSegments FSegments1, FSegments2;
+    int FCurrentLine = 0, FColumn = 0, FEditSide = 0, FLineHeight = 0;
+    uint8_t FCurrentMark = 0, FCurrentKind = 0;
+    TDblListBox* FListBox = nullptr;
+    TLongScroll* FThumbnail = nullptr;
+    std::unique_ptr<TTextComparison> FComparison;
+    QString FWindowPos;
+    TColor FSimilarColor = RGBColor(0, 0, 255);
+    TColor FDifferentColor = RGBColor(255, 0, 0);
+    TColor FMissingColor = RGBColor(192, 192, 192);
+    uint8_t FMissingStyle = 2;
+    bool FHorizLines = false;
+    int FDiffSelectStyle = 0;
+    int FReportStyle = 0;
+    QString FReportFont1, FReportFont2;
+    TFontSpec FListFont;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void FreeAttachedStreams();
+    bool FShowPending = true;
+    QMetaObject::Connection FAppActivate;
+};
+
+extern TViewerForm* ViewerForm;
