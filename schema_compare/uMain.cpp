@@ -2,6 +2,7 @@
 
 #include "About.h"
 #include "LogOnDialog.h"
+#include "ui/Fonts.h"
 #include "ui/FormPanel.h"
 #include "ui/UiServices.h"
 
@@ -96,9 +97,7 @@ void TSplitterBar::mouseReleaseEvent(QMouseEvent* Event) {
 TfmMain::TfmMain(QWidget* Parent) : QMainWindow(Parent) {
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("Tavrel"));
-    QFont F(QStringLiteral("MS Sans Serif"));
-    F.setPixelSize(11);  // 8 points at 96 dpi
-    setFont(F);
+    setFont(ui::FormFont(QStringLiteral("MS Sans Serif"), 8));
     ImageList1 = NodeImages();
     CreateLayout();
     CreateMenu();
@@ -128,7 +127,8 @@ QToolButton* TfmMain::MakeSpeedButton(int Left, const QString& Glyph, const QStr
 
 QCheckBox* TfmMain::MakeOptionBox(const QString& Caption, int Left, int Top, int Width) {
     auto* C = new QCheckBox(Caption, pnlTop);
-    C->setGeometry(Left, Top, Width, 17);
+    // A substitute font may be wider than the one the panel was laid out for.
+    C->setGeometry(Left, Top, std::max(Width, C->sizeHint().width()), 17);
     connect(C, &QCheckBox::toggled, this, [this, C] { ui::Guarded(this, [&] { lstOptionsClick(C); }); });
     return C;
 }

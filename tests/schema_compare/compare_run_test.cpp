@@ -1,0 +1,256 @@
+// The comparison run on the demo schemas and on small fixtures: kind order,
+// icons of every comparer, pair records, and the failure paths.
+#include "CompareText.h"
+#include "EmbeddedBuilder.h"
+#include "SchemaCompare.h"
+#include "uMain.h"
+#include "ui/UiServices.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kDemoDb = std::string(TAVREL_BINARY_DIR) + "/demo/tavrel_demo.db";
+
+// One line per node: indentation by level, text, ":" icon, "*" when a record is attached.
+std::string Dump(QTreeWidgetItem* Node, int Level = 0) {
+    std::string Out = std::string(size_t(Level) * 2, ' ') + NodeName(Node->text(0)) + ":" +
+                      std::to_string(NodeImage(Node)) + (NodeDiff(Node) ? "*" : "") + "\n";
+    for (int I = 0; I < Node->childCount(); ++I) Out += Dump(Node->child(I), Level + 1);
+    return Out;
+}
+
+struct Window {
+    TfmMain Main;
+    void LogOn(ora::TOracleSession& S, QTreeWidget* Tree, QTreeWidgetItem*& Root, const std::string& User,
+               const std::string& Password, const std::string& Db) {
+        S.LogonUsername = User;
+        S.LogonPassword = Password;
+        S.LogonDatabase = Db;
+        S.LogOn();
+        Tree->clear();
+        Root = AddChild(Tree, nullptr, NodeText(User + "@db"));
+        SetNodeImage(Root, 0);
+    }
+    Window(const std::string& Db, const std::string& User1, const std::string& Pw1, const std::string& User2,
+           const std::string& Pw2) {
+        LogOn(Main.OracleSession1, Main.TreeView1, Main.FRootNode1, User1, Pw1, Db);
+        LogOn(Main.OracleSession2, Main.TreeView2, Main.FRootNode2, User2, Pw2, Db);
+    }
+    void TickAll() {
+        for (QCheckBox* B : Main.findChildren<QCheckBox*>()) B->setChecked(true);
+    }
+    std::string Tree1() { return Dump(Main.FRootNode1); }
+    std::string Tree2() { return Dump(Main.FRootNode2); }
+};
+
+}  // namespace
+
+namespace {
+
+std::string ReadFile(const std::string& Path) { return ora::ReadTextFile(Path); }
+
+// A dictionary file with the demo accounts' rows, changed by Sql (a view
+// dropped or redefined to make one query fail).
+std::string MakeDb(const QTemporaryDir& Dir, const std::string& Name, const std::string& Sql) {
+    const std::string Path = QDir(Dir.path()).filePath(QString::fromStdString(Name)).toStdString();
+    ora::TEmbeddedBuilder B(Path);
+    for (const char* Script : {"dictionary.sql", "accounts.sql", "devel.sql", "prod.sql"})
+        B.ExecScript(ReadFile(std::string(TAVREL_SOURCE_DIR) + "/demo/" + Script), Script);
+    B.ExecScript(Sql, "change");
+    B.Finish();
+    return Path;
+}
+
+}  // namespace
+
+TEST(ComparisonRun, DemoSchemasGiveTheKnownTrees) {
+    ui::TScriptedUi Ui;
+    Window W(kDemoDb, "DEVEL", "devel", "PROD", "prod");
+    W.TickAll();
+    W.Main.btnCompareClick();
+    EXPECT_TRUE(Ui.Messages.empty());
+    EXPECT_EQ(W.Main.StatusText(), "Complete");
+    EXPECT_TRUE(W.Main.btnCompare->isEnabled());
+    EXPECT_EQ(W.Tree1() + "-----\n" + W.Tree2(), ReadFile(std::string(TAVREL_SOURCE_DIR) +
+                                                          "/tests/schema_compare/demo_trees.txt"));
+}
+
+TEST(ComparisonRun, RecordsHoldTheTextsAsRead) {
+    ui::TScriptedUi Ui;
+    Window W(kDemoDb, "DEVEL", "devel", "PROD", "prod");
+    W.TickAll();
+    W.Main.btnCompareClick();
+    auto Find = [](QTreeWidgetItem* Root, const char* Kind, const char* Name) -> QTreeWidgetItem* {
+        for (int K = 0; K < Root->childCount(); ++K)
+            if (Root->child(K)->text(0) == Kind)
+                for (int I = 0; I < Root->child(K)->childCount(); ++I)
+                    if (Root->child(K)->child(I)->text(0) == Name) return Root->child(K)->child(I);
+        return nullptr;
+    };
+    QTreeWidgetItem* Proc1 = Find(W.Main.FRootNode1, "Procedures", "RAISE_SALARY");
+    QTreeWidgetItem* Proc2 = Find(W.Main.FRootNode2, "Procedures", "RAISE_SALARY");
+    ASSERT_TRUE(Proc1 && Proc2);
+    ASSERT_EQ(NodeDiff(Proc1), NodeDiff(Proc2));  // one record serves both nodes
+    const std::string& Src1 = NodeDiff(Proc1)->Schema1Text;
+    EXPECT_EQ(Src1.substr(0, 11), "\nprocedure ");  // the line-count row comes first, empty
+    EXPECT_EQ(Src1.back(), '\n');
+    EXPECT_NE(Src1.find("least(p_pct, 20)"), std::string::npos);
+    EXPECT_EQ(NodeDiff(Proc1)->Schema2Text.find("least("), std::string::npos);
+
+    QTreeWidgetItem* Key = Find(W.Main.FRootNode1, "Foreign Keys", "FK_EMP_DEPT");
+    ASSERT_TRUE(Key && NodeDiff(Key));
+    EXPECT_EQ(NodeDiff(Key)->Schema1Text,
+              "Table Name:          EMP\n\nColumn Name:         DEPTNO\nStatus:              ENABLED\n"
+              "Ref Constraint Name: PK_DEPT\nDelete Rule:         CASCADE\n");
+    QTreeWidgetItem* Pk = Find(W.Main.FRootNode2, "Primary Keys", "PK_SALGRADE");
+    ASSERT_TRUE(Pk && NodeDiff(Pk));
+    EXPECT_EQ(NodeDiff(Pk)->Schema2Text,
+              "Table Name:          SALGRADE\n\nColumn Name:         GRADE, LOSAL\nStatus:              ENABLED\n");
+    QTreeWidgetItem* Trg = Find(W.Main.FRootNode1, "Triggers", "EMP_BIU");
+    ASSERT_TRUE(Trg && NodeDiff(Trg));
+    EXPECT_NE(NodeDiff(Trg)->Schema1Text.find("\r\n"), std::string::npos);  // LONG bodies as fetched, CR LF
+
+    // A second run makes new records; the old ones stay owned by the window.
+    const size_t Records = W.Main.DiffList.size();
+    W.Main.btnCompareClick();
+    EXPECT_EQ(W.Main.DiffList.size(), 2 * Records);
+}
+
+TEST(ComparisonRun, NoBoxTickedLeavesOnlyTheRoots) {
+    ui::TScriptedUi Ui;
+    Window W(kDemoDb, "DEVEL", "devel", "PROD", "prod");
+    W.TickAll();
+    W.Main.btnCompareClick();
+    for (QCheckBox* B : W.Main.findChildren<QCheckBox*>()) B->setChecked(false);
+    W.Main.btnCompareClick();
+    EXPECT_EQ(W.Tree1(), "DEVEL@db:0\n");
+    EXPECT_EQ(W.Tree2(), "PROD@db:0\n");
+    EXPECT_EQ(W.Main.StatusText(), "Complete");
+}
+
+TEST(ComparisonRun, NormalisedTexts) {
+    struct Case {
+        std::string A, B;
+        bool SourceEqual, TriggerEqual;
+    } Cases[] = {
+        {"begin x := 1; end;", "BEGIN X:=1;END;", true, true},
+        {"a\tb", "ab", true, false},                 // tabs count in trigger bodies only
+        {"a\r\nb", "a\nb", true, false},             // so do lone line feeds
+        {"a \r\nb", "ab", true, true},               // blanks go before the CR LF pairs
+        {"a\r\r\n\nb", "ab", true, false},           // a pair formed by a removal stays
+        {"x\xe9", "X\xc9", false, false},            // only ASCII letters fold
+        {"in  words", "inwords", true, true},
+    };
+    for (const Case& C : Cases) {
+        EXPECT_EQ(NormaliseSource(C.A) == NormaliseSource(C.B), C.SourceEqual) << C.A;
+        EXPECT_EQ(NormaliseTriggerBody(C.A) == NormaliseTriggerBody(C.B), C.TriggerEqual) << C.A;
+    }
+}
+
+// Each failing dictionary query shows its own fixed text once, the kind ends
+// and the run goes on to "Complete" with the controls enabled.
+TEST(ComparisonRun, FailedQueriesShowTheirOwnText) {
+    struct Case {
+        const char* Break;   // SQL run on the broken copy
+        QCheckBox* TfmMain::*Box;
+        bool Columns;
+        const char* Side1Text;
+        const char* Side2Text;
+        int Side1Count;      // messages when schema 1 is the broken one
+    } Cases[] = {
+        {"DROP VIEW USER_TABLES", &TfmMain::cbxTables, false, "Unable to open Schema 1\r\n(Error: 1936)",
+         "Unable to open Schema 2\r\n(Error: 1943)", 1},
+        {"DROP VIEW USER_TAB_COLUMNS", &TfmMain::cbxTables, true,
+         "Unable to open \r\nColumn Metadata for Schema 1\r\n(Error: 1380)",
+         "Unable to open \r\nColumn Metadata for Schema 2\r\n(Error: 1388)", 6},  // once per common table
+        {"DROP VIEW USER_VIEWS", &TfmMain::cbxViews, false, "Unable to open Schema 1 Views\r\n(Error: 2183)",
+         "Unable to open Schema 2 Views\r\n(Error: 2190)", 1},
+        {"DROP VIEW USER_SOURCE", &TfmMain::cbxProcedures, false, "Unable to open Schema 1 Procs\r\n(Error: 2133)",
+         "Unable to open Schema 2 Procs\r\n(Error: 2151)", 1},
+        {"DROP VIEW USER_TRIGGERS", &TfmMain::cbxTriggers, false,
+         "Unable to open Schema 1 Triggers\r\n(Error: 1250)", "Unable to open Schema 2 Triggers\r\n(Error: 1257)", 1},
+        {"DROP VIEW USER_CONSTRAINTS", &TfmMain::cbxPriKeys, false,
+         "Unable to open \r\nConstraint Metadata for Schema 1\r\n(Error: 700)",
+         "Unable to open \r\nConstraint Metadata for Schema 2\r\n(Error: 709)", 1},
+        {"DROP VIEW USER_CONS_COLUMNS", &TfmMain::cbxForKeys, false,
+         "Unable to open \r\nConstraint Metadata for Schema\r\n(Error: 728)",
+         "Unable to open \r\nConstraint Metadata for Schema\r\n(Error: 736)", 1},
+        {"DROP VIEW USER_CONSTRAINTS", &TfmMain::cbxColConstraints, false,
+         "Unable to open \r\nConstraint Column Metadata for Schema 1\r\n(Error: 949)",
+         "Unable to open \r\nConstraint Column Metadata for Schema 2\r\n(Error: 957)", 1},
+        {"DROP VIEW USER_IND_COLUMNS", &TfmMain::cbxIndexes, false,
+         "Unable to open Index Metadata for Schema\r\n(Error: 315)",
+         "Unable to open \r\nIndex Metadata for Schema\r\n(Error: 323)", 1},
+    };
+    QTemporaryDir Dir;
+    const std::string Good = MakeDb(Dir, "good.db", "");
+    int N = 0;
+    for (const Case& C : Cases) {
+        const std::string Bad = MakeDb(Dir, "bad" + std::to_string(N++) + ".db", C.Break);
+        for (int BrokenSide : {1, 2}) {
+            ui::TScriptedUi Ui;
+            TfmMain Main;
+            Window W(Good, "DEVEL", "devel", "PROD", "prod");
+            W.LogOn(BrokenSide == 1 ? W.Main.OracleSession1 : W.Main.OracleSession2,
+                    BrokenSide == 1 ? W.Main.TreeView1 : W.Main.TreeView2,
+                    BrokenSide == 1 ? W.Main.FRootNode1 : W.Main.FRootNode2, BrokenSide == 1 ? "DEVEL" : "PROD",
+                    BrokenSide == 1 ? "devel" : "prod", Bad);
+            (W.Main.*C.Box)->setChecked(true);
+            W.Main.cbxColumns->setChecked(C.Columns);
+            W.Main.cbxIndexes->setChecked(true);  // a later kind still runs
+            W.Main.btnCompareClick();
+            ASSERT_FALSE(Ui.Messages.empty()) << C.Break;
+            EXPECT_EQ(Ui.Messages[0].Text.toStdString(), BrokenSide == 1 ? C.Side1Text : C.Side2Text) << C.Break;
+            EXPECT_EQ(Ui.Messages[0].Icon, ui::TMsgIcon::Error);
+            if (BrokenSide == 1) EXPECT_EQ(int(Ui.Messages.size()), C.Side1Count) << C.Break;
+            EXPECT_EQ(W.Main.StatusText(), "Complete");
+            EXPECT_TRUE(W.Main.btnCompare->isEnabled());
+            EXPECT_NE(W.Tree1().find("Indexes:5\n"), std::string::npos);
+        }
+    }
+}
+
+TEST(ComparisonRun, FetchFailingMidwayEndsTheRunEnabled) {
+    QTemporaryDir Dir;
+    // The view's TEXT of one row overflows when it is computed, which happens
+    // only when the fetch reaches that row.
+    const std::string Bad = MakeDb(Dir, "midway.db",
+                                   "DROP VIEW USER_VIEWS;"
+                                   "CREATE VIEW USER_VIEWS AS SELECT VIEW_NAME, CASE WHEN VIEW_NAME = 'SAL_V' "
+                                   "THEN abs(-9223372036854775808) ELSE TEXT END AS TEXT FROM DBA_VIEWS "
+                                   "WHERE OWNER = TAVREL_USER();");
+    ui::TScriptedUi Ui;
+    Window W(Bad, "DEVEL", "devel", "PROD", "prod");
+    W.Main.cbxViews->setChecked(true);
+    W.Main.cbxTriggers->setChecked(true);
+    W.Main.btnCompareClick();
+    ASSERT_EQ(Ui.Messages.size(), 1u);
+    EXPECT_NE(Ui.Messages[0].Text.toStdString().find("overflow"), std::string::npos);  // the error's own text
+    EXPECT_EQ(W.Main.StatusText(), "Complete");
+    EXPECT_TRUE(W.Main.btnCompare->isEnabled());
+    EXPECT_TRUE(W.Main.TreeView1->isEnabled());
+    // The views before the failing row are kept; the triggers were never reached.
+    EXPECT_EQ(W.Tree1(), "DEVEL@db:0\n  Views:10\n    DEPT_SUMMARY_V:15\n    EMP_V:4\n      DNAME:2\n"
+                         "      EMPNO:2\n      ENAME (VARCHAR2, 20):13\n");
+}
+
+TEST(ComparisonRun, SessionNotConnected) {
+    ui::TScriptedUi Ui;
+    Window W(kDemoDb, "DEVEL", "devel", "PROD", "prod");
+    W.TickAll();
+    W.Main.OracleSession1.LogOff();
+    W.Main.OracleSession2.LogOff();
+    W.Main.btnCompareClick();
+    ASSERT_EQ(Ui.Messages.size(), 2u);
+    EXPECT_EQ(Ui.Messages[0].Text, "First schema is not connected to Oracle\n\nPlease log on to Oracle.");
+    EXPECT_EQ(Ui.Messages[1].Text, "Second schema is not connected to Oracle\n\nPlease log on to Oracle.");
+    EXPECT_EQ(W.Tree1(), "DEVEL@db:0\n");
+    EXPECT_EQ(W.Main.StatusText(), "Complete");
+}
