@@ -244,6 +244,8 @@ void TViewerForm::ReadSettings(const TProfileFile& ini) {
     FReportFont2 = text(WindowSection, QStringLiteral("ReportFont2"), QStringLiteral("Courier;10"));
     FReportStyle = number(WindowSection, QStringLiteral("ReportStyle"), 0);
     FComparison->Rules->LoadFromString(text(RulesSection, QStringLiteral("Default"), QString()).toLatin1().toStdString());
+    // So that the rules dialog writes back the key read here.
+    FComparison->Rules->Name = "Default";
     FlatButtons = number(DirectorySection, QStringLiteral("FlatButtons"), 1) != 0;
 }
 
@@ -300,7 +302,6 @@ void TViewerForm::FormShow() {
 
     LDControlPanel->setFixedWidth(QFontMetrics(LDColumnDisplay->font()).horizontalAdvance(QStringLiteral("col=xxxxxx")) +
                                   LDColumnDisplay->x());
-    CursorPtr->setAttribute(Qt::WA_TranslucentBackground);
 
     repaint();
     {
@@ -345,10 +346,11 @@ void TViewerForm::changeEvent(QEvent* e) {
 }
 
 void TViewerForm::WMSysCommand() {
-    setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (FMinimizing) return;
+    FMinimizing = true;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w != this) w->showMinimized();
-    showMinimized();
+    FMinimizing = false;
 }
 
 void TViewerForm::closeEvent(QCloseEvent* e) {

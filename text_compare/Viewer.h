@@ -143,6 +143,7 @@ protected:
 private:
     void FreeAttachedStreams();
     bool FShowPending = true;
+    bool FMinimizing = false;
     QMetaObject::Connection FAppActivate;
 };
 

@@ -5,7 +5,9 @@
 #include "Viewer.h"
 #include "profile/ProfileFile.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QStyle>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -143,6 +145,7 @@ TEST_F(ViewerTest, EveryKeyOfTheSettingsFileIsRead) {
     EXPECT_EQ(v.FReportFont2, QStringLiteral("Courier New;8"));
     EXPECT_EQ(v.FReportStyle, 5);
     EXPECT_EQ(v.FComparison->Rules->TabStop, 8);
+    EXPECT_EQ(v.FComparison->Rules->Name, "Default");
     EXPECT_FALSE(FlatButtons);
 
     v.show();  // the window position is applied at the first show
@@ -438,4 +441,33 @@ TEST_F(ViewerTest, PaneHeadersHighlightTheCurrentSide) {
         EXPECT_EQ(img.pixelColor(side == 1 ? rightPane : leftPane), face);
     }
     CurrentSide = 1;
+}
+
+TEST_F(ViewerTest, ResizeSizesTheStripAndTheLineViewByPlatform) {
+    const int extent = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    {
+        TViewerForm v;
+        v.show();
+        EXPECT_EQ(v.FThumbnail->width(), extent + 30);
+        EXPECT_EQ(v.ThumbnailPanel->width(), extent + 36);
+        EXPECT_EQ(v.LineViewPanel->height(), 2 * (16 + 2) + 9 + extent);
+    }
+    {
+        TViewerForm v;
+        WindowsVersion = 1;  // NT 3 keeps the sizes of the form file
+        v.show();
+        EXPECT_EQ(v.FThumbnail->width(), 43);
+        EXPECT_EQ(v.ThumbnailPanel->width(), 28);
+        EXPECT_EQ(v.LineViewPanel->height(), 45);
+    }
+    WindowsVersion = 4;
+}
+
+TEST_F(ViewerTest, MinimisingTheViewerMinimisesTheApplication) {
+    QWidget other;
+    other.show();
+    TViewerForm v;
+    v.show();
+    v.setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(other.isMinimized());
 }
