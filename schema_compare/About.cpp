@@ -1,5 +1,6 @@
 #include "About.h"
 
+#include "ui/Fonts.h"
 #include "ui/UiServices.h"
 
 #include <QEvent>
@@ -54,9 +55,7 @@ TfmAboutBox::TfmAboutBox(QWidget* Parent) : QDialog(Parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("About Tavrel"));
     setFixedSize(301, 211);
-    QFont F(QStringLiteral("MS Sans Serif"));
-    F.setPixelSize(11);  // 8 points at 96 dpi, not rescaled
-    setFont(F);
+    setFont(ui::FormFont(QStringLiteral("MS Sans Serif"), 8));  // not rescaled
     QPalette Pal = palette();
     Pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(Pal);

@@ -1,6 +1,7 @@
 #include "LogOnDialog.h"
 
 #include "OracleAccess.h"
+#include "ui/Fonts.h"
 #include "ui/UiServices.h"
 
 #include <QComboBox>
@@ -27,6 +28,7 @@ public:
 TdlgLogOn::TdlgLogOn(QWidget* Parent) : QDialog(Parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(235, 136);
+    setFont(ui::FormFont(QStringLiteral("MS Sans Serif"), 8));
 
     Bevel1 = new QFrame(this);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
