@@ -1,0 +1,179 @@
+// The chunked line reader: line ends, special bytes, chunk limits and the
+// failures when a stream changes under it.
+#include "engine_util.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> ReadAll(const std::string& Text, uint32_t Options = 0) {
+    TRulesObject Rules;
+    Rules.Options = Options;
+    TTextStream S(Text);
+    TStreamCache Cache;
+    Cache.Rules = &Rules;
+    Cache.SetStream(S.Device());
+    TLineHandles H(&Cache);
+    std::vector<std::string> Lines;
+    const int N = H.GetCount();
+    for (int I = 0; I < N; ++I)
+        Lines.emplace_back(Cache.LinePtr(H.Handles(I)));
+    EXPECT_EQ(H.Handles(N), -1);
+    return Lines;
+}
+
+using L = std::vector<std::string>;
+
+struct TReadCase {
+    const char* Name;
+    std::string Text;
+    uint32_t Options;
+    L Lines;
+};
+
+class EngineReaderLines : public ::testing::TestWithParam<TReadCase> {};
+
+TEST_P(EngineReaderLines, SplitsAsTheTerminatorsSay) {
+    EXPECT_EQ(ReadAll(GetParam().Text, GetParam().Options), GetParam().Lines);
+}
+
+const uint32_t Flex = TRulesObject::opFlexibleTerm;
+const uint32_t Ebcdic = TRulesObject::opEbcdicText;
+const uint32_t CtrlZ = TRulesObject::opCtrlZIsText;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EngineReaderLines,
+    ::testing::Values(
+        TReadCase{"Unterminated", "ab\r\ncd", 0, L{"ab", "cd"}},
+        TReadCase{"FinalLineEnd", "x\r\n", 0, L{"x"}},
+        TReadCase{"FinalEmptyLine", "x\r\n\r\n", 0, L{"x", ""}},
+        TReadCase{"Empty", "", 0, L{}},
+        TReadCase{"CrAlone", "a\rb\nc\r", 0, L{"a", "b\nc"}},
+        TReadCase{"CrAloneFlexible", "a\rb\nc\r\nd\n\re", Flex, L{"a", "b", "c", "d", "", "e"}},
+        TReadCase{"LoneCrInCrLfText", "a\r\nb\rc\nd", 0, L{"a", "b", "c\nd"}},
+        TReadCase{"LfAlone", "a\nb\n", 0, L{"a", "b"}},
+        TReadCase{"LfCr", "a\n\rb\n\r", 0, L{"a", "b"}},
+        TReadCase{"LfCrFlexible", "a\n\rb", Flex, L{"a", "", "b"}},
+        TReadCase{"NulInLine", std::string("a\0b\r\nc", 6), 0, L{"a\rb", "c"}},
+        TReadCase{"NulSingleTerm", std::string("a\0b\nc", 5), 0, L{"a\nb", "c"}},
+        TReadCase{"CtrlZEndsText", "a\r\nb\x1A" "c\r\nd", 0, L{"a", "b"}},
+        TReadCase{"CtrlZAsText", "a\r\nb\x1A" "c\r\nd", CtrlZ, L{"a", "b\x1A" "c", "d"}},
+        TReadCase{"CtrlZFirst", "\x1A" "abc", 0, L{}},
+        TReadCase{"Ebcdic", "\xC1\x81\x0D\xF1\x4B\x04\x25", Ebcdic, L{"Aa", "1.\xFF\n"}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(EngineReader, NilStreamHasNoLines) {
+    TStreamCache Cache;
+    Cache.SetStream(nullptr);
+    TLineHandles H(&Cache);
+    EXPECT_EQ(H.GetCount(), 0);
+    EXPECT_EQ(Cache.NextLine(), -1);
+    EXPECT_EQ(Cache.LinePtr(-1), nullptr);
+}
+
+TEST(EngineReader, LongStretchIsCutIntoChunkSizedLines) {
+    const auto Lines = ReadAll(std::string(450000, 'x'));
+    ASSERT_EQ(Lines.size(), 3u);
+    EXPECT_EQ(Lines[0].size(), 200000u);
+    EXPECT_EQ(Lines[1].size(), 200000u);
+    EXPECT_EQ(Lines[2].size(), 50000u);
+}
+
+TEST(EngineReader, CrLfSplitByChunkBoundaryIsOneLineEnd) {
+    // CR at the chunk's last byte, LF at the first byte of the next.
+    const std::string Long(TStreamCache::ChunkSize - 1 - 3, 'x');
+    const auto Lines = ReadAll("a\r\n" + Long + "\r\ntail\r\n");
+    EXPECT_EQ(Lines, (L{"a", Long, "tail"}));
+}
+
+TEST(EngineReader, HandlesGrowPastChunksAndLinesStayReadable) {
+    std::vector<std::string> Src;
+    for (int I = 0; I < 30000; ++I)
+        Src.push_back("line " + std::to_string(I) + std::string(size_t(I % 37), '-'));
+    const auto Lines = ReadAll(JoinLines(Src));
+    EXPECT_EQ(Lines, Src);
+}
+
+// A stream that counts how often it is positioned, that is how many chunks
+// the reader reads from it.
+class TCountingBuffer : public QBuffer {
+public:
+    bool seek(qint64 Pos) override {
+        ++Seeks;
+        return QBuffer::seek(Pos);
+    }
+    int Seeks = 0;
+};
+
+struct EngineChunkedText : ::testing::Test {
+    // Lines of 1000 bytes: 200 per chunk. Line 0 is in chunk 0, line 450 in chunk 2.
+    QByteArray Data;
+    TCountingBuffer Buf;
+    TRulesObject Rules;
+    TStreamCache Cache;
+    TLineHandles H{&Cache};
+
+    void SetUp() override {
+        std::string Text;
+        for (int I = 0; I < 1000; ++I) {
+            std::string Line = "L" + std::to_string(I);
+            Line.resize(998, '.');
+            Text += Line + "\r\n";
+        }
+        Data = QByteArray(Text.data(), qsizetype(Text.size()));
+        Buf.setBuffer(&Data);
+        Buf.open(QIODevice::ReadOnly);
+        Cache.Rules = &Rules;
+        Cache.SetStream(&Buf);
+        Buf.Seeks = 0;
+    }
+};
+
+TEST_F(EngineChunkedText, ReadsLazilyAndReloadsEarlierChunksOnce) {
+    ASSERT_NE(H.Handles(0), -1);
+    EXPECT_EQ(Buf.Seeks, 1);
+    ASSERT_NE(H.Handles(450), -1);  // third chunk
+    EXPECT_EQ(Buf.Seeks, 3);
+    EXPECT_EQ(std::string(Cache.LinePtr(H.Handles(0))).substr(0, 3), "L0.");
+    EXPECT_EQ(Buf.Seeks, 4);
+    EXPECT_EQ(std::string(Cache.LinePtr(H.Handles(450))).substr(0, 5), "L450.");
+    EXPECT_EQ(Buf.Seeks, 4);  // still the previous chunk: no reading
+    EXPECT_EQ(H.GetCount(), 1000);
+    EXPECT_EQ(Buf.Seeks, 7);  // chunks 3 and 4, then the empty read at the end
+}
+
+void ExpectChunkError(TStreamCache& Cache, TLineHandle Handle, const char* Message) {
+    try {
+        Cache.LinePtr(Handle);
+        ADD_FAILURE() << "no error, expected " << Message;
+    } catch (const ETextCompareError& E) {
+        EXPECT_STREQ(E.what(), Message);
+    }
+}
+
+TEST_F(EngineChunkedText, ShortenedStreamFails) {
+    ASSERT_EQ(H.GetCount(), 1000);
+    Data.truncate(100000);  // the first chunk comes back short
+    ExpectChunkError(Cache, H.Handles(0), "Chunk Error 1");
+}
+
+TEST_F(EngineChunkedText, ChunkThatNowScansShorterFails) {
+    ASSERT_EQ(H.GetCount(), 1000);
+    Data[10] = '\x1A';  // a Ctrl-Z now ends the first chunk early
+    ExpectChunkError(Cache, H.Handles(0), "Chunk error 2");
+}
+
+TEST_F(EngineChunkedText, ChunkThatNowEndsInsideALineFails) {
+    ASSERT_NE(H.Handles(450), -1);  // more text follows the chunks read
+    const TChunkFrame F = Cache.Chunks[0];
+    Data[qsizetype(F.Size - 2)] = 'x';  // its last line end is gone
+    Data[qsizetype(F.Size - 1)] = 'x';
+    ExpectChunkError(Cache, H.Handles(0), "Chunk error 5");
+}
+
+TEST_F(EngineChunkedText, HandleOfNoChunkFails) {
+    ASSERT_NE(H.Handles(0), -1);
+    ExpectChunkError(Cache, 5000000, "Chunk error 3");
+}
+
+}  // namespace
