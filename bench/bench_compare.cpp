@@ -1,0 +1,238 @@
+// Comparison-run benchmark: a full comparison of two large generated
+// dictionaries with every box ticked, against the same dictionary queries run
+// bare (no merge, no trees), in the same run. Prints both and their ratio.
+//
+// Usage: bench_compare [TABLES] (default 2000; units = TABLES, triggers = TABLES / 2)
+#include "EmbeddedBuilder.h"
+#include "OracleAccess.h"
+#include "uMain.h"
+#include "ui/UiServices.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TInsert {
+    sqlite3* Db;
+    sqlite3_stmt* Stmt = nullptr;
+    TInsert(sqlite3* D, const char* Sql) : Db(D) { sqlite3_prepare_v2(Db, Sql, -1, &Stmt, nullptr); }
+    ~TInsert() { sqlite3_finalize(Stmt); }
+    template <class... A>
+    void operator()(const A&... Args) {
+        sqlite3_reset(Stmt);
+        int I = 0;
+        (Bind(++I, Args), ...);
+        if (sqlite3_step(Stmt) != SQLITE_DONE) std::fprintf(stderr, "insert: %s\n", sqlite3_errmsg(Db));
+    }
+    void Bind(int I, const std::string& S) { sqlite3_bind_text(Stmt, I, S.data(), int(S.size()), SQLITE_TRANSIENT); }
+    void Bind(int I, const char* S) { sqlite3_bind_text(Stmt, I, S, -1, SQLITE_TRANSIENT); }
+    void Bind(int I, int V) { sqlite3_bind_int(Stmt, I, V); }
+};
+
+std::string Name(const char* Prefix, int I) {
+    char Buf[32];
+    std::snprintf(Buf, sizeof Buf, "%s%05d", Prefix, I);
+    return Buf;
+}
+
+// Two accounts, A and B, of the same shape; about one object in ten differs
+// or exists on one side only.
+void Generate(const std::string& Path, int Tables) {
+    ora::TEmbeddedBuilder B(Path);
+    B.ExecScript(ora::ReadTextFile(std::string(TAVREL_SOURCE_DIR) + "/demo/dictionary.sql"), "dictionary");
+    B.ExecScript("INSERT INTO ACCOUNTS VALUES ('A', 's', TAVREL_HASH('s', 'a'));"
+                 "INSERT INTO ACCOUNTS VALUES ('B', 's', TAVREL_HASH('s', 'b'));",
+                 "accounts");
+    sqlite3* Db = B.Handle();
+    TInsert Table(Db, "INSERT INTO DBA_TABLES VALUES (?, ?)");
+    TInsert Column(Db, "INSERT INTO DBA_TAB_COLUMNS VALUES (?, ?, ?, ?, ?, ?, 'Y')");
+    TInsert Source(Db, "INSERT INTO DBA_SOURCE VALUES (?, ?, ?, ?, ?)");
+    TInsert Trigger(Db, "INSERT INTO DBA_TRIGGERS VALUES (?, ?, 'BEFORE EACH ROW', 'INSERT', ?, 'ENABLED', ?)");
+    TInsert Cons(Db, "INSERT INTO DBA_CONSTRAINTS VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    TInsert ConsCol(Db, "INSERT INTO DBA_CONS_COLUMNS VALUES (?, ?, ?, ?, ?)");
+    TInsert IndCol(Db, "INSERT INTO DBA_IND_COLUMNS VALUES (?, ?, ?, ?, ?, ?, 10)");
+    const char* Types[] = {"PROCEDURE", "FUNCTION", "PACKAGE", "PACKAGE BODY"};
+    for (const char* Owner : {"A", "B"}) {
+        const bool IsB = Owner[1] == 0 && Owner[0] == 'B';
+        for (int T = 0; T < Tables; ++T) {
+            const bool Differs = T % 10 == 3;
+            if (T % 10 == 7 && IsB) continue;  // one-sided tables
+            const std::string Tn = Name("T_", T);
+            Table(Owner, Tn);
+            for (int C = 0; C < 20; ++C)
+                Column(Owner, Tn, Name("COL_", C), (Differs && IsB && C == 5) ? "NUMBER" : "VARCHAR2",
+                       (Differs && IsB && C == 6) ? 40 : 20, C + 1);
+            const std::string Pk = Name("PK_", T);
+            Cons(Owner, Pk, "P", Tn, nullptr, nullptr, nullptr, nullptr, (Differs && IsB) ? "DISABLED" : "ENABLED");
+            ConsCol(Owner, Pk, Tn, "COL_00000", 1);
+            if (T > 0) {
+                const std::string Fk = Name("FK_", T);
+                Cons(Owner, Fk, "R", Tn, nullptr, Owner, Name("PK_", T - 1), (Differs && IsB) ? "CASCADE" : "NO ACTION",
+                     "ENABLED");
+                ConsCol(Owner, Fk, Tn, "COL_00001", 1);
+            }
+            for (int K = 0; K < 2; ++K) {
+                const std::string Ck = Name("CK_", T * 2 + K);
+                const std::string Cond = "COL_0000" + std::to_string(K + 2) + (Differs && IsB && K ? " > 1" : " > 0");
+                Cons(Owner, Ck, "C", Tn, Cond, nullptr, nullptr, nullptr, "ENABLED");
+            }
+            for (int X = 0; X < 2; ++X) {
+                const std::string Ix = Name("IX_", T * 2 + X);
+                for (int P = 0; P < 3; ++P)
+                    IndCol(Owner, Ix, Owner, Tn, Name("COL_", (X * 3 + P + ((Differs && IsB && X) ? 1 : 0)) % 20),
+                           P + 1);
+            }
+        }
+        for (int U = 0; U < Tables; ++U) {
+            if (U % 10 == 8 && !IsB) continue;
+            const std::string Un = Name("UNIT_", U);
+            const char* Type = Types[U % 4];
+            for (int L = 1; L <= 200; ++L) {
+                std::string Line = "  v_total := v_total + compute_line(" + std::to_string(L) + ", p_value);\n";
+                if (U % 10 == 3 && IsB && L == 100) Line = "  v_total := v_total - 1;\n";
+                Source(Owner, Un, Type, L, Line);
+            }
+        }
+        for (int G = 0; G < Tables / 2; ++G) {
+            const std::string Body = std::string("begin\n  :new.col_00000 := upper(:new.col_00000);\n") +
+                                     ((G % 10 == 3 && IsB) ? "  null;\n" : "") + "end;\n";
+            Trigger(Owner, Name("TRG_", G), Name("T_", G), Body);
+        }
+    }
+    B.Finish();
+}
+
+double Seconds(const std::function<void()>& F) {
+    auto T0 = std::chrono::steady_clock::now();
+    F();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
+}
+
+std::vector<std::string> Keys(ora::TOracleQuery& Q, const std::string& Sql, const std::string& Key,
+                              const ora::TBindList& Binds = {}) {
+    Q.SQL = Sql;
+    Q.DeleteVariables();
+    for (auto& B : Binds) Q.SetVariable(B.first, B.second);
+    Q.Execute();
+    std::vector<std::string> Out;
+    for (; !Q.Eof(); Q.Next()) Out.push_back(Q.Field(Key));
+    return Out;
+}
+
+std::vector<std::string> Common(const std::vector<std::string>& A, const std::vector<std::string>& B) {
+    std::vector<std::string> Out;
+    std::set_intersection(A.begin(), A.end(), B.begin(), B.end(), std::back_inserter(Out));
+    return Out;
+}
+
+// The dictionary queries of a full run, executed and fetched, nothing else.
+void BareQueries(ora::TOracleSession& S1, ora::TOracleSession& S2) {
+    ora::TOracleQuery Q1(&S1), Q2(&S2);
+    ora::TOracleDataSet D1(&S1), D2(&S2);
+    auto OpenBoth = [&](const std::string& Sql, const ora::TBindList& Binds) {
+        for (ora::TOracleDataSet* D : {&D1, &D2}) {
+            D->Close();
+            D->SQL = Sql;
+            D->DeleteVariables();
+            for (auto& B : Binds) D->SetVariable(B.first, B.second);
+            D->Open();
+        }
+    };
+    for (const char* Sql : {"SELECT TABLE_NAME FROM USER_TABLES ORDER BY TABLE_NAME",
+                            "SELECT VIEW_NAME, TEXT FROM USER_VIEWS ORDER BY VIEW_NAME"}) {
+        const std::string Key = Sql[7] == 'T' ? "TABLE_NAME" : "VIEW_NAME";
+        for (auto& T : Common(Keys(Q1, Sql, Key), Keys(Q2, Sql, Key)))
+            OpenBoth("SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH FROM USER_TAB_COLUMNS "
+                     "WHERE TABLE_NAME = :TABNAME ORDER BY COLUMN_NAME",
+                     {{"TABNAME", T}});
+    }
+    for (const char* Type : {"PROCEDURE", "FUNCTION", "PACKAGE", "PACKAGE BODY"}) {
+        const char* Sql = "SELECT DISTINCT NAME FROM USER_SOURCE WHERE TYPE = :PTYPE ORDER BY NAME";
+        for (auto& N : Common(Keys(Q1, Sql, "NAME", {{"PTYPE", Type}}), Keys(Q2, Sql, "NAME", {{"PTYPE", Type}})))
+            OpenBoth("SELECT NAME, TYPE, LINE, TEXT, 0 LINES FROM USER_SOURCE "
+                     "WHERE TYPE = :OBJTYPE AND NAME = :OBJNAME "
+                     "UNION SELECT :OBJNAME, 'LINE COUNT', 0, '', MAX(LINE) FROM USER_SOURCE "
+                     "WHERE TYPE = :OBJTYPE AND NAME = :OBJNAME ORDER BY LINE",
+                     {{"OBJTYPE", Type}, {"OBJNAME", N}});
+    }
+    const char* Trg = "SELECT TRIGGER_NAME, TRIGGER_TYPE, TABLE_NAME, TRIGGER_BODY FROM USER_TRIGGERS ORDER BY TRIGGER_NAME";
+    for (auto& N : Common(Keys(Q1, Trg, "TRIGGER_NAME"), Keys(Q2, Trg, "TRIGGER_NAME")))
+        OpenBoth("SELECT TRIGGER_BODY FROM USER_TRIGGERS WHERE TRIGGER_NAME = :TRIGNAME", {{"TRIGNAME", N}});
+    for (const char* Type : {"P", "R"}) {
+        const char* Sql = "SELECT CONSTRAINT_NAME, TABLE_NAME, R_CONSTRAINT_NAME, DELETE_RULE, STATUS FROM "
+                          "SYS.USER_CONSTRAINTS  WHERE CONSTRAINT_TYPE = :OBJTYPE ORDER BY CONSTRAINT_NAME";
+        Keys(Q1, Sql, "CONSTRAINT_NAME", {{"OBJTYPE", Type}});
+        Keys(Q2, Sql, "CONSTRAINT_NAME", {{"OBJTYPE", Type}});
+        OpenBoth("SELECT CONSTRAINT_NAME, COLUMN_NAME FROM SYS.USER_CONS_COLUMNS  ORDER BY POSITION", {});
+    }
+    const char* Chk = "SELECT DISTINCT TABLE_NAME FROM SYS.USER_CONSTRAINTS  WHERE CONSTRAINT_TYPE = 'C'ORDER BY TABLE_NAME";
+    Keys(Q1, Chk, "TABLE_NAME");
+    Keys(Q2, Chk, "TABLE_NAME");
+    OpenBoth("SELECT * FROM SYS.USER_CONSTRAINTS  WHERE CONSTRAINT_TYPE = 'C'", {});
+    OpenBoth("SELECT INDEX_NAME, COLUMN_NAME, TABLE_NAME FROM USER_IND_COLUMNS ORDER BY "
+             "TABLE_NAME,INDEX_NAME,COLUMN_POSITION ",
+             {});
+    const char* Ind = "SELECT DISTINCT TABLE_NAME FROM SYS.USER_IND_COLUMNS ORDER BY TABLE_NAME";
+    for (auto& T : Common(Keys(Q1, Ind, "TABLE_NAME"), Keys(Q2, Ind, "TABLE_NAME"))) {
+        const char* Sql = "SELECT DISTINCT INDEX_NAME FROM SYS.USER_IND_COLUMNS WHERE TABLE_NAME = :TABLENM ORDER BY "
+                          "INDEX_NAME";
+        Keys(Q1, Sql, "INDEX_NAME", {{"TABLENM", T}});
+        Keys(Q2, Sql, "INDEX_NAME", {{"TABLENM", T}});
+    }
+}
+
+int CountNodes(QTreeWidgetItem* N) {
+    int C = 1;
+    for (int I = 0; I < N->childCount(); ++I) C += CountNodes(N->child(I));
+    return C;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication App(argc, argv);
+    const int Tables = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
+    QTemporaryDir Dir;
+    const std::string Db = QDir(Dir.path()).filePath("bench.db").toStdString();
+    std::printf("generating %d tables x 20 columns, %d units x 200 lines, %d triggers...\n", Tables, Tables,
+                Tables / 2);
+    std::printf("  generated in %.2f s\n", Seconds([&] { Generate(Db, Tables); }));
+
+    ui::TScriptedUi Ui;  // no message box may block the run
+    TfmMain Main;
+    for (auto [S, User, Pw] : {std::tuple{&Main.OracleSession1, "A", "a"}, std::tuple{&Main.OracleSession2, "B", "b"}}) {
+        S->LogonUsername = User;
+        S->LogonPassword = Pw;
+        S->LogonDatabase = Db;
+        S->LogOn();
+    }
+    Main.FRootNode1 = new QTreeWidgetItem(Main.TreeView1, QStringList{"A@bench"});
+    Main.FRootNode2 = new QTreeWidgetItem(Main.TreeView2, QStringList{"B@bench"});
+    for (QCheckBox* B : Main.findChildren<QCheckBox*>()) B->setChecked(true);
+
+    double Bare = 1e9, Full = 1e9;
+    for (int Round = 0; Round < 3; ++Round) {
+        Bare = std::min(Bare, Seconds([&] { BareQueries(Main.OracleSession1, Main.OracleSession2); }));
+        Full = std::min(Full, Seconds([&] { Main.btnCompareClick(); }));
+    }
+    std::printf("nodes: %d in tree 1, %d in tree 2; records: %zu; messages: %zu\n", CountNodes(Main.FRootNode1),
+                CountNodes(Main.FRootNode2), Main.DiffList.size(), Ui.Messages.size());
+    std::printf("bare dictionary queries: %8.3f s\n", Bare);
+    std::printf("full comparison run:     %8.3f s\n", Full);
+    std::printf("ratio full / bare:       %8.2f (goal: 1.5 or less)\n", Full / Bare);
+    return 0;
+}
