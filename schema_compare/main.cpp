@@ -2,6 +2,7 @@
 // that order and alive until the main window closes.
 #include "About.h"
 #include "OracleAccess.h"
+#include "Viewer.h"
 #include "uMain.h"
 
 #include <QApplication>
@@ -12,11 +13,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tavrel"));
     ora::ParseClientParameters(argc, argv);
 
+    // The main window is created while the viewer form does not exist yet:
+    // its viewer panel starts out hosting nothing.
     fmMain = new TfmMain;
-    // Stands in for the viewer form until that form exists; it stays hidden
-    // until a text pair is shown.
-    QPointer<QWidget> Viewer = new QWidget;
-    ViewerForm = Viewer;
+    // Hidden until the main window docks it to show a text pair.
+    QPointer<QWidget> Viewer = ViewerForm = new TViewerForm;
     fmAboutBox = new TfmAboutBox;
 
     fmMain->show();
@@ -27,6 +28,5 @@ int main(int argc, char** argv) {
     delete fmMain;  // takes a docked viewer with it
     fmMain = nullptr;
     delete Viewer;
-    ViewerForm = nullptr;
     return Result;
 }

@@ -2,6 +2,7 @@
 
 #include "About.h"
 #include "LogOnDialog.h"
+#include "Viewer.h"
 #include "ui/Fonts.h"
 #include "ui/FormPanel.h"
 #include "ui/UiServices.h"
@@ -27,7 +28,6 @@
 #include <algorithm>
 
 TfmMain* fmMain = nullptr;
-QWidget* ViewerForm = nullptr;
 
 namespace {
 

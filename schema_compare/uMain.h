@@ -213,8 +213,6 @@ private:
     bool FCloseRequested = false;
 };
 
-// The three forms of the program, all alive from start-up to its end.
+// The main window; with the viewer form (ViewerForm, Viewer.h) and the about
+// box (fmAboutBox, About.h) alive from start-up to the end of the program.
 extern TfmMain* fmMain;
-// The viewer form docked into the viewer panel; a plain widget until the
-// viewer form itself exists.
-extern QWidget* ViewerForm;
