@@ -419,12 +419,17 @@ void TViewerForm::RunComparison() {
     ui::TBusyGuard busy;
     CancelRequested = false;
     int result = 0;
+    // Rows painted while the alignment lets the event queue drain must not
+    // make the engine's readers load other chunks under its feet.
+    FEngineBusy = true;
     try {
         result = FComparison->Execute();
     } catch (...) {
+        FEngineBusy = false;
         SyncProgress->hide();
         throw;
     }
+    FEngineBusy = false;
     SyncProgress->hide();
     if (result == -1) FSides[1].Editable = FSides[2].Editable = false;
     FMaxLineLength = FComparison->MaxLineLength;
@@ -594,7 +599,7 @@ void TViewerForm::ListBoxDrawItem(QPainter& p, int index, const QRect& rect, TOw
 
     // 3. The row's result line.
     const int line = index < FListBox->Count() ? FListBox->LineIndex(index) : -1;
-    if (line < 0 || line >= FComparison->Count()) return;
+    if (FEngineBusy || line < 0 || line >= FComparison->Count()) return;
     const uint8_t mark = FComparison->LineMark(line);
     const TLineKind kind = FComparison->LineKind(line);
     // Each side has its own reader, so the first text stays valid while the

@@ -132,6 +132,8 @@ public:
     int FReportStyle = 0;
     QString FReportFont1, FReportFont2;
     TFontSpec FListFont;
+    // The engine is aligning: its texts must not be read meanwhile.
+    bool FEngineBusy = false;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -390,17 +390,25 @@ TEST_F(ViewerTest, ProgressWindowsHiddenAfterAFailingOrCancelledRun) {
     ASSERT_NE(SyncProgress, nullptr);
     const QByteArray left = Lines(300, "left "), right = Lines(300, "right ");
 
-    // The alignment fails after its window came up.
+    // The alignment fails after its window came up. Rows left from before
+    // are not painted from the engine while it aligns.
+    Compare(v, "row text\r\n", "row text\r\n");
     auto progress = v.FComparison->OnProgress;
     bool shown = false;
+    QImage during;
     v.FComparison->OnProgress = [&](TTextComparison* s, int c1, int c2, int l1, int l2, int s1, int s2, int n,
                                     bool& abort) {
         progress(s, c1, c2, l1, l2, s1, s2, n, abort);
         shown = SyncProgress->isVisible();
+        during = v.FListBox->viewport()->grab().toImage();
         throw ETextCompareError("failed");
     };
-    EXPECT_THROW(Compare(v, left, right), ETextCompareError);
+    EXPECT_THROW(Compare(v, Lines(1000, "same "), Lines(1000, "same ")), ETextCompareError);
     EXPECT_TRUE(shown);
+    ASSERT_GT(v.FComparison->Count(), 0);  // rows of the partial result would be readable
+    const QColor base = v.FListBox->palette().color(QPalette::Base);
+    for (int x = v.FTextOffset; x < during.width() / 2 - 4; ++x)
+        for (int y = 0; y < v.FListBox->ItemHeight(); ++y) ASSERT_EQ(during.pixelColor(x, y), base) << x << "," << y;
     EXPECT_FALSE(SyncProgress->isVisible());
     v.FComparison->OnProgress = progress;
 
