@@ -503,7 +503,8 @@ def glyphs():
 
 def about_picture():
     """200 x 100: two database drums joined by arrows, over a soft gradient.
-    The dialog shows the middle band, so the drawing keeps to rows 22-77."""
+    The dialog shows the band of rows 22-65 (the text below covers the rest),
+    so the drawing keeps to it."""
     w, h = 200, 100
     px = [[(0, 0, 0, 0)] * w for _ in range(h)]
 
@@ -511,7 +512,7 @@ def about_picture():
         if 0 <= x < w and 0 <= y < h:
             px[y][x] = col + (255,)
 
-    for y in range(24, 76):
+    for y in range(23, 65):
         for x in range(10, 190):
             t = (x - 10) / 180.0
             put(x, y, (int(225 - 40 * t), int(235 - 20 * t), 255))
@@ -531,16 +532,16 @@ def about_picture():
                         top <= y <= bottom and abs(abs(dx) - 1) < 0.05):
                     put(x, y, (20, 20, 60))
 
-    drum(45, 36, 62, 22, 7, (60, 120, 200), (140, 190, 240))
-    drum(155, 36, 62, 22, 7, (200, 110, 40), (240, 180, 120))
-    for y in (44, 56):
+    drum(45, 31, 51, 22, 6, (60, 120, 200), (140, 190, 240))
+    drum(155, 31, 51, 22, 6, (200, 110, 40), (240, 180, 120))
+    for y in (37, 47):
         for x in range(74, 127):
             put(x, y, (20, 20, 60))
             put(x, y + 1, (20, 20, 60))
     for i in range(6):  # arrow heads: right on the upper line, left on the lower
         for j in range(-i, i + 2):
-            put(126 - i, 44 + j, (20, 20, 60))
-            put(74 + i, 56 + j, (20, 20, 60))
+            put(126 - i, 37 + j, (20, 20, 60))
+            put(74 + i, 47 + j, (20, 20, 60))
     write_png(os.path.join(OUT, "about.png"), w, h, px)
 
 

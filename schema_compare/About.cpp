@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 #ifndef TAVREL_MAIL_ADDRESS
 #error "TAVREL_MAIL_ADDRESS must be set by the build"
 #endif
@@ -72,10 +74,12 @@ TfmAboutBox::TfmAboutBox(QWidget* Parent) : QDialog(Parent) {
     Memo1->setPlainText(QString::fromLatin1(AboutText));
 
     Label2 = new QLabel(MailAddress(), this);
-    Label2->setGeometry(101, 193, 107, 13);
     QFont LF = Label2->font();
     LF.setUnderline(true);
     Label2->setFont(LF);
+    // The address is a build setting of any length: the label grows to show it.
+    Label2->setGeometry(101, 193, std::max(107, Label2->sizeHint().width()),
+                        std::max(13, Label2->sizeHint().height()));
     QPalette LP = Label2->palette();
     LP.setColor(QPalette::WindowText, Qt::blue);
     Label2->setPalette(LP);
