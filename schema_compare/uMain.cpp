@@ -530,7 +530,14 @@ bool TfmMain::LogOnSide(int Side) {
 
     bool Ok = false;
     try {
-        Session.LogOn();
+        {
+            // The hourglass while the session connects, restored however it ends.
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            struct TRestore {
+                ~TRestore() { QApplication::restoreOverrideCursor(); }
+            } Restore;
+            Session.LogOn();
+        }
         QTreeWidgetItem* Node = AddChild(Tree, nullptr, UserName + QLatin1Char('@') + Database);
         Root = Node;
         Label->setText(Node->text(0));
