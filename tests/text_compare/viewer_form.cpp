@@ -479,3 +479,43 @@ TEST_F(ViewerTest, MinimisingTheViewerMinimisesTheApplication) {
     v.setWindowState(Qt::WindowMinimized);
     EXPECT_TRUE(other.isMinimized());
 }
+
+TEST_F(ViewerTest, EditMarksAndLinkAnchorsColourTheirHalf) {
+    TViewerForm v;
+    ShowCrisp(v);
+    const QColor teal(0, 128, 128), grey(128, 128, 128), lime(0, 255, 0);
+    struct Case {
+        uint8_t mark;
+        bool leftTeal, rightTeal, leftGrey, rightGrey, arrow;
+    } cases[] = {
+        {emCopyToRight, false, true, false, false, true},
+        {emCopyToLeft, true, false, false, false, true},
+        {emDelete1, false, false, true, false, false},
+        {emDelete2, false, false, false, true, false},
+        {emNone, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mark));
+        Compare(v, "same text\r\n", "same text\r\n");
+        v.FComparison->SetLineMark(0, c.mark);
+        const QImage img = v.FListBox->viewport()->grab().toImage();
+        const int h = v.FListBox->ItemHeight(), mid = img.width() / 2;
+        const QRect left(v.FTextOffset, 0, mid - 3 - v.FTextOffset, h);
+        const QRect right(mid + 2 + v.FTextOffset, 0, mid - 2 - v.FTextOffset, h);
+        EXPECT_EQ(HasColor(img, left, teal), c.leftTeal);
+        EXPECT_EQ(HasColor(img, right, teal), c.rightTeal);
+        EXPECT_EQ(HasColor(img, left, grey), c.leftGrey);
+        EXPECT_EQ(HasColor(img, right, grey), c.rightGrey);
+        EXPECT_EQ(HasColor(img, QRect(mid - 4, h - 12, 8, 8), Red), c.arrow);
+    }
+
+    // A line marked for linking stays lime on a selected row.
+    v.FComparison->SetLineMark(0, emNone);
+    v.FLinkAnchor1 = 0;
+    v.FListBox->SetSelected(0, true);
+    const QImage img = v.FListBox->viewport()->grab().toImage();
+    const int h = v.FListBox->ItemHeight(), mid = img.width() / 2;
+    EXPECT_TRUE(HasColor(img, QRect(v.FTextOffset, 0, mid - 3 - v.FTextOffset, h), lime));
+    EXPECT_TRUE(HasColor(img, QRect(mid + 2 + v.FTextOffset, 0, mid - 2 - v.FTextOffset, h),
+                         v.FListBox->palette().color(QPalette::HighlightedText)));
+}

@@ -2,6 +2,7 @@
 #include "DblLB.h"
 #include "TwProcs.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -89,4 +90,12 @@ TEST(ViewerRowList, PaintsEveryVisibleRowAcrossTheFullWidth) {
     EXPECT_EQ(drawn[0].second, QRect(0, 0, r.list.viewport()->width(), 10));
     EXPECT_EQ(drawn[2].first, 3);
     EXPECT_EQ(drawn[2].second.top(), 20);
+}
+
+TEST(ViewerRowList, RowsSpanTheWidthAfterAResize) {
+    RowList r;
+    r.list.resize(600, 100);
+    QCoreApplication::processEvents();
+    const QPoint farRight(r.list.viewport()->width() - 3, 15);
+    EXPECT_EQ(r.list.indexAt(farRight).row(), 1);
 }
