@@ -2,6 +2,7 @@
 
 #include "TwProcs.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -33,3 +34,8 @@ void TShowProgress::SetFileName(const QString& s) {
 void TShowProgress::CancelBtnClick() { CancelRequested = true; }
 
 void TShowProgress::closeEvent(QCloseEvent* e) { e->ignore(); }
+
+void TShowProgress::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}

@@ -22,6 +22,8 @@ protected:
     // The window has no Esc and no close box: only its work hides it.
     void reject() override {}
     void closeEvent(QCloseEvent* e) override;
+    // The arrow, not the hourglass of the work, so that Cancel can be pressed.
+    void showEvent(QShowEvent* e) override;
 };
 
 extern TShowProgress* ShowProgress;

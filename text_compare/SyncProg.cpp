@@ -2,6 +2,7 @@
 
 #include "TwProcs.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QPainter>
@@ -125,4 +126,9 @@ void TSyncProgress::BarPaint(QPainter& p) {
     drawSide(0, 6, PositionPixel1, SearchPixel1);
     p.fillRect(0, 6, w, 1, background);
     drawSide(7, h - 7, PositionPixel2, SearchPixel2);
+}
+
+void TSyncProgress::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }

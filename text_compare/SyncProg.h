@@ -42,6 +42,8 @@ protected:
     // Esc presses Cancel; the window itself stays until the work hides it.
     void reject() override;
     void closeEvent(QCloseEvent* e) override;
+    // The arrow, not the hourglass of the work, so that Cancel can be pressed.
+    void showEvent(QShowEvent* e) override;
 
 private:
     void SetTotal(int value, int& total, int& scale, int& repaintFrom);

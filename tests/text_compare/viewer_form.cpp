@@ -377,6 +377,12 @@ TEST_F(ViewerTest, HorizontalShiftAndBlockLines) {
     const QRect col0(v.FTextOffset, 0, w, h), col3(v.FTextOffset + 3 * w, 0, w, h);
     EXPECT_EQ(shifted.copy(col0), before.copy(col3));
 
+    // A line longer than the visible width widens the horizontal range.
+    const QByteArray longLine = QByteArray(200, 'w') + "\r\n";
+    Compare(v, longLine, longLine);
+    EXPECT_EQ(v.ScrollBar->maximum(), 200 - (v.FListBox->viewport()->width() - 2 * v.FTextOffset) / (2 * w) + 1);
+    Compare(v, "abcdefghij\r\nxx\r\n", "abcdefghij\r\nyy\r\n");
+
     const QColor grey(128, 128, 128);
     v.FHorizLines = false;
     EXPECT_FALSE(HasColor(v.FListBox->viewport()->grab().toImage(), QRect(v.FGutterWidth + 1, h, 20, 1), grey));
@@ -419,10 +425,24 @@ TEST_F(ViewerTest, ProgressWindowsHiddenAfterAFailingOrCancelledRun) {
     EXPECT_FALSE(v.FSides[1].Editable);
     EXPECT_FALSE(v.FSides[2].Editable);
 
-    // Cancel pressed while the rows are built (more than 2000 of them).
+    // The formatting window comes up above 2000 rows only.
+    struct ShowCounter : QObject {
+        int shows = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Show) ++shows;
+            return false;
+        }
+    } counter;
+    ShowProgress->installEventFilter(&counter);
+    Compare(v, Lines(2000, "same "), Lines(2000, "same "));
+    EXPECT_EQ(counter.shows, 0);
     Compare(v, Lines(2001, "same "), Lines(2001, "same "));
+    EXPECT_EQ(counter.shows, 1);
     EXPECT_EQ(v.FListBox->Count(), 2001);
     EXPECT_FALSE(ShowProgress->isVisible());
+    ShowProgress->removeEventFilter(&counter);
+
+    // Cancel pressed while the rows are built.
     QTimer::singleShot(0, ShowProgress->CancelBtn, &QPushButton::click);
     v.BuildDisplay(0);
     EXPECT_FALSE(ShowProgress->isVisible());
