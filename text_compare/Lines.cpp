@@ -129,7 +129,19 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
     int32_t Last = Frame.Size - 1;
     int32_t LastEnd = -1;
 
+    // Bytes that need a look; all others are skipped at once.
+    bool Special[256] = {};
+    Special[CtrlZ] = !CtrlZText;
+    Special[Term2] = Term2 != 0;
+    Special[Term1] = Special[0] = true;
+
     for (int32_t i = 0; i <= Last; ++i) {
+        if (!Ebcdic) {
+            while (i <= Last && !Special[B[i]])
+                ++i;
+            if (i > Last)
+                break;
+        }
         unsigned char C = B[i];
         if (Ebcdic) {
             C = EbcdicToAscii[C];
@@ -197,11 +209,9 @@ void TStreamCache::LoadChunk(int Index) {
     LastBufferHandle = Frame.FirstHandle + Frame.Length - 1;
 }
 
-const char* TStreamCache::LinePtr(TLineHandle Handle) {
+const char* TStreamCache::LinePtrSlow(TLineHandle Handle) {
     if (Handle == -1)
         return nullptr;
-    if (CurrentChunk >= 0 && Handle >= FirstBufferHandle && Handle <= LastBufferHandle)
-        return Buffer.get() + (Handle - FirstBufferHandle);
     // The first chunk, in reading order, whose last handle reaches Handle.
     const auto It = std::lower_bound(Chunks.begin(), Chunks.end(), Handle,
                                      [](const TChunkFrame& F, TLineHandle H) {
@@ -242,7 +252,7 @@ void TLineHandles::Clear() {
     Eof = false;
 }
 
-TLineHandle TLineHandles::Handles(int Index) {
+TLineHandle TLineHandles::HandlesSlow(int Index) {
     while (Index >= Count && !Eof) {
         const TLineHandle H = Cache->NextLine();
         if (H == -1) {

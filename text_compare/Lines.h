@@ -48,7 +48,11 @@ public:
     TLineHandle NextLine();
     // NUL-ended text of the line (nullptr for -1). Valid until this reader
     // has loaded two further chunks: use it at once.
-    const char* LinePtr(TLineHandle Handle);
+    const char* LinePtr(TLineHandle Handle) {
+        if (Handle >= FirstBufferHandle && Handle <= LastBufferHandle && CurrentChunk >= 0)
+            return Buffer.get() + (Handle - FirstBufferHandle);
+        return LinePtrSlow(Handle);
+    }
 
     QIODevice* Stream = nullptr;
     const TRulesObject* Rules = nullptr;
@@ -66,6 +70,7 @@ public:
     unsigned char UsedTerm[2] = {13, 10};
 
 private:
+    const char* LinePtrSlow(TLineHandle Handle);
     void ReadChunk();
     void ScanChunk(TChunkFrame& Frame, bool Reload);
     void LoadChunk(int Index);
@@ -80,7 +85,11 @@ public:
     explicit TLineHandles(TStreamCache* ACache);
     void Clear();
     // Handle of line Index, -1 when the text has fewer lines.
-    TLineHandle Handles(int Index);
+    TLineHandle Handles(int Index) {
+        if (Index >= 0 && Index < Count)
+            return Blocks[size_t(Index / BlockSize)][Index % BlockSize];
+        return HandlesSlow(Index);
+    }
     // Reads the whole text; the number of its lines.
     int GetCount();
 
@@ -88,6 +97,9 @@ public:
     std::vector<std::unique_ptr<TLineHandle[]>> Blocks;
     int Count = 0;
     bool Eof = false;
+
+private:
+    TLineHandle HandlesSlow(int Index);
 };
 
 // Translation of EBCDIC (code page 500) bytes to 7-bit ASCII, 0xFF for none.

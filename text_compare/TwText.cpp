@@ -88,33 +88,87 @@ struct TTextComparison::TLineIndex {
 
 namespace {
 
+// Hash of the characters a key is made of, taken 64 bytes at a time.
+class TKeyHasher {
+public:
+    void Add(unsigned char C) {  // C = 0 adds nothing
+        FBuf[FN] = C;
+        FN += C != 0;
+        if (FN == 64)
+            Flush();
+    }
+    uint64_t Finish() {
+        Flush();
+        return Mix(FH ^ FTotal);
+    }
+
+private:
+    static uint64_t Mix(uint64_t X) {
+        X *= 0x9E3779B97F4A7C15ull;
+        return X ^ (X >> 32);
+    }
+    void Flush() {
+        std::memset(FBuf + FN, 0, 8);
+        for (size_t I = 0; I < FN; I += 8) {
+            uint64_t W;
+            std::memcpy(&W, FBuf + I, 8);
+            FH = Mix(FH ^ W);
+        }
+        FTotal += FN;
+        FN = 0;
+    }
+    unsigned char FBuf[72];
+    size_t FN = 0;
+    uint64_t FH = 0x243F6A8885A308D3ull;
+    uint64_t FTotal = 0;
+};
+
+// What the keys of one run are made under.
+struct TKeyTables {
+    unsigned char Map[256];      // upper-cased character; 0 for white space and NUL
+    bool MayOpen[256];           // may start a comment or a literal
+    bool AnyOpener = false;
+
+    explicit TKeyTables(const TRulesObject& R) {
+        for (int C = 0; C < 256; ++C) {
+            Map[C] = IsWhite(static_cast<unsigned char>(C)) ? 0 : UpCaseChar(static_cast<unsigned char>(C));
+            MayOpen[C] = C == '{' || C == '/' || C == '(' || C == '!' || C == '\'' || C == '"' ||
+                         (!R.CommentToken.empty() && R.CommentToken[0] == char(C) && C != 0);
+        }
+        const uint32_t OpenerFlags = TRulesObject::mfLiteralsInApostrophes |
+                                     TRulesObject::mfLiteralsInDblQuotes | 0x3F800u;
+        AnyOpener = (R.MinorFlags & OpenerFlags) != 0;
+    }
+};
+
 // Key of a line under the rules: a hash of the characters that a line
 // comparison pairs one to one, upper-cased, leaving out white space, comments
 // and literal openers. Two lines that classify as a match or a minor
 // difference always have equal keys; this holds when the compared columns
 // run to the end of the line, the only case in which keys are used.
-uint64_t LineKey(const TRulesObject& R, const char* Line) {
+uint64_t LineKey(const TRulesObject& R, const TKeyTables& T, const char* Line, size_t Length) {
     const auto* L = reinterpret_cast<const unsigned char*>(Line);
     const int Tab = R.TabStop <= 0 ? 1 : R.TabStop;
     const int First = std::max(1, R.StartColumn());
     ptrdiff_t P = 0;
-    int Col = 1;
-    while (L[P]) {
+    for (int Col = 1; L[P] && First > 1;) {
         const int End = CharEnd(L[P], Col, Tab);
         if (End >= First)
             break;
         Col = End + 1;
         ++P;
     }
-    uint64_t H = 1469598103934665603ull;
-    auto Emit = [&H](unsigned char C) {
-        if (C == 0 || IsWhite(C))
-            return;
-        H = (H ^ UpCaseChar(C)) * 1099511628211ull;
-    };
+    TKeyHasher H;
+    const ptrdiff_t Len = ptrdiff_t(Length);
+    if (!T.AnyOpener) {
+        // White space is left out anyway: only the characters count.
+        for (; P < Len; ++P)
+            H.Add(T.Map[L[P]]);
+        return H.Finish();
+    }
     if (!L[P])
-        return H;
-    ptrdiff_t E = ptrdiff_t(std::strlen(Line)) - 1;
+        return H.Finish();
+    ptrdiff_t E = Len - 1;
     while (P <= E && IsWhite(L[P]))
         ++P;
     if (L[P])
@@ -123,25 +177,27 @@ uint64_t LineKey(const TRulesObject& R, const char* Line) {
     while (P <= E) {
         while (P <= E && IsWhite(L[P]))
             ++P;
-        if (int K = R.CommentStart(Line + P)) {
-            ++P;
-            while (K && P <= E) {
-                K = R.CommentEnd(Line + P, K);
+        if (T.MayOpen[L[P]]) {
+            if (int K = R.CommentStart(Line + P)) {
                 ++P;
+                while (K && P <= E) {
+                    K = R.CommentEnd(Line + P, K);
+                    ++P;
+                }
+            }
+            if (int Lit = R.LiteralStart(Line + P)) {
+                ++P;
+                while (Lit && P <= E) {
+                    H.Add(T.Map[L[P]]);
+                    Lit = R.LiteralEnd(Line + P, Lit);
+                    ++P;
+                }
             }
         }
-        if (int Lit = R.LiteralStart(Line + P)) {
-            ++P;
-            while (Lit && P <= E) {
-                Emit(L[P]);
-                Lit = R.LiteralEnd(Line + P, Lit);
-                ++P;
-            }
-        }
-        Emit(L[P]);
+        H.Add(T.Map[L[P]]);
         ++P;
     }
-    return H;
+    return H.Finish();
 }
 
 }  // namespace
@@ -250,7 +306,16 @@ TLineKind TTextComparison::CompareLines(const char* Line1, const char* Line2, in
         return lkMatch;
     }
 
-    // Relaxed comparison.
+    // Relaxed comparison. Comment and literal openers are looked for only
+    // where the rules have any and the character can open one.
+    const bool AnyComment = (R.MinorFlags & 0x3F800u) != 0;
+    const bool AnyLiteral = R.LiteralsInApostrophes() || R.LiteralsInDblQuotes();
+    const unsigned char Token0 = R.CommentToken.empty() ? 0 : static_cast<unsigned char>(R.CommentToken[0]);
+    auto MayComment = [&](unsigned char C) {
+        return AnyComment && (C == '{' || C == '/' || C == '(' || C == '!' || C == '\'' ||
+                              C == '"' || (C == Token0 && C != 0));
+    };
+    auto MayLiteral = [&](unsigned char C) { return AnyLiteral && (C == '\'' || C == '"'); };
     ptrdiff_t P1 = B1, P2 = B2;
     ptrdiff_t E1 = L1 >= 0 ? L1 : B1, E2 = L2 >= 0 ? L2 : B2;
     uint32_t Diffs = 0;
@@ -299,8 +364,8 @@ TLineKind TTextComparison::CompareLines(const char* Line1, const char* Line2, in
                 ++P2;
             }
         }
-        int K1 = R.CommentStart(Line1 + P1);
-        int K2 = R.CommentStart(Line2 + P2);
+        int K1 = MayComment(A[P1]) ? R.CommentStart(Line1 + P1) : 0;
+        int K2 = MayComment(B[P2]) ? R.CommentStart(Line2 + P2) : 0;
         if (K1 || K2) {
             if (K1)
                 ++P1;
@@ -322,8 +387,8 @@ TLineKind TTextComparison::CompareLines(const char* Line1, const char* Line2, in
                 ++P2;
             }
         }
-        int Lit1 = R.LiteralStart(Line1 + P1);
-        int Lit2 = R.LiteralStart(Line2 + P2);
+        int Lit1 = MayLiteral(A[P1]) ? R.LiteralStart(Line1 + P1) : 0;
+        int Lit2 = MayLiteral(B[P2]) ? R.LiteralStart(Line2 + P2) : 0;
         if (Lit1 || Lit2) {
             if (Lit1)
                 ++P1;
@@ -378,6 +443,7 @@ void TTextComparison::PrepareIndex() {
     const bool UseKeys = OpenEnded && typeid(*this) == typeid(TTextComparison);
 
     std::vector<uint64_t> Keys[2];
+    const TKeyTables Tables(*Rules);
     for (int Side = 0; Side < 2; ++Side) {
         auto X = std::make_unique<TLineIndex>();
         TLineHandles& H = Side == 0 ? *Handles1 : *Handles2;
@@ -387,9 +453,10 @@ void TTextComparison::PrepareIndex() {
             if (Handle == -1)
                 break;
             const char* P = C.LinePtr(Handle);
-            X->Length.push_back(uint32_t(std::strlen(P)));
+            const size_t Length = std::strlen(P);
+            X->Length.push_back(uint32_t(Length));
             if (UseKeys)
-                Keys[Side].push_back(LineKey(*Rules, P));
+                Keys[Side].push_back(LineKey(*Rules, Tables, P, Length));
         }
         X->Count = int(X->Length.size());
         X->Length.shrink_to_fit();
