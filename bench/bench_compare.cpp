@@ -229,8 +229,17 @@ int main(int argc, char** argv) {
         Bare = std::min(Bare, Seconds([&] { BareQueries(Main.OracleSession1, Main.OracleSession2); }));
         Full = std::min(Full, Seconds([&] { Main.btnCompareClick(); }));
     }
-    std::printf("nodes: %d in tree 1, %d in tree 2; records: %zu; messages: %zu\n", CountNodes(Main.FRootNode1),
-                CountNodes(Main.FRootNode2), Main.DiffList.size(), Ui.Messages.size());
+    const int Nodes1 = CountNodes(Main.FRootNode1), Nodes2 = CountNodes(Main.FRootNode2);
+    const size_t Records = Main.DiffList.size();
+    // Where the time goes: each kind alone (Columns rides with Tables and Views).
+    for (QCheckBox* Only : Main.findChildren<QCheckBox*>()) {
+        if (Only == Main.cbxColumns) continue;
+        for (QCheckBox* B : Main.findChildren<QCheckBox*>()) B->setChecked(false);
+        Only->setChecked(true);
+        std::printf("  %-20s %8.3f s\n", Only->text().toLatin1().constData(), Seconds([&] { Main.btnCompareClick(); }));
+    }
+    std::printf("nodes: %d in tree 1, %d in tree 2; records: %zu; messages: %zu\n", Nodes1, Nodes2, Records,
+                Ui.Messages.size());
     std::printf("bare dictionary queries: %8.3f s\n", Bare);
     std::printf("full comparison run:     %8.3f s\n", Full);
     std::printf("ratio full / bare:       %8.2f (goal: 1.5 or less)\n", Full / Bare);

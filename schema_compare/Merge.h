@@ -4,6 +4,9 @@
 
 #include "OracleAccess.h"
 
+#include <QHash>
+#include <QString>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,6 +60,21 @@ public:
 private:
     const std::vector<std::string>& FKeys;
     size_t FPos = 0;
+};
+
+// FindOrAddChild for many names under one parent without scanning the
+// children for each name: the same node as FindOrAddChild would return, in
+// constant time per name. Only nodes added through it (or present when it is
+// made) are known to it.
+class TChildIndex {
+public:
+    explicit TChildIndex(QTreeWidgetItem* Parent);
+    QTreeWidgetItem* FindOrAdd(const QString& Name);
+
+private:
+    void Learn(QTreeWidgetItem* Child);
+    QTreeWidgetItem* FParent;
+    QHash<QString, QTreeWidgetItem*> FByName;
 };
 
 // The parameters a comparer fills in.

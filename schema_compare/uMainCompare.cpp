@@ -594,9 +594,10 @@ void TfmMain::CompareIndexes(QTreeWidgetItem* KindNode1, QTreeWidgetItem* KindNo
         Q->Variables.ClearVariables();
         Q->DeclareVariable("TABLENM");
     }
+    TChildIndex Tables1(KindNode1), Tables2ByName(KindNode2);
     for (const std::string& Table : Common) {
-        QTreeWidgetItem* T1 = FindOrAddChild(Text(Table), KindNode1);
-        QTreeWidgetItem* T2 = FindOrAddChild(Text(Table), KindNode2);
+        QTreeWidgetItem* T1 = Tables1.FindOrAdd(Text(Table));
+        QTreeWidgetItem* T2 = Tables2ByName.FindOrAdd(Text(Table));
         SetNodeImage(T1, icTable);
         SetNodeImage(T2, icTable);
         Q1.SetVariable("TABLENM", Table);

@@ -123,3 +123,23 @@ TEST(NameOrderedMerge, FindOrAddReusesNodesWithADetail) {
     NameOrderedMerge(L1, L2, Spec);
     EXPECT_EQ(Children(T.P1), "CODE (VARCHAR2, 4):15 CODE2:2");
 }
+
+// The index must answer exactly as FindOrAddChild does, for every name.
+TEST(NameOrderedMerge, ChildIndexAgreesWithFindOrAddChild) {
+    const QStringList Existing{"CODE2", "CODE (VARCHAR2, 4)", "A (x) (y)", "x IN ('A')", "CODE", "B ("};
+    const QStringList Names{"CODE", "CODE2", "COD", "A", "A (x)", "x IN", "x", "B", "B (", "NEW", "NEW", ""};
+    QTreeWidget T1, T2;
+    auto* P1 = new QTreeWidgetItem(&T1, QStringList{"P"});
+    auto* P2 = new QTreeWidgetItem(&T2, QStringList{"P"});
+    for (const QString& E : Existing) {
+        new QTreeWidgetItem(P1, QStringList{E});
+        new QTreeWidgetItem(P2, QStringList{E});
+    }
+    TChildIndex Index(P2);
+    for (const QString& N : Names) {
+        QTreeWidgetItem* A = FindOrAddChild(N, P1);
+        QTreeWidgetItem* B = Index.FindOrAdd(N);
+        EXPECT_EQ(P1->indexOfChild(A), P2->indexOfChild(B)) << N.toStdString();
+        EXPECT_EQ(P1->childCount(), P2->childCount()) << N.toStdString();
+    }
+}
