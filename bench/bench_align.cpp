@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,7 +61,7 @@ using Clock = std::chrono::steady_clock;
 using Lines = std::vector<std::string>;
 
 constexpr int LineCount = 16000;
-constexpr int Repeats = 3;
+constexpr int Repeats = 5;
 
 // Code-like lines: mostly distinct statements, with the blank lines and
 // block words that real program text repeats.
@@ -165,20 +166,35 @@ bool WriteFile(const QString& Path, const Lines& Text, int64_t& Bytes) {
 }
 
 // Wall time of one run of GNU diff on the two files, output discarded.
+// posix_spawn shares the address space until the exec, so the benchmark's
+// own memory is not marked copy-on-write by starting diff.
 double DiffSeconds(const QString& A, const QString& B) {
     const QByteArray PA = A.toLocal8Bit(), PB = B.toLocal8Bit();
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+    char* Argv[] = {const_cast<char*>("diff"), const_cast<char*>(PA.constData()),
+                    const_cast<char*>(PB.constData()), nullptr};
     const auto T0 = Clock::now();
-    const pid_t Pid = fork();
-    if (Pid == 0) {
-        const int Null = open("/dev/null", O_WRONLY);
-        dup2(Null, 1);
-        execl("/usr/bin/diff", "diff", PA.constData(), PB.constData(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    pid_t Pid = 0;
     int Status = 0;
-    waitpid(Pid, &Status, 0);
-    return std::chrono::duration<double>(Clock::now() - T0).count();
+    if (posix_spawn(&Pid, "/usr/bin/diff", &Actions, nullptr, Argv, environ) == 0)
+        waitpid(Pid, &Status, 0);
+    const double Seconds = std::chrono::duration<double>(Clock::now() - T0).count();
+    posix_spawn_file_actions_destroy(&Actions);
+    return Seconds;
 }
+
+// A file that counts how often the engine positions it: once per chunk read.
+class TCountingFile : public QFile {
+public:
+    using QFile::QFile;
+    bool seek(qint64 Pos) override {
+        ++Seeks;
+        return QFile::seek(Pos);
+    }
+    int Seeks = 0;
+};
 
 struct TEngineRun {
     double Seconds = 0;
@@ -186,11 +202,12 @@ struct TEngineRun {
     int Results = 0;
     int Outcome = 0;
     size_t PeakGrowth = 0;
+    int ChunkReads = 0;
 };
 
 TEngineRun EngineRun(const QString& A, const QString& B) {
     TEngineRun R;
-    QFile F1(A), F2(B);
+    TCountingFile F1(A), F2(B);
     F1.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     F2.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     const size_t Base = HeapNow.load();
@@ -210,6 +227,7 @@ TEngineRun EngineRun(const QString& A, const QString& B) {
         R.Results = E.Count();
     }
     R.PeakGrowth = HeapPeak.load() - Base;
+    R.ChunkReads = F1.Seeks + F2.Seeks;
     return R;
 }
 
@@ -223,8 +241,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    std::printf("%-30s %9s %9s %12s %8s %10s %10s %9s %7s\n", "case", "lines", "engine ms",
-                "comparisons", "results", "peak KB", "texts KB", "diff ms", "ratio");
+    std::printf("%-30s %6s %9s %12s %8s %7s %8s %9s %9s %7s\n", "case", "lines", "engine ms",
+                "comparisons", "results", "chunks", "peak KB", "texts KB", "diff ms", "ratio");
     int Slow = 0;
     for (const TCase& C : MakeCases()) {
         if (C.Name.find(Only) == std::string::npos)
@@ -246,9 +264,9 @@ int main(int argc, char** argv) {
         const double Ratio = Best.Seconds / Diff;
         if (Ratio > 2.0)
             ++Slow;
-        std::printf("%-30s %9zu %9.2f %12lld %8d %10zu %10lld %9.2f %7.2f%s\n", C.Name.c_str(),
+        std::printf("%-30s %6zu %9.2f %12lld %8d %7d %8zu %9lld %9.2f %7.2f%s\n", C.Name.c_str(),
                     C.Text1.size(), Best.Seconds * 1000, static_cast<long long>(Best.Comparisons),
-                    Best.Results, Best.PeakGrowth / 1024,
+                    Best.Results, Best.ChunkReads, Best.PeakGrowth / 1024,
                     static_cast<long long>((Bytes1 + Bytes2) / 1024), Diff * 1000, Ratio,
                     Best.Outcome == 0 ? "" : "  (aborted)");
     }

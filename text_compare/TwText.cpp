@@ -141,6 +141,57 @@ struct TKeyTables {
     }
 };
 
+// The distinct keys of one side, numbered in order of first appearance.
+class TKeyTable {
+public:
+    uint32_t Insert(uint64_t Key) {
+        if ((FCount + 1) * 2 > FSlots.size())
+            Grow();
+        size_t I = Slot(Key);
+        while (FSlots[I].Used) {
+            if (FSlots[I].Key == Key)
+                return FSlots[I].Id;
+            I = (I + 1) & (FSlots.size() - 1);
+        }
+        FSlots[I] = {Key, uint32_t(FCount), 1};
+        return uint32_t(FCount++);
+    }
+    uint32_t Find(uint64_t Key) const {
+        if (FSlots.empty())
+            return NoClass;
+        for (size_t I = Slot(Key); FSlots[I].Used; I = (I + 1) & (FSlots.size() - 1))
+            if (FSlots[I].Key == Key)
+                return FSlots[I].Id;
+        return NoClass;
+    }
+    size_t Size() const { return FCount; }
+    void Clear() { std::vector<TSlot>().swap(FSlots); }
+    size_t SharedCount = 0;
+
+private:
+    struct TSlot {
+        uint64_t Key;
+        uint32_t Id;
+        uint32_t Used;
+    };
+    size_t Slot(uint64_t Key) const { return size_t((Key * 0xD6E8FEB86659FD93ull) >> 20) & (FSlots.size() - 1); }
+    void Grow() {
+        std::vector<TSlot> Old;
+        Old.swap(FSlots);
+        FSlots.assign(Old.empty() ? 1024 : Old.size() * 2, TSlot{0, 0, 0});
+        for (const TSlot& S : Old) {
+            if (!S.Used)
+                continue;
+            size_t I = Slot(S.Key);
+            while (FSlots[I].Used)
+                I = (I + 1) & (FSlots.size() - 1);
+            FSlots[I] = S;
+        }
+    }
+    std::vector<TSlot> FSlots;
+    size_t FCount = 0;
+};
+
 // Key of a line under the rules: a hash of the characters that a line
 // comparison pairs one to one, upper-cased, leaving out white space, comments
 // and literal openers. Two lines that classify as a match or a minor
@@ -442,8 +493,12 @@ void TTextComparison::PrepareIndex() {
     // A descendant may classify lines its own way; keys then say nothing.
     const bool UseKeys = OpenEnded && typeid(*this) == typeid(TTextComparison);
 
-    std::vector<uint64_t> Keys[2];
+    // Keys go straight into a table of side 1's distinct keys; a line's class
+    // is first the number of its key in that table, and is renumbered below
+    // to count only the keys that side 2 has too.
     const TKeyTables Tables(*Rules);
+    TKeyTable Table;
+    std::vector<uint32_t> SharedId;  // per table entry: dense class, or NoClass
     for (int Side = 0; Side < 2; ++Side) {
         auto X = std::make_unique<TLineIndex>();
         TLineHandles& H = Side == 0 ? *Handles1 : *Handles2;
@@ -455,40 +510,39 @@ void TTextComparison::PrepareIndex() {
             const char* P = C.LinePtr(Handle);
             const size_t Length = std::strlen(P);
             X->Length.push_back(uint32_t(Length));
-            if (UseKeys)
-                Keys[Side].push_back(LineKey(*Rules, Tables, P, Length));
+            if (!UseKeys)
+                continue;
+            const uint64_t Key = LineKey(*Rules, Tables, P, Length);
+            if (Side == 0) {
+                X->Class.push_back(Table.Insert(Key));
+            } else {
+                const uint32_t Entry = Table.Find(Key);
+                if (Entry != NoClass) {
+                    if (SharedId.empty())
+                        SharedId.assign(Table.Size(), NoClass);
+                    if (SharedId[Entry] == NoClass)
+                        SharedId[Entry] = uint32_t(Table.SharedCount++);
+                }
+                X->Class.push_back(Entry);
+            }
         }
         X->Count = int(X->Length.size());
         X->Length.shrink_to_fit();
+        X->Class.shrink_to_fit();
         (Side == 0 ? FIndex1 : FIndex2) = std::move(X);
     }
     FKeysValid = UseKeys;
     if (UseKeys) {
-        // Classes: the keys found on both sides, numbered densely.
-        std::vector<uint64_t> Shared;
-        {
-            std::vector<uint64_t> Sorted2 = Keys[1];
-            std::sort(Sorted2.begin(), Sorted2.end());
-            Sorted2.erase(std::unique(Sorted2.begin(), Sorted2.end()), Sorted2.end());
-            for (const uint64_t K : Keys[0])
-                if (std::binary_search(Sorted2.begin(), Sorted2.end(), K))
-                    Shared.push_back(K);
-        }
-        std::sort(Shared.begin(), Shared.end());
-        Shared.erase(std::unique(Shared.begin(), Shared.end()), Shared.end());
+        const size_t Classes = Table.SharedCount;
+        Table.Clear();
         for (int Side = 0; Side < 2; ++Side) {
             TLineIndex& X = Side == 0 ? *FIndex1 : *FIndex2;
-            X.Class.resize(size_t(X.Count));
-            X.ClassStart.assign(Shared.size() + 1, 0);
-            for (int I = 0; I < X.Count; ++I) {
-                const auto It = std::lower_bound(Shared.begin(), Shared.end(), Keys[Side][size_t(I)]);
-                X.Class[size_t(I)] = (It != Shared.end() && *It == Keys[Side][size_t(I)])
-                                         ? uint32_t(It - Shared.begin())
-                                         : NoClass;
-                if (X.Class[size_t(I)] != NoClass)
-                    ++X.ClassStart[X.Class[size_t(I)] + 1];
+            X.ClassStart.assign(Classes + 1, 0);
+            for (uint32_t& Class : X.Class) {
+                Class = Class == NoClass || SharedId.empty() ? NoClass : SharedId[Class];
+                if (Class != NoClass)
+                    ++X.ClassStart[Class + 1];
             }
-            std::vector<uint64_t>().swap(Keys[Side]);
             for (size_t K = 1; K < X.ClassStart.size(); ++K)
                 X.ClassStart[K] += X.ClassStart[K - 1];
             X.Positions.resize(X.ClassStart.back());
