@@ -259,6 +259,10 @@ void TfmMain::CreateLayout() {
     pnlTree2->setObjectName(QStringLiteral("pnlTree2"));
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView2->setObjectName(QStringLiteral("TreeView2"));
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* Node) { ui::Guarded(this, [&] { TreeView1Change(Node); }); });
+    connect(TreeView2, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* Node) { ui::Guarded(this, [&] { TreeView2Change(Node); }); });
     Trees->addWidget(pnlTree1);
     Trees->addWidget(pnlTree2, 1);
     Middle->addWidget(pnlTrees, 1);
@@ -614,4 +618,31 @@ void TfmMain::btnExpandClick() {
     }
     TreeView2->setUpdatesEnabled(true);
     TreeView1->setUpdatesEnabled(true);
+}
+
+// ---- selection sync ----------------------------------------------------------------
+
+void TfmMain::TreeView1Change(QTreeWidgetItem* Node) { TreeChange(TreeView1, TreeView2, Node, 6); }
+
+void TfmMain::TreeView2Change(QTreeWidgetItem* Node) { TreeChange(TreeView2, TreeView1, Node, 8); }
+
+void TfmMain::TreeChange(QTreeWidget* Tree, QTreeWidget* Other, QTreeWidgetItem* Node, int CollapsedHeight) {
+    // The programmatic selection in the other tree comes back here while
+    // FBusy is set; any other long work (a filter deleting the selected node,
+    // an alignment) must not start a hand-off either.
+    if (FBusy || ui::IsBusy()) return;
+    if (!OracleSession1.Connected() || !OracleSession2.Connected()) return;
+    FBusy = true;
+    struct TReset {
+        TfmMain* M;
+        QWidget* Tree;
+        ~TReset() {
+            M->FBusy = false;
+            Tree->update();
+        }
+    } Reset{this, Tree};
+    ui::TBusyGuard Busy;
+    CollapseMemo(CollapsedHeight);
+    pnlMemo->setEnabled(false);
+    SyncTreesAndShowDiff(Other->topLevelItemCount() ? Other->topLevelItem(0) : nullptr, Node);
 }

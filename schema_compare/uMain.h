@@ -155,6 +155,8 @@ public:
     void btnDiffClick();
     void btnExpandClick();
     void btnReportClick();
+    void TreeView1Change(QTreeWidgetItem* Node);
+    void TreeView2Change(QTreeWidgetItem* Node);
 
     // ---- the comparison run and its comparers ----
     void ResetDataSets();
@@ -200,6 +202,7 @@ private:
                           const QString& LogOnCaption, const QString& LogOnName, const QString& LogOnHint,
                           QTreeWidget*& Tree);
     bool LogOnSide(int Side);
+    void TreeChange(QTreeWidget* Tree, QTreeWidget* Other, QTreeWidgetItem* Node, int CollapsedHeight);
     void CompareTablesOrViews(const char* Sql, const char* Fail1, const char* Fail2, const char* Status,
                               const char* Key, int PairIcon);
     // Gives both nodes Icon and one new record holding the two texts.
