@@ -532,6 +532,9 @@ void TTextComparison::PrepareIndex() {
         (Side == 0 ? FIndex1 : FIndex2) = std::move(X);
     }
     FKeysValid = UseKeys;
+    FMaxWeight = 2;
+    for (const TWeightItem& Item : Rules->Weights)
+        FMaxWeight = std::max(FMaxWeight, int(Item.Weight));
     if (UseKeys) {
         const size_t Classes = Table.SharedCount;
         Table.Clear();
@@ -649,6 +652,22 @@ void TTextComparison::AddResultLine(int L1, int L2, TLineKind Kind) {
     ProgressTick();
 }
 
+// A run can only reach its target within the pairs whose keys agree: when
+// too few of them follow (L1, L2), it fails whatever their kinds are.
+bool TTextComparison::RunPossible(int L1, int L2, int End1, int End2, int Need) const {
+    const int Pairs = (2 * Need + FMaxWeight - 1) / FMaxWeight;
+    const int Limit1 = std::min(End1, FIndex1->Count - 1);
+    const int Limit2 = std::min(End2, FIndex2->Count - 1);
+    if (L1 + Pairs - 1 > Limit1 || L2 + Pairs - 1 > Limit2)
+        return false;
+    const uint32_t* K1 = FIndex1->Class.data() + L1;
+    const uint32_t* K2 = FIndex2->Class.data() + L2;
+    for (int N = 0; N < Pairs; ++N)
+        if (K1[N] == NoClass || K1[N] != K2[N])
+            return false;
+    return true;
+}
+
 bool TTextComparison::MatchRun(int L1, int L2, int End1, int End2, int Need,
                                std::vector<TLineKind>& Kinds, int& RunCount) {
     RunCount = 0;
@@ -657,6 +676,8 @@ bool TTextComparison::MatchRun(int L1, int L2, int End1, int End2, int Need,
     const int Target = 2 * Need;
     int Sum = 0;
     Kinds.clear();
+    if (FKeysValid && !RunPossible(L1, L2, End1, End2, Need))
+        return false;
     for (;;) {
         if (L1 < 0 || L2 < 0 || L1 >= FIndex1->Count || L2 >= FIndex2->Count)
             return false;
@@ -864,6 +885,8 @@ bool TTextComparison::FindNextMatchFast(int& Cur1, int& Cur2, int End1, int End2
                 --XI;
             else
                 --YI;
+            if (!RunPossible(L1, L2, End1, End2, MatchNeed))
+                continue;  // fails like the tries around it
             if (!Skip(O, Ord))
                 return FinishAbort(AbortAt);
             if (Try(L1, L2))

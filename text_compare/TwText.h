@@ -146,6 +146,7 @@ private:
 
     const char* Line1Ptr(int Line);
     const char* Line2Ptr(int Line);
+    bool RunPossible(int L1, int L2, int End1, int End2, int Need) const;
     TLineKind ClassifyPair(int L1, int L2, int& Weight, bool& Present);
     bool FindNextMatch(int& Cur1, int& Cur2, int End1, int End2, std::vector<TLineKind>& Kinds,
                        int& RunCount);
@@ -160,4 +161,5 @@ private:
     std::unique_ptr<TLineIndex> FIndex1, FIndex2;
     bool FKeysValid = false;       // keys of both sides fit the rules in force
     std::string FKeyRules;         // rules string the keys were made under
+    int FMaxWeight = 2;            // the most one matching pair can weigh
 };
