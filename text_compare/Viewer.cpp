@@ -1,14 +1,25 @@
 #include "Viewer.h"
 
 #include "Progress.h"
+#include "GoLine.h"
 #include "SyncProg.h"
+#include "streams/ComponentStream.h"
 #include "profile/ProfileFile.h"
 #include "ui/UiServices.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QFrame>
+#include <QMouseEvent>
+#include <QRadioButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -147,6 +158,10 @@ TViewerForm::TViewerForm(QWidget* parent) : QWidget(parent) {
     // 2. Thumbnail strip.
     FThumbnail = new TLongScroll(ThumbnailPanel);
     FThumbnail->setGeometry(0, 0, 43, ThumbnailPanel->height());
+    FThumbnail->OnPaint = [this](QPainter& p, const QRect& clip) { ThumbnailPaint(p, clip); };
+    FThumbnail->OnMouseDown = [this](QMouseEvent* e) { ThumbnailMouseDown(e->position().toPoint().y()); };
+    FThumbnail->OnMouseMove = [this](QMouseEvent* e) { ThumbnailMouseMove(e->position().toPoint().y()); };
+    FThumbnail->OnMouseUp = [this](QMouseEvent*) { ThumbnailMouseUp(); };
 
     // 3. Row list.
     FListBox = new TDblListBox(middle);
@@ -377,7 +392,25 @@ void TViewerForm::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
-bool TViewerForm::FormCloseQuery() { return true; }
+bool TViewerForm::FormCloseQuery() {
+    bool canClose = true;
+    try {
+        UpdateModifiedStatus();
+        int r = mrNo;
+        for (int side = 1; side <= 2; ++side)
+            if (FSides[side].Modified && r != mrCancel) r = SaveSide(side, false);
+        canClose = r != mrCancel;
+    } catch (const std::exception& e) {
+        canClose = true;
+        const QString text = QString::fromLocal8Bit(e.what()) + QStringLiteral("\r\rExit viewer anyway?");
+        if (ui::ShowMessage(this, text, ui::TMsgIcon::Question, ui::mbYes | ui::mbNo) != ui::TMsgResult::Yes)
+            canClose = false;
+    }
+    return canClose;
+}
+
+// Nothing is written: no edit of a side reaches its file.
+int TViewerForm::SaveSide(int, bool) { return mrNo; }
 
 void TViewerForm::FormClose() {
     setAcceptDrops(false);
@@ -394,17 +427,83 @@ void TViewerForm::FormClose() {
     FListBox->Clear();
 }
 
-void TViewerForm::AppActivate() {}
+void TViewerForm::AppActivate() {
+    // The time stamps are read and nothing is done with them yet.
+    for (int side = 1; side <= 2; ++side) {
+        if (FSides[side].FileName.isEmpty()) continue;
+        QFile f(FSides[side].FileName);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        (void)f.fileTime(QFileDevice::FileModificationTime);
+    }
+}
 
 // ---- loading and running ---------------------------------------------------
+
+namespace {
+
+// A failure while loading a file, named as the error box shows it.
+struct ELoadError {
+    QString ClassName;
+};
+
+}  // namespace
+
+void TViewerForm::LoadSide(int side) {
+    TViewerSide& s = FSides[side];
+    s.ReadOnly = false;
+    s.Editable = true;
+    delete s.Stream;
+    s.Stream = nullptr;
+    if (s.FileName.isEmpty()) return;
+
+    const QFileInfo info(s.FileName);
+    // A file that cannot be found counts as read-only.
+    s.ReadOnly = !info.exists() || !(info.permissions() & QFileDevice::WriteOwner);
+    if (s.ReadOnly) s.Editable = false;
+    auto* buffer = new QBuffer;
+    s.Stream = buffer;
+
+    try {
+        QFile f(s.FileName);
+        if (!f.open(QIODevice::ReadOnly)) throw ELoadError{QStringLiteral("EFOpenError")};
+        s.FileTime = f.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+        const QString suffix = info.suffix().toLower();
+        s.IsFormFile = suffix == QLatin1String("dfm") || suffix == QLatin1String("~df");
+        QByteArray bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError) throw ELoadError{QStringLiteral("EReadError")};
+        f.close();
+        if (s.IsFormFile) {
+            try {
+                const std::string text = cstream::FormFileToText(std::string_view(bytes.constData(), size_t(bytes.size())));
+                bytes = QByteArray(text.data(), qsizetype(text.size()));
+            } catch (const cstream::EComponentStreamError& e) {
+                throw ELoadError{QString::fromLatin1(e.ClassName())};
+            }
+        }
+        buffer->setData(bytes);
+        buffer->open(QIODevice::ReadOnly);
+    } catch (const ELoadError& e) {
+        SetBusyCursor(false);
+        ui::ShowMessage(this, QStringLiteral("Error loading %1\r\r%2").arg(DoubleAmpersands(s.FileName), e.ClassName),
+                        ui::TMsgIcon::Error, ui::mbOK);
+        delete s.Stream;
+        s.Stream = nullptr;
+        SetBusyCursor(true);
+    } catch (const std::bad_alloc&) {
+        SetBusyCursor(false);
+        ui::ShowMessage(this, QStringLiteral("Error loading %1\r\rEOutOfMemory").arg(DoubleAmpersands(s.FileName)),
+                        ui::TMsgIcon::Error, ui::mbOK);
+        delete s.Stream;
+        s.Stream = nullptr;
+        SetBusyCursor(true);
+    }
+}
 
 void TViewerForm::LoadAndCompare() {
     FSegments1 = TSegments();
     FSegments2 = TSegments();
-    for (int side = 1; side <= 2; ++side) {
-        FSides[side].ReadOnly = false;
-        FSides[side].Editable = true;
-    }
+    LoadSide(1);
+    LoadSide(2);
     FreeAttachedStreams();
     FComparison->LoadStream1(FSides[1].Stream);
     FComparison->LoadStream2(FSides[2].Stream);
@@ -413,6 +512,63 @@ void TViewerForm::LoadAndCompare() {
     FThumbnail->update();
     SyncThumbnail();
     UpdateModifiedStatus();
+}
+
+void TViewerForm::ReloadFiles() {
+    // The running alignment reads the attached texts: they stay.
+    if (ui::IsBusy()) return;
+    BusyCursor busy;
+    FListBox->Clear();
+    FreeAttachedStreams();
+    FComparison->Clear();
+    LoadAndCompare();
+}
+
+void TViewerForm::WMDropFiles(const QStringList& names, const QPoint& globalPos) {
+    const int n = std::min<int>(2, int(names.size()));
+    if (n == 0) return;
+    activateWindow();
+    raise();
+    const int half = FListBox->viewport()->width() / 2;
+    const QPoint inHeader = Header->mapFromGlobal(globalPos);
+    const QPoint inList = FListBox->viewport()->mapFromGlobal(globalPos);
+    if (Header->rect().contains(inHeader)) {
+        const int x = Header->mapTo(this, inHeader).x();
+        const int listLeft = FListBox->viewport()->mapTo(this, QPoint(0, 0)).x();
+        CurrentSide = x < listLeft + half ? 1 : 2;
+    } else if (FListBox->viewport()->rect().contains(inList)) {
+        CurrentSide = inList.x() < half + FDividerOffset ? 1 : 2;
+    }
+    int s = CurrentSide;
+    bool taken = false;
+    for (int i = 0; i < n; ++i) {
+        if (FSides[s].Modified &&
+            ui::ShowMessage(this, QStringLiteral("Lose modifications?"), ui::TMsgIcon::Question, ui::mbYes | ui::mbNo) !=
+                ui::TMsgResult::Yes)
+            break;
+        FSides[s].FileName = names[i];
+        taken = true;
+        s = 3 - s;
+    }
+    if (taken) ReloadFiles();
+}
+
+void TViewerForm::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TViewerForm::dropEvent(QDropEvent* e) {
+    e->acceptProposedAction();
+    // A drop while an alignment or a display build runs is not taken: the
+    // texts being read must stay.
+    if (ui::IsBusy()) return;
+    QStringList names;
+    for (const QUrl& url : e->mimeData()->urls()) {
+        if (names.size() == 2) break;
+        names << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+    }
+    const QPoint global = mapToGlobal(e->position().toPoint());
+    ui::Guarded(this, [&] { WMDropFiles(names, global); });
 }
 
 void TViewerForm::RunComparison() {
@@ -772,4 +928,296 @@ void TViewerForm::DrawSegments(QPainter& p, const TSegments& segments, QRect rec
         x += widths[k];
     }
     p.restore();
+}
+
+// ---- status panels ---------------------------------------------------------
+
+void TViewerForm::UpdateModifiedStatus() {
+    FSides[1].Modified = FSides[2].Modified = false;
+    const int count = FComparison->Count();
+    for (int i = 0; i < count; ++i) {
+        const int m = FComparison->LineMark(i) & 127;
+        if (m == 2 || m == 3 || m == 7) FSides[1].Modified = true;
+        if (m == 1 || m == 4 || m == 8) FSides[2].Modified = true;
+    }
+    auto state = [](const TViewerSide& side) {
+        if (side.ReadOnly) return QStringLiteral("Read-only");
+        if (side.Modified) return QStringLiteral("Modified");
+        return QString();
+    };
+    Info1->setText(state(FSides[1]));
+    Info2->setText(state(FSides[2]));
+}
+
+void TViewerForm::UpdateLineNumbers() {
+    const int row = FListBox->ItemIndex();
+    if (row < 0 || FListBox->Count() < 1) return;
+    const int i = FListBox->LineIndex(row);
+    SyncThumbnail();
+    auto lineNumberText = [](int n) { return n == 0 ? QString() : QString::number(n); };
+    LineNum1->setText(lineNumberText(FComparison->LineNumber1(i)));
+    LineNum2->setText(lineNumberText(FComparison->LineNumber2(i)));
+}
+
+// ---- thumbnail strip -------------------------------------------------------
+
+void TViewerForm::ThumbnailBox(int& top, int& bottom) const {
+    const TDblListBox* l = FListBox;
+    const int p = FThumbnail->Position();
+    const int topIndex = l->TopIndex();
+    if (topIndex < 0 || topIndex >= l->Count()) {
+        top = 0;
+        bottom = FVisibleRows + 2;
+        return;
+    }
+    const int first = l->LineIndex(topIndex);
+    const int lastRow = std::min(topIndex + FVisibleRows - 1, l->Count() - 1);
+    const int last = l->LineIndex(lastRow);
+    top = first - p;
+    bottom = last - p + 3;
+}
+
+void TViewerForm::SyncThumbnail() {
+    UpdateThumbnailPosition();
+    FThumbnail->update();
+}
+
+void TViewerForm::UpdateThumbnailPosition() {
+    const int h = FThumbnail->height();
+    const int p = FThumbnail->Position();
+    int top = 0, bottom = 0;
+    ThumbnailBox(top, bottom);
+    if (top <= 0 && bottom >= h - 1) {
+        // The list shows more lines than the strip has rows: follow the
+        // current row, never past the box.
+        if (FListBox->ItemIndex() < 0 || FListBox->Count() < 1) return;
+        const int c = FListBox->LineIndex(FListBox->ItemIndex()) - p + 1;
+        if (c >= top && c - 3 < 0)
+            FThumbnail->SetPosition(p + std::max(c - 3, top));
+        else if (c <= bottom && c + 3 >= h)
+            FThumbnail->SetPosition(p + std::min(c + 3, bottom) - h + 1);
+        return;
+    }
+    if (top < 0)
+        FThumbnail->SetPosition(p + top);
+    else if (bottom >= h)
+        FThumbnail->SetPosition(p + bottom - h + 1);
+}
+
+void TViewerForm::ThumbnailPaint(QPainter& p, const QRect& clip) {
+    const int pos = FThumbnail->Position();
+    const int count = FEngineBusy ? 0 : FComparison->Count();
+
+    // 1. The rows the list shows.
+    int boxTop = 0, boxBottom = 0;
+    ThumbnailBox(boxTop, boxBottom);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawRect(LTRB(5, boxTop, 30, boxBottom).adjusted(0, 0, -1, -1));
+
+    // 2. The sunken edge round the whole comparison.
+    int edgeTop = std::max(-16, -pos);
+    int edgeBottom = std::min(FThumbnail->height() + 16, count + 2 - pos);
+    p.setPen(ToQColor(clBtnShadow));
+    p.drawLine(8, edgeTop, 25, edgeTop);
+    p.drawLine(8, edgeTop, 8, edgeBottom - 1);
+    p.setPen(ToQColor(clBtnHighlight));
+    p.drawLine(25, edgeTop, 25, edgeBottom - 1);
+    p.drawLine(8, edgeBottom - 1, 25, edgeBottom - 1);
+
+    // 3. One pixel row per aligned line, only where painting is needed.
+    const int first = std::max(0, pos + clip.top() - 1);
+    const int last = std::min(count - 1, pos + clip.top() + clip.height() - 1);
+    const QColor similar = ToQColor(FSimilarColor), different = ToQColor(FDifferentColor),
+                 shadow = ToQColor(clBtnShadow);
+    auto mark = [&p](const QColor& c, int x0, int x1, int y) {
+        p.setPen(c);
+        p.drawLine(x0, y, x1 - 1, y);
+    };
+    for (int i = first; i <= last; ++i) {
+        const int y = i - pos + 1;
+        switch (FComparison->LineKind(i)) {
+        case lkMinor: mark(similar, 9, 25, y); break;
+        case lkDifferent: mark(different, 9, 25, y); break;
+        case lkOnly1:
+            mark(different, 9, 17, y);
+            mark(shadow, 17, 25, y);
+            break;
+        case lkOnly2:
+            mark(shadow, 9, 17, y);
+            mark(different, 17, 25, y);
+            break;
+        default: break;
+        }
+    }
+
+    // 4. The arrow at the current line.
+    if (FListBox->ItemIndex() >= 0 && FListBox->Count() > 0) {
+        // The tip at column 7 of row 3: a triangle stretched to the full width.
+        static const char* const shape[8] = {
+            ".K......", ".KKK....", ".KTTKK..", ".KTTTTKK", ".KTTKK..", ".KKK....", ".K......", "........",
+        };
+        const int y0 = FListBox->LineIndex(FListBox->ItemIndex()) - pos - 2;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const char c = shape[y][x];
+                if (c == '.') continue;  // the olive ground is transparent
+                p.setPen(c == 'K' ? QColor(0, 0, 0) : QColor(0, 128, 128));
+                p.drawPoint(x, y0 + y);
+            }
+    }
+}
+
+void TViewerForm::ThumbnailMoveList(int y) {
+    const int count = FComparison->Count();
+    if (FListBox->Count() == 0 || count == 0) return;
+    const int line = std::clamp(FThumbnail->Position() + y - 1, 0, count - 1);
+    int row = FListBox->Count() - 1;
+    for (int r = 0; r < FListBox->Count(); ++r)
+        if (FListBox->LineIndex(r) >= line) {
+            row = r;
+            break;
+        }
+    GoToItem(row, false);
+}
+
+void TViewerForm::ThumbnailMouseDown(int y) {
+    FThumbTracking = true;
+    ThumbnailMoveList(y);
+}
+
+void TViewerForm::ThumbnailMouseMove(int y) {
+    if (FThumbTracking) ThumbnailMoveList(y);
+}
+
+void TViewerForm::ThumbnailMouseUp() { FThumbTracking = false; }
+
+// ---- navigation ------------------------------------------------------------
+
+void TViewerForm::GoToItem(int row, bool positionOnly) {
+    TDblListBox* l = FListBox;
+    if (l->Count() == 0) return;
+    row = std::clamp(row, 0, l->Count() - 1);
+    const bool far = row < l->TopIndex() + 3 || row > l->TopIndex() + FVisibleRows - 3;
+    struct Update {
+        TDblListBox* l;
+        bool on;
+        ~Update() {
+            if (on) l->EndUpdate();
+        }
+    } update{l, far};
+    if (far) l->BeginUpdate();
+    l->ClearSelection();
+    l->SetSelected(row, true);
+    l->SetItemIndex(row);
+    if (far) l->SetTopIndex(std::max(0, row - 3));
+    if (positionOnly) l->SetSelected(row, false);
+    if (far) {
+        update.on = false;
+        l->EndUpdate();
+    }
+    UpdateLineNumbers();
+    UpdateEditState();
+}
+
+int TViewerForm::FindNextDifference() const {
+    const TDblListBox* l = FListBox;
+    const int c = l->ItemIndex(), last = l->Count() - 1;
+    if (c >= last) return -1;
+    int r = c;
+    bool found = false;
+    do {
+        ++r;
+        while (!l->IsBlockStart(r) && r < last) ++r;
+        if (!l->IsBlockStart(r)) return -1;
+        found = FComparison->LineKind(l->LineIndex(r)) != lkMatch;
+    } while (!found && r != last);
+    return found ? r : -1;
+}
+
+int TViewerForm::FindPrevDifference() const {
+    const TDblListBox* l = FListBox;
+    int r = l->ItemIndex();
+    if (r > 0)
+        while (!l->IsBlockStart(r) && r > 0) --r;
+    for (;;) {
+        --r;
+        if (r < 0) return -1;
+        while (!l->IsBlockStart(r) && r > 0) --r;
+        if (FComparison->LineKind(l->LineIndex(r)) != lkMatch) return r;
+    }
+}
+
+void TViewerForm::NextBtnClick() {
+    const int r = FindNextDifference();
+    if (r >= 0)
+        GoToItem(r, FDiffSelectStyle == 0);
+    else
+        ui::ShowMessage(this, QStringLiteral("Next difference not found"), ui::TMsgIcon::Warning, ui::mbOK);
+}
+
+void TViewerForm::PrevBtnClick() {
+    const int r = FindPrevDifference();
+    if (r >= 0)
+        GoToItem(r, FDiffSelectStyle == 0);
+    else
+        ui::ShowMessage(this, QStringLiteral("Previous difference not found"), ui::TMsgIcon::Warning, ui::mbOK);
+}
+
+void TViewerForm::GoToBtnClick() {
+    int target = 0, side = 1;
+    {
+        TGoToLine dialog(this);
+        if (ui::ExecDialog(dialog) != 1) return;
+        target = dialog.LineNumber;
+        side = dialog.LeftSide->isChecked() ? 1 : 2;
+    }
+    const TDblListBox* l = FListBox;
+    auto lineNumber = [&](int r) {
+        const int i = l->LineIndex(r);
+        return side == 1 ? FComparison->LineNumber1(i) : FComparison->LineNumber2(i);
+    };
+    int lo = 0, hi = l->Count() - 1, n = 0, r = 0;
+    bool found = false;
+    while (lo <= hi && !found) {
+        r = (lo + hi) / 2;
+        n = lineNumber(r);
+        found = n == target;
+        if (found) break;
+        if (n == 0) break;
+        if (n < target)
+            lo = r + 1;
+        else
+            hi = r - 1;
+    }
+    if (!found && n == 0)
+        for (r = lo; r <= hi; ++r)
+            if (lineNumber(r) == target) {
+                found = true;
+                break;
+            }
+    if (found)
+        GoToItem(r, false);
+    else
+        ui::ShowMessage(this, QStringLiteral("Line number not found"), ui::TMsgIcon::Warning, ui::mbOK);
+}
+
+void TViewerForm::ScrollLeftBy(int n) {
+    if (FHorzShift <= 0) return;
+    FHorzShift = std::max(0, FHorzShift - n);
+    ScrollBar->setValue(FHorzShift);
+    FListBox->viewport()->update();
+}
+
+void TViewerForm::ScrollRightBy(int n) {
+    const int cw = std::max(1, QFontMetrics(FListBox->font()).horizontalAdvance(u'T'));
+    int limit = FMaxLineLength - (FListBox->viewport()->width() - 2 * FTextOffset) / (2 * cw) + 1;
+    if (ScrollBar->maximum() < limit) ScrollBar->setMaximum(limit);
+    if (limit < 0) limit = 0;
+    if (FHorzShift >= limit) return;
+    const int shift = std::min(FHorzShift + n, limit);
+    if (shift == FHorzShift) return;
+    FHorzShift = shift;
+    ScrollBar->setValue(FHorzShift);
+    FListBox->viewport()->update();
 }

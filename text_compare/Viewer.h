@@ -33,6 +33,10 @@ struct TViewerSide {
     int64_t FileTime = 0;
 };
 
+// Modal results of SaveSide.
+constexpr int mrCancel = 2;
+constexpr int mrNo = 7;
+
 // Copy-mark arrows drawn on the divider: [1] to the right, [2] to the left.
 extern QImage CopyBitmaps[3];
 // Read from the settings; nothing consults it.
@@ -65,6 +69,15 @@ public:
                             int lastLine2, int searchLine1, int searchLine2, int matchNeed, bool& abort);
     void AppActivate();
     void OpenFileClick() {}
+    // Loads side 1 or 2 from its FileName into a new memory stream.
+    void LoadSide(int side);
+    // Frees the attached texts and loads and compares both files again.
+    void ReloadFiles();
+    // Files dropped at a point in screen coordinates: the first two go to
+    // the side under the point and the other side.
+    void WMDropFiles(const QStringList& names, const QPoint& globalPos);
+    // A modal result of the save: mrCancel stops a close.
+    int SaveSide(int side, bool prompt);
 
     // ---- display rows ----
     void BuildDisplay(int topRow);
@@ -82,10 +95,25 @@ public:
 
     // ---- status panels, thumbnail strip, line details ----
     void LayoutStatusBar();
-    void UpdateLineNumbers() {}
-    void UpdateModifiedStatus() {}
+    void UpdateLineNumbers();
+    void UpdateModifiedStatus();
     void UpdateEditState() {}
-    void SyncThumbnail() {}
+    void SyncThumbnail();
+    void UpdateThumbnailPosition();
+    void ThumbnailPaint(QPainter& p, const QRect& clip);
+    void ThumbnailMouseDown(int y);
+    void ThumbnailMouseMove(int y);
+    void ThumbnailMouseUp();
+
+    // ---- navigation ----
+    void GoToItem(int row, bool positionOnly);
+    int FindNextDifference() const;
+    int FindPrevDifference() const;
+    void NextBtnClick();
+    void PrevBtnClick();
+    void GoToBtnClick();
+    void ScrollLeftBy(int n);
+    void ScrollRightBy(int n);
 
     // ---- components ----
     QWidget* Header = nullptr;
@@ -141,8 +169,13 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
+    // The visible-rows box of the thumbnail strip: top and bottom client rows.
+    void ThumbnailBox(int& top, int& bottom) const;
+    void ThumbnailMoveList(int y);
     void FreeAttachedStreams();
     bool FShowPending = true;
     bool FMinimizing = false;
