@@ -107,17 +107,20 @@ struct TCase {
     Lines Text1, Text2;
 };
 
-std::vector<TCase> MakeCases() {
+std::vector<TCase> MakeCases(const std::string& Only) {
+    auto Wanted = [&Only](const char* Name) { return std::string(Name).find(Only) != std::string::npos; };
     std::vector<TCase> Cases;
     TTextMaker M(1);
     const Lines Base = M.Text(LineCount);
 
-    Cases.push_back({"identical", Base, Base});
+    if (Wanted("identical"))
+        Cases.push_back({"identical", Base, Base});
 
     Lines Fifth = Base;
     for (size_t I = 4; I < Fifth.size(); I += 5)
         Fifth[I] += " changed";
-    Cases.push_back({"every fifth line changed", Base, Fifth});
+    if (Wanted("every fifth line changed"))
+        Cases.push_back({"every fifth line changed", Base, Fifth});
 
     // Side 1 loses a block of 15 lines and side 2 gains a block of 20 in
     // every stretch of 400 lines; both stay at 16,000 lines.
@@ -134,14 +137,18 @@ std::vector<TCase> MakeCases() {
         }
     }
     Blocks2.resize(Blocks1.size(), "  tail");
-    Cases.push_back({"blocks inserted and deleted", Blocks1, Blocks2});
+    if (Wanted("blocks inserted and deleted"))
+        Cases.push_back({"blocks inserted and deleted", Blocks1, Blocks2});
 
     TTextMaker Other(2, "w");
     Lines Unrelated = Other.Text(LineCount);
-    Cases.push_back({"unrelated texts", Base, Unrelated});
+    if (Wanted("unrelated texts"))
+        Cases.push_back({"unrelated texts", Base, Unrelated});
 
     // Every 100th line 100,000 characters long; every fifth long line differs
     // near its end.
+    if (!Wanted("lines of 100,000 characters"))
+        return Cases;
     Lines Long1 = Base, Long2 = Base;
     TTextMaker L(3);
     for (size_t I = 50, N = 0; I < Long1.size(); I += 100, ++N) {
@@ -244,9 +251,7 @@ int main(int argc, char** argv) {
     std::printf("%-30s %6s %9s %12s %8s %7s %8s %9s %9s %7s\n", "case", "lines", "engine ms",
                 "comparisons", "results", "chunks", "peak KB", "texts KB", "diff ms", "ratio");
     int Slow = 0;
-    for (const TCase& C : MakeCases()) {
-        if (C.Name.find(Only) == std::string::npos)
-            continue;
+    for (const TCase& C : MakeCases(Only)) {
         const QString A = Dir.filePath("side1.txt"), B = Dir.filePath("side2.txt");
         int64_t Bytes1 = 0, Bytes2 = 0;
         if (!WriteFile(A, C.Text1, Bytes1) || !WriteFile(B, C.Text2, Bytes2)) {

@@ -88,38 +88,46 @@ struct TTextComparison::TLineIndex {
 
 namespace {
 
-// Hash of the characters a key is made of, taken 64 bytes at a time.
+// Hash of the characters a key is made of, taken 64 bytes at a time. The
+// state lives in locals of the caller (no address taken) so that the byte
+// loop keeps it in registers.
+inline uint64_t KeyMix(uint64_t X) {
+    X *= 0x9E3779B97F4A7C15ull;
+    return X ^ (X >> 32);
+}
+
+inline uint64_t KeyBlock(uint64_t H, unsigned char* Buf, size_t N) {
+    std::memset(Buf + N, 0, 8);
+    for (size_t I = 0; I < N; I += 8) {
+        uint64_t W;
+        std::memcpy(&W, Buf + I, 8);
+        H = KeyMix(H ^ W);
+    }
+    return H;
+}
+
+constexpr uint64_t KeySeed = 0x243F6A8885A308D3ull;
+
 class TKeyHasher {
 public:
     void Add(unsigned char C) {  // C = 0 adds nothing
         FBuf[FN] = C;
         FN += C != 0;
-        if (FN == 64)
-            Flush();
+        if (FN == 64) {
+            FH = KeyBlock(FH, FBuf, FN);
+            FTotal += FN;
+            FN = 0;
+        }
     }
     uint64_t Finish() {
-        Flush();
-        return Mix(FH ^ FTotal);
+        FH = KeyBlock(FH, FBuf, FN);
+        return KeyMix(FH ^ (FTotal + FN));
     }
 
 private:
-    static uint64_t Mix(uint64_t X) {
-        X *= 0x9E3779B97F4A7C15ull;
-        return X ^ (X >> 32);
-    }
-    void Flush() {
-        std::memset(FBuf + FN, 0, 8);
-        for (size_t I = 0; I < FN; I += 8) {
-            uint64_t W;
-            std::memcpy(&W, FBuf + I, 8);
-            FH = Mix(FH ^ W);
-        }
-        FTotal += FN;
-        FN = 0;
-    }
     unsigned char FBuf[72];
     size_t FN = 0;
-    uint64_t FH = 0x243F6A8885A308D3ull;
+    uint64_t FH = KeySeed;
     uint64_t FTotal = 0;
 };
 
@@ -209,14 +217,26 @@ uint64_t LineKey(const TRulesObject& R, const TKeyTables& T, const char* Line, s
         Col = End + 1;
         ++P;
     }
-    TKeyHasher H;
     const ptrdiff_t Len = ptrdiff_t(Length);
     if (!T.AnyOpener) {
         // White space is left out anyway: only the characters count.
-        for (; P < Len; ++P)
-            H.Add(T.Map[L[P]]);
-        return H.Finish();
+        unsigned char Buf[72];
+        uint64_t Hash = KeySeed, Total = 0;
+        size_t N = 0;
+        for (; P < Len; ++P) {
+            const unsigned char M = T.Map[L[P]];
+            Buf[N] = M;
+            N += M != 0;
+            if (N == 64) {
+                Hash = KeyBlock(Hash, Buf, N);
+                Total += N;
+                N = 0;
+            }
+        }
+        Hash = KeyBlock(Hash, Buf, N);
+        return KeyMix(Hash ^ (Total + N));
     }
+    TKeyHasher H;
     if (!L[P])
         return H.Finish();
     ptrdiff_t E = Len - 1;
