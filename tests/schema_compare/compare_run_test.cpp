@@ -254,3 +254,102 @@ TEST(ComparisonRun, SessionNotConnected) {
     EXPECT_EQ(W.Tree1(), "DEVEL@db:0\n");
     EXPECT_EQ(W.Main.StatusText(), "Complete");
 }
+
+// Keys, check constraints and indexes on a small dictionary made for them:
+// column order, names with quotes, status differences, one-sided items.
+TEST(ComparisonRun, KeysChecksAndIndexes) {
+    QTemporaryDir Dir;
+    const std::string Path = QDir(Dir.path()).filePath("keys.db").toStdString();
+    {
+        ora::TEmbeddedBuilder B(Path);
+        B.ExecScript(ReadFile(std::string(TAVREL_SOURCE_DIR) + "/demo/dictionary.sql"), "dictionary");
+        B.ExecScript(R"(
+INSERT INTO ACCOUNTS VALUES ('A', 's', TAVREL_HASH('s', 'a')), ('B', 's', TAVREL_HASH('s', 'b'));
+INSERT INTO DBA_CONSTRAINTS VALUES
+  ('A', 'PK_T', 'P', 'T', NULL, NULL, NULL, NULL, 'ENABLED'),
+  ('B', 'PK_T', 'P', 'T', NULL, NULL, NULL, NULL, 'ENABLED'),
+  ('A', 'PK_Q''T', 'P', 'Q''T', NULL, NULL, NULL, NULL, 'ENABLED'),
+  ('B', 'PK_Q''T', 'P', 'Q''T', NULL, NULL, NULL, NULL, 'ENABLED'),
+  ('A', 'C1', 'C', 'Q''T', 'x > 0', NULL, NULL, NULL, 'ENABLED'),
+  ('B', 'C1', 'C', 'Q''T', 'x > 0', NULL, NULL, NULL, 'ENABLED'),
+  ('A', 'C2', 'C', 'T', 'y IN (1, 2)', NULL, NULL, NULL, 'ENABLED'),
+  ('B', 'C2', 'C', 'T', 'y IN (1, 2)', NULL, NULL, NULL, 'DISABLED'),
+  ('A', 'C3', 'C', 'T', 'z > 0', NULL, NULL, NULL, 'ENABLED'),
+  ('B', 'C3', 'C', 'T', 'Z > 0', NULL, NULL, NULL, 'ENABLED');
+INSERT INTO DBA_CONS_COLUMNS VALUES
+  ('A', 'PK_T', 'T', 'C1', 1), ('A', 'PK_T', 'T', 'C2', 2),
+  ('B', 'PK_T', 'T', 'C2', 1), ('B', 'PK_T', 'T', 'C1', 2),
+  ('A', 'PK_Q''T', 'Q''T', 'ID', 1), ('B', 'PK_Q''T', 'Q''T', 'ID', 1);
+INSERT INTO DBA_IND_COLUMNS VALUES
+  ('A', 'I_ORDER', 'A', 'T', 'C1', 1, 10), ('A', 'I_ORDER', 'A', 'T', 'C2', 2, 10),
+  ('B', 'I_ORDER', 'B', 'T', 'C2', 1, 10), ('B', 'I_ORDER', 'B', 'T', 'C1', 2, 10),
+  ('A', 'I_EXTRA', 'A', 'T', 'C1', 1, 10),
+  ('B', 'I_EXTRA', 'B', 'T', 'C1', 1, 10), ('B', 'I_EXTRA', 'B', 'T', 'C2', 2, 10),
+  ('A', 'I''Q', 'A', 'Q''T', 'ID', 1, 10), ('B', 'I''Q', 'B', 'Q''T', 'ID', 1, 10),
+  ('A', 'I_CODE', 'A', 'Q''T', 'CODE2', 1, 10), ('A', 'I_CODE', 'A', 'Q''T', 'CODE', 2, 10),
+  ('B', 'I_CODE', 'B', 'Q''T', 'CODE2', 1, 10), ('B', 'I_CODE', 'B', 'Q''T', 'CODE', 2, 10),
+  ('A', 'I_ONLY_A', 'A', 'ONLY_A', 'ID', 1, 10);
+)",
+                     "rows");
+        B.Finish();
+    }
+    ui::TScriptedUi Ui;
+    Window W(Path, "A", "a", "B", "b");
+    for (QCheckBox* Box : {W.Main.cbxPriKeys, W.Main.cbxColConstraints, W.Main.cbxIndexes}) Box->setChecked(true);
+    W.Main.btnCompareClick();
+    EXPECT_TRUE(Ui.Messages.empty());
+    EXPECT_EQ(W.Tree1(),
+              "A@db:0\n"
+              "  Primary Keys:9\n"
+              "    PK_Q'T:2\n"
+              "    PK_T:13*\n"                      // same columns, other order
+              "  Column Constraints:7\n"
+              "    Q'T:2\n"
+              "      x > 0:2\n"
+              "    T:4\n"
+              "      y IN (1, 2) (Status: ENABLED):4\n"
+              "      z > 0:15\n"                    // 'Z > 0' differs in case
+              "  Indexes:5\n"
+              "    Q'T:1\n"
+              "      I'Q:5\n"
+              "        ID:2\n"
+              "      I_CODE:5\n"
+              "        CODE2:2\n"
+              "        CODE:2\n"
+              "    T:4\n"
+              "      I_EXTRA:15\n"
+              "        C1:2\n"
+              "      I_ORDER:15\n"
+              "        C1:15\n"
+              "        C2:2\n");
+    EXPECT_EQ(W.Tree2(),
+              "B@db:0\n"
+              "  Primary Keys:9\n"
+              "    PK_Q'T:2\n"
+              "    PK_T:13*\n"
+              "  Column Constraints:7\n"
+              "    Q'T:2\n"
+              "      x > 0:2\n"
+              "    T:4\n"
+              "      Z > 0:15\n"
+              "      y IN (1, 2) (Status: DISABLED):4\n"
+              "  Indexes:5\n"
+              "    Q'T:1\n"
+              "      I'Q:5\n"
+              "        ID:2\n"
+              "      I_CODE:5\n"
+              "        CODE2:2\n"
+              "        CODE:2\n"
+              "    T:4\n"
+              "      I_EXTRA:15\n"
+              "        C1:2\n"
+              "        C2:15\n"
+              "      I_ORDER:15\n"
+              "        C2:2\n"
+              "        C1:15\n");
+    QTreeWidgetItem* Pk = W.Main.FRootNode1->child(0)->child(1);
+    EXPECT_EQ(NodeDiff(Pk)->Schema1Text,
+              "Table Name:          T\n\nColumn Name:         C1, C2\nStatus:              ENABLED\n");
+    EXPECT_EQ(NodeDiff(Pk)->Schema2Text,
+              "Table Name:          T\n\nColumn Name:         C2, C1\nStatus:              ENABLED\n");
+}
