@@ -1,7 +1,8 @@
 // Alignment benchmark: the text comparison engine against GNU diff on the
 // same two files, 16,000 lines a side, in one run. Prints per case the
-// engine's time, its line comparisons, its peak memory growth, diff's time
-// and the ratio of the two times.
+// engine's processor time (best of five), its line comparisons, result
+// lines, chunk reads and peak heap growth, diff's processor time on the same
+// files and the ratio of the two times.
 #include "TwText.h"
 
 #include <QFile>
@@ -9,6 +10,8 @@
 
 #include <malloc.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,9 +175,9 @@ bool WriteFile(const QString& Path, const Lines& Text, int64_t& Bytes) {
     return F.write(S.data(), qint64(S.size())) == qint64(S.size());
 }
 
-// Wall time of one run of GNU diff on the two files, output discarded.
-// posix_spawn shares the address space until the exec, so the benchmark's
-// own memory is not marked copy-on-write by starting diff.
+// Processor time (user and system) of one run of GNU diff on the two files,
+// output discarded. posix_spawn shares the address space until the exec, so
+// the benchmark's own memory is not marked copy-on-write by starting diff.
 double DiffSeconds(const QString& A, const QString& B) {
     const QByteArray PA = A.toLocal8Bit(), PB = B.toLocal8Bit();
     posix_spawn_file_actions_t Actions;
@@ -182,14 +185,20 @@ double DiffSeconds(const QString& A, const QString& B) {
     posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
     char* Argv[] = {const_cast<char*>("diff"), const_cast<char*>(PA.constData()),
                     const_cast<char*>(PB.constData()), nullptr};
-    const auto T0 = Clock::now();
     pid_t Pid = 0;
     int Status = 0;
+    struct rusage Usage = {};
     if (posix_spawn(&Pid, "/usr/bin/diff", &Actions, nullptr, Argv, environ) == 0)
-        waitpid(Pid, &Status, 0);
-    const double Seconds = std::chrono::duration<double>(Clock::now() - T0).count();
+        wait4(Pid, &Status, 0, &Usage);
     posix_spawn_file_actions_destroy(&Actions);
-    return Seconds;
+    auto Seconds = [](const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) / 1e6; };
+    return Seconds(Usage.ru_utime) + Seconds(Usage.ru_stime);
+}
+
+double CpuNow() {
+    timespec T;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
 }
 
 // A file that counts how often the engine positions it: once per chunk read.
@@ -219,7 +228,7 @@ TEngineRun EngineRun(const QString& A, const QString& B) {
     F2.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     const size_t Base = HeapNow.load();
     HeapPeak = Base;
-    const auto T0 = Clock::now();
+    const double T0 = CpuNow();
     {
         TTextComparison E;
         int Progress = 0;
@@ -229,7 +238,7 @@ TEngineRun EngineRun(const QString& A, const QString& B) {
         E.LoadStream1(&F1);
         E.LoadStream2(&F2);
         R.Outcome = E.Execute();
-        R.Seconds = std::chrono::duration<double>(Clock::now() - T0).count();
+        R.Seconds = CpuNow() - T0;
         R.Comparisons = E.Classifications;
         R.Results = E.Count();
     }
