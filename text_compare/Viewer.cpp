@@ -158,6 +158,8 @@ TViewerForm::TViewerForm(QWidget* parent) : QWidget(parent) {
     // 2. Thumbnail strip.
     FThumbnail = new TLongScroll(ThumbnailPanel);
     FThumbnail->setGeometry(0, 0, 43, ThumbnailPanel->height());
+    // The strip fills its panel's height, whenever the layout settles it.
+    ThumbnailPanel->installEventFilter(this);
     FThumbnail->OnPaint = [this](QPainter& p, const QRect& clip) { ThumbnailPaint(p, clip); };
     FThumbnail->OnMouseDown = [this](QMouseEvent* e) { ThumbnailMouseDown(e->position().toPoint().y()); };
     FThumbnail->OnMouseMove = [this](QMouseEvent* e) { ThumbnailMouseMove(e->position().toPoint().y()); };
@@ -551,6 +553,14 @@ void TViewerForm::WMDropFiles(const QStringList& names, const QPoint& globalPos)
         s = 3 - s;
     }
     if (taken) ReloadFiles();
+}
+
+bool TViewerForm::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == ThumbnailPanel && e->type() == QEvent::Resize && FThumbnail->height() != ThumbnailPanel->height()) {
+        FThumbnail->resize(FThumbnail->width(), ThumbnailPanel->height());
+        SyncThumbnail();
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void TViewerForm::dragEnterEvent(QDragEnterEvent* e) {

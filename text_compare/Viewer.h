@@ -171,6 +171,7 @@ protected:
     void changeEvent(QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     // The visible-rows box of the thumbnail strip: top and bottom client rows.
