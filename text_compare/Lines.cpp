@@ -4,6 +4,10 @@
 
 #include <QIODevice>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -135,8 +139,27 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
     Special[Term2] = Term2 != 0;
     Special[Term1] = Special[0] = true;
 
+#if defined(__SSE2__)
+    const __m128i V1 = _mm_set1_epi8(char(Term1));
+    const __m128i V2 = _mm_set1_epi8(char(Term2 != 0 ? Term2 : Term1));
+    const __m128i V3 = _mm_setzero_si128();
+    const __m128i V4 = _mm_set1_epi8(char(CtrlZText ? 0 : CtrlZ));
+#endif
     for (int32_t i = 0; i <= Last; ++i) {
         if (!Ebcdic) {
+#if defined(__SSE2__)
+            while (i + 15 <= Last) {
+                const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + i));
+                const __m128i Hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(X, V1), _mm_cmpeq_epi8(X, V2)),
+                                                 _mm_or_si128(_mm_cmpeq_epi8(X, V3), _mm_cmpeq_epi8(X, V4)));
+                const int Mask = _mm_movemask_epi8(Hit);
+                if (Mask != 0) {
+                    i += __builtin_ctz(unsigned(Mask));
+                    break;
+                }
+                i += 16;
+            }
+#endif
             while (i <= Last && !Special[B[i]])
                 ++i;
             if (i > Last)
@@ -235,7 +258,8 @@ TLineHandle TStreamCache::NextLine() {
     }
     const TLineHandle Handle = ScanPos;
     const char* P = LinePtr(Handle);
-    ScanPos += TLineHandle(std::strlen(P)) + 1;
+    LastLineLength = std::strlen(P);
+    ScanPos += TLineHandle(LastLineLength) + 1;
     if (ScanPos <= LastBufferHandle && UsedTerm[1] != 0 &&
         static_cast<unsigned char>(Buffer[size_t(ScanPos - FirstBufferHandle)]) == UsedTerm[1])
         ++ScanPos;

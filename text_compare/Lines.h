@@ -68,6 +68,7 @@ public:
     TLineHandle LastBufferHandle = -1;
     unsigned char DetectedTerm[2] = {13, 10};
     unsigned char UsedTerm[2] = {13, 10};
+    size_t LastLineLength = 0;  // length of the line NextLine returned last
 
 private:
     const char* LinePtrSlow(TLineHandle Handle);

@@ -108,6 +108,16 @@ inline uint64_t KeyBlock(uint64_t H, unsigned char* Buf, size_t N) {
 
 constexpr uint64_t KeySeed = 0x243F6A8885A308D3ull;
 
+// The eight bytes of W with a to z turned into A to Z.
+inline uint64_t UpCase8(uint64_t W) {
+    constexpr uint64_t Ones = 0x0101010101010101ull;
+    const uint64_t Low7 = W & (0x7F * Ones);
+    const uint64_t AtLeastA = Low7 + (0x80 - 'a') * Ones;
+    const uint64_t AboveZ = Low7 + (0x80 - 'z' - 1) * Ones;
+    const uint64_t Lower = AtLeastA & ~AboveZ & ~W & (0x80 * Ones);
+    return W ^ (Lower >> 2);
+}
+
 class TKeyHasher {
 public:
     void Add(unsigned char C) {  // C = 0 adds nothing
@@ -136,6 +146,7 @@ struct TKeyTables {
     unsigned char Map[256];      // upper-cased character; 0 for white space and NUL
     bool MayOpen[256];           // may start a comment or a literal
     bool AnyOpener = false;
+    bool EmbeddedMinor = false;
 
     explicit TKeyTables(const TRulesObject& R) {
         for (int C = 0; C < 256; ++C) {
@@ -146,6 +157,7 @@ struct TKeyTables {
         const uint32_t OpenerFlags = TRulesObject::mfLiteralsInApostrophes |
                                      TRulesObject::mfLiteralsInDblQuotes | 0x3F800u;
         AnyOpener = (R.MinorFlags & OpenerFlags) != 0;
+        EmbeddedMinor = R.IgnoreEmbeddedWS();
     }
 };
 
@@ -218,6 +230,30 @@ uint64_t LineKey(const TRulesObject& R, const TKeyTables& T, const char* Line, s
         ++P;
     }
     const ptrdiff_t Len = ptrdiff_t(Length);
+    if (!T.AnyOpener && !T.EmbeddedMinor) {
+        // White space inside the text must then be equal for a match or a
+        // minor difference: the key is the text without its leading and
+        // trailing white space, upper-cased eight bytes at a time.
+        ptrdiff_t E = Len - 1;
+        while (P <= E && IsWhite(L[P]))
+            ++P;
+        while (E >= P && IsWhite(L[E]))
+            --E;
+        uint64_t Hash = KeySeed;
+        const size_t N = size_t(E - P + 1);
+        size_t I = 0;
+        for (; I + 8 <= N; I += 8) {
+            uint64_t W;
+            std::memcpy(&W, L + P + I, 8);
+            Hash = KeyMix(Hash ^ UpCase8(W));
+        }
+        if (I < N) {
+            uint64_t W = 0;
+            std::memcpy(&W, L + P + I, N - I);
+            Hash = KeyMix(Hash ^ UpCase8(W));
+        }
+        return KeyMix(Hash ^ N);
+    }
     if (!T.AnyOpener) {
         // White space is left out anyway: only the characters count.
         unsigned char Buf[72];
@@ -338,7 +374,11 @@ TLineKind TTextComparison::CompareLines(const char* Line1, const char* Line2, in
     bool Unequal = false;
     if (First == 1 && Last == INT_MAX) {
         // Columns line up character by character until the first difference.
-        Unequal = std::strcmp(Line1, Line2) != 0;
+        if (std::strcmp(Line1, Line2) == 0) {
+            Weight = Line1[0] ? 2 : 1;
+            return lkMatch;
+        }
+        Unequal = true;
         B1 = B2 = 0;
         L1 = ptrdiff_t(std::strlen(Line1)) - 1;
         L2 = ptrdiff_t(std::strlen(Line2)) - 1;
@@ -524,11 +564,12 @@ void TTextComparison::PrepareIndex() {
         TLineHandles& H = Side == 0 ? *Handles1 : *Handles2;
         TStreamCache& C = Side == 0 ? *Cache1 : *Cache2;
         for (int I = 0;; ++I) {
+            const bool Known = I < H.Count;
             const TLineHandle Handle = H.Handles(I);
             if (Handle == -1)
                 break;
             const char* P = C.LinePtr(Handle);
-            const size_t Length = std::strlen(P);
+            const size_t Length = Known ? std::strlen(P) : C.LastLineLength;
             X->Length.push_back(uint32_t(Length));
             if (!UseKeys)
                 continue;
