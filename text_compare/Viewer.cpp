@@ -161,8 +161,12 @@ TViewerForm::TViewerForm(QWidget* parent) : QWidget(parent) {
     // The strip fills its panel's height, whenever the layout settles it.
     ThumbnailPanel->installEventFilter(this);
     FThumbnail->OnPaint = [this](QPainter& p, const QRect& clip) { ThumbnailPaint(p, clip); };
-    FThumbnail->OnMouseDown = [this](QMouseEvent* e) { ThumbnailMouseDown(e->position().toPoint().y()); };
-    FThumbnail->OnMouseMove = [this](QMouseEvent* e) { ThumbnailMouseMove(e->position().toPoint().y()); };
+    FThumbnail->OnMouseDown = [this](QMouseEvent* e) {
+        ui::Guarded(this, [&] { ThumbnailMouseDown(e->position().toPoint().y()); });
+    };
+    FThumbnail->OnMouseMove = [this](QMouseEvent* e) {
+        ui::Guarded(this, [&] { ThumbnailMouseMove(e->position().toPoint().y()); });
+    };
     FThumbnail->OnMouseUp = [this](QMouseEvent*) { ThumbnailMouseUp(); };
 
     // 3. Row list.
@@ -171,6 +175,8 @@ TViewerForm::TViewerForm(QWidget* parent) : QWidget(parent) {
     FListBox->OnDrawItem = [this](QPainter& p, int index, const QRect& rect, TOwnerDrawState state) {
         ListBoxDrawItem(p, index, rect, state);
     };
+    // ListBoxVScroll: the strip follows every scroll of the list.
+    FListBox->OnVScroll = [this] { SyncThumbnail(); };
     auto* middleLayout = new QHBoxLayout(middle);
     middleLayout->setContentsMargins(0, 0, 0, 0);
     middleLayout->setSpacing(0);
@@ -963,6 +969,7 @@ void TViewerForm::UpdateLineNumbers() {
     const int row = FListBox->ItemIndex();
     if (row < 0 || FListBox->Count() < 1) return;
     const int i = FListBox->LineIndex(row);
+    if (FEngineBusy || i >= FComparison->Count()) return;
     SyncThumbnail();
     auto lineNumberText = [](int n) { return n == 0 ? QString() : QString::number(n); };
     LineNum1->setText(lineNumberText(FComparison->LineNumber1(i)));
@@ -1079,6 +1086,8 @@ void TViewerForm::ThumbnailPaint(QPainter& p, const QRect& clip) {
 }
 
 void TViewerForm::ThumbnailMoveList(int y) {
+    // While the engine aligns, its result no longer matches the rows.
+    if (FEngineBusy) return;
     const int count = FComparison->Count();
     if (FListBox->Count() == 0 || count == 0) return;
     const int line = std::clamp(FThumbnail->Position() + y - 1, 0, count - 1);

@@ -165,6 +165,7 @@ TEST_F(ViewerLoadTest, UnloadableFileShowsItsErrorAndComparesAsEmpty) {
         const char* className;
     } cases[] = {
         {"Bad.dfm", true, truncated, "EReadError"},
+        {"BadHeader.dfm", true, QByteArray("\xFF\x0A\x00\x01", 4), "EInvalidImage"},
         {"Missing & gone.txt", false, {}, "EFOpenError"},
     };
     for (const Case& c : cases) {

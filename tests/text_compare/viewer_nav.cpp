@@ -55,6 +55,12 @@ TEST_F(ViewerNavTest, GoToItemKeepsThreeRowsOfContext) {
     v.GoToItem(1000, false);
     EXPECT_EQ(v.FListBox->ItemIndex(), last);
     EXPECT_EQ(v.LineNum1->text(), QString::number(60));
+
+    // Without rows the line numbers keep what they showed.
+    AttachAndRun(v, "", "");
+    v.GoToItem(0, false);
+    v.UpdateLineNumbers();
+    EXPECT_EQ(v.LineNum1->text(), QString::number(60));
 }
 
 TEST_F(ViewerNavTest, NextAndPreviousDifferenceFindBlockStarts) {
