@@ -161,55 +161,50 @@ struct TKeyTables {
     }
 };
 
-// The distinct keys of one side, numbered in order of first appearance.
+// The distinct keys of one side, numbered in order of first appearance. The
+// slots hold numbers only (0 for a free slot, else number + 1); the keys
+// themselves are kept once, in order.
 class TKeyTable {
 public:
     uint32_t Insert(uint64_t Key) {
-        if ((FCount + 1) * 2 > FSlots.size())
+        if ((FKeys.size() + 1) * 2 > FSlots.size())
             Grow();
         size_t I = Slot(Key);
-        while (FSlots[I].Used) {
-            if (FSlots[I].Key == Key)
-                return FSlots[I].Id;
-            I = (I + 1) & (FSlots.size() - 1);
-        }
-        FSlots[I] = {Key, uint32_t(FCount), 1};
-        return uint32_t(FCount++);
+        for (; FSlots[I] != 0; I = (I + 1) & (FSlots.size() - 1))
+            if (FKeys[FSlots[I] - 1] == Key)
+                return FSlots[I] - 1;
+        FKeys.push_back(Key);
+        FSlots[I] = uint32_t(FKeys.size());
+        return uint32_t(FKeys.size() - 1);
     }
     uint32_t Find(uint64_t Key) const {
         if (FSlots.empty())
             return NoClass;
-        for (size_t I = Slot(Key); FSlots[I].Used; I = (I + 1) & (FSlots.size() - 1))
-            if (FSlots[I].Key == Key)
-                return FSlots[I].Id;
+        for (size_t I = Slot(Key); FSlots[I] != 0; I = (I + 1) & (FSlots.size() - 1))
+            if (FKeys[FSlots[I] - 1] == Key)
+                return FSlots[I] - 1;
         return NoClass;
     }
-    size_t Size() const { return FCount; }
-    void Clear() { std::vector<TSlot>().swap(FSlots); }
+    size_t Size() const { return FKeys.size(); }
+    void Clear() {
+        std::vector<uint32_t>().swap(FSlots);
+        std::vector<uint64_t>().swap(FKeys);
+    }
     size_t SharedCount = 0;
 
 private:
-    struct TSlot {
-        uint64_t Key;
-        uint32_t Id;
-        uint32_t Used;
-    };
     size_t Slot(uint64_t Key) const { return size_t((Key * 0xD6E8FEB86659FD93ull) >> 20) & (FSlots.size() - 1); }
     void Grow() {
-        std::vector<TSlot> Old;
-        Old.swap(FSlots);
-        FSlots.assign(Old.empty() ? 1024 : Old.size() * 2, TSlot{0, 0, 0});
-        for (const TSlot& S : Old) {
-            if (!S.Used)
-                continue;
-            size_t I = Slot(S.Key);
-            while (FSlots[I].Used)
+        FSlots.assign(FSlots.empty() ? 1024 : FSlots.size() * 2, 0);
+        for (size_t K = 0; K < FKeys.size(); ++K) {
+            size_t I = Slot(FKeys[K]);
+            while (FSlots[I] != 0)
                 I = (I + 1) & (FSlots.size() - 1);
-            FSlots[I] = S;
+            FSlots[I] = uint32_t(K + 1);
         }
     }
-    std::vector<TSlot> FSlots;
-    size_t FCount = 0;
+    std::vector<uint32_t> FSlots;
+    std::vector<uint64_t> FKeys;
 };
 
 // Key of a line under the rules: a hash of the characters that a line
