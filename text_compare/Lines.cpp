@@ -308,7 +308,7 @@ namespace {
 inline bool IsWhite(char C) { return C == ' ' || C == '\t'; }
 
 // Columns a TAB at 0-based Column fills.
-inline int TabWidth(int Column, int TabSize) { return TabSize - Column % TabSize; }
+inline int64_t TabWidth(int64_t Column, int64_t TabSize) { return TabSize - Column % TabSize; }
 
 }  // namespace
 
@@ -318,15 +318,15 @@ void FindDifferingMiddle(const TLineFormat& Fmt, const char* Line, int& Start, i
     if (!Line)
         return;
     const int TabSize = std::max(1, Fmt.TabSize);
-    const int FirstCol = Fmt.StartCol - 1;  // 0-based
-    const int LastCol = Fmt.StopCol == INT32_MAX ? INT32_MAX : Fmt.StopCol - 1;
+    const int64_t FirstCol = int64_t(Fmt.StartCol) - 1;  // 0-based
+    const int64_t LastCol = Fmt.StopCol == INT32_MAX ? INT64_MAX : int64_t(Fmt.StopCol) - 1;
     // Compared text: characters occupying at least one column FirstCol..LastCol.
-    int Column = 0;
+    int64_t Column = 0;
     int I = 0;
     int First = -1, LastI = -1;
     for (; Line[I]; ++I) {
-        const int Width = Line[I] == '\t' ? TabWidth(Column, TabSize) : 1;
-        const int End = Column + Width - 1;
+        const int64_t Width = Line[I] == '\t' ? TabWidth(Column, TabSize) : 1;
+        const int64_t End = Column + Width - 1;
         if (Column > LastCol)
             break;
         if (End >= FirstCol) {

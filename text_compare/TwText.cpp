@@ -59,7 +59,7 @@ inline unsigned char UpCaseChar(unsigned char C) {
 }
 
 // Last column occupied by character C that starts at column Col (1-based).
-inline int CharEnd(unsigned char C, int Col, int Tab) {
+inline int64_t CharEnd(unsigned char C, int64_t Col, int64_t Tab) {
     return C == '\t' ? ((Col + Tab - 1) / Tab) * Tab : Col;
 }
 
@@ -217,8 +217,8 @@ uint64_t LineKey(const TRulesObject& R, const TKeyTables& T, const char* Line, s
     const int Tab = R.TabStop <= 0 ? 1 : R.TabStop;
     const int First = std::max(1, R.StartColumn());
     ptrdiff_t P = 0;
-    for (int Col = 1; L[P] && First > 1;) {
-        const int End = CharEnd(L[P], Col, Tab);
+    for (int64_t Col = 1; L[P] && First > 1;) {
+        const int64_t End = CharEnd(L[P], Col, Tab);
         if (End >= First)
             break;
         Col = End + 1;
@@ -378,18 +378,21 @@ TLineKind TTextComparison::CompareLines(const char* Line1, const char* Line2, in
         L1 = ptrdiff_t(std::strlen(Line1)) - 1;
         L2 = ptrdiff_t(std::strlen(Line2)) - 1;
     } else {
+        // Column by column, taken a span at a time: within a span both
+        // sides keep the character that occupies its columns.
         ptrdiff_t P1 = 0, P2 = 0;
-        int Ce1 = A[0] ? CharEnd(A[0], 1, Tab) : 0;
-        int Ce2 = B[0] ? CharEnd(B[0], 1, Tab) : 0;
-        for (int Col = 1;; ++Col) {
+        int64_t Ce1 = A[0] ? CharEnd(A[0], 1, Tab) : 0;
+        int64_t Ce2 = B[0] ? CharEnd(B[0], 1, Tab) : 0;
+        for (int64_t Col = 1;;) {
             const bool Ended1 = A[P1] == 0, Ended2 = B[P2] == 0;
             if ((Ended1 && Ended2) || Col > Last)
                 break;
-            if (Col == First) {
+            const int64_t SpanEnd = std::min({Ended1 ? INT64_MAX : Ce1, Ended2 ? INT64_MAX : Ce2, int64_t(Last)});
+            if (Col <= First && First <= SpanEnd) {
                 B1 = P1;
                 B2 = P2;
             }
-            if (Col >= First) {
+            if (SpanEnd >= First) {
                 if (A[P1] != B[P2])
                     Unequal = true;
                 if (!Ended1)
@@ -397,10 +400,11 @@ TLineKind TTextComparison::CompareLines(const char* Line1, const char* Line2, in
                 if (!Ended2)
                     L2 = P2;
             }
-            if (!Ended1 && Col + 1 > Ce1 && A[++P1])
-                Ce1 = CharEnd(A[P1], Col + 1, Tab);
-            if (!Ended2 && Col + 1 > Ce2 && B[++P2])
-                Ce2 = CharEnd(B[P2], Col + 1, Tab);
+            Col = SpanEnd + 1;
+            if (!Ended1 && Col > Ce1 && A[++P1])
+                Ce1 = CharEnd(A[P1], Col, Tab);
+            if (!Ended2 && Col > Ce2 && B[++P2])
+                Ce2 = CharEnd(B[P2], Col, Tab);
         }
         if (B1 < 0) {  // both lines end before the first compared column
             B1 = P1;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace {
@@ -131,6 +132,21 @@ TEST(EngineAlignOneSided, EveryLineAloneAsMatch) {
     }
 }
 
+// A descendant that marks the lines holding HOT as hot.
+class THotEngine : public TTextComparison {
+public:
+    bool IsHotLine(const char* Line1, const char*) override { return std::strstr(Line1, "HOT"); }
+};
+
+TEST(EngineAlignHotLines, HotPairWeighsTwenty) {
+    THotEngine E;
+    TTextStream S1(JoinLines({"HOT", "a", "b"})), S2(JoinLines({"a", "b", "HOT"}));
+    E.LoadStream1(S1.Device());
+    E.LoadStream2(S2.Device());
+    EXPECT_EQ(E.Execute(), 0);
+    EXPECT_EQ(ResultRows(E), (Rows{{-1, 0, 4}, {-1, 1, 4}, {0, 2, 0}, {1, -1, 3}, {2, -1, 3}}));
+}
+
 TEST(EngineAlignLimit, StopsAtTheResultLimitWithOneWarning) {
     ui::TScriptedUi Ui;
     TEngineFixture F;
@@ -233,12 +249,12 @@ TEST(EngineAlignKeys, SameResultsAndProgressAsThePlainSearch) {
     const std::vector<std::string> RuleSets = {
         "sA0400",       "s30300;m1E",   "s50200;m3F31F/2D2D", "s80401;mC", "s80402",
         "s100300;c50003", "t2;s80300;m200E", "s80300;m1F",   "sA0300;o1", "s60300;w3/END;l1",
-        "s00300",        "s1F40A00"};
+        "s00300",        "s1F40A00",     "s20300;m1001E", "s40200;m400E/2D2D", "s100500;m3"};
     std::mt19937 Rng(12345);
     auto Pick = [&](int N) { return int(Rng() % unsigned(N)); };
     int Compared = 0;
     for (const std::string& Rules : RuleSets) {
-        for (int Round = 0; Round < 25; ++Round) {
+        for (int Round = 0; Round < 60; ++Round) {
             Lines A;
             const int N = 20 + Pick(60);
             for (int I = 0; I < N; ++I)
@@ -265,7 +281,7 @@ TEST(EngineAlignKeys, SameResultsAndProgressAsThePlainSearch) {
             ++Compared;
         }
     }
-    EXPECT_EQ(Compared, int(RuleSets.size()) * 25);
+    EXPECT_EQ(Compared, int(RuleSets.size()) * 60);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{"NothingInColumns", "c480007", "123456", "999999", 0, 1},
         TLineCase{"AfterColumn72", "c480007", Col72X.c_str(), Col72Y.c_str(), 0, 2},
         TLineCase{"ColumnsStartInsideTab", "t4;c3", "ab\tX", "a\tX", 0, 2},
+        TLineCase{"HugeTabStop", "t7FFFFFFF;c50003", "\tx", "\ty", 0, 2},
         // Side 2's end never runs back before its line.
         TLineCase{"TrailingMatchAtLineStart", "t8;c80001", "x \t", "\tx", 1, 2}),
     [](const auto& Info) { return std::string(Info.param.Name); });
