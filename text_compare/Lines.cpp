@@ -284,13 +284,15 @@ TLineHandle TLineHandles::HandlesSlow(int Index) {
             break;
         }
         const size_t Block = size_t(Count / BlockSize);
-        if (Count % BlockSize == 0 && Blocks.size() <= Block)
-            Blocks.emplace_back(new TLineHandle[BlockSize]);
-        Blocks[Block][Count % BlockSize] = H;
+        if (Count % BlockSize == 0 && Blocks.size() <= Block) {
+            Blocks.emplace_back();
+            Blocks.back().Base = H;
+        }
+        Blocks[Block].Offsets[Count % BlockSize] = uint32_t(H - Blocks[Block].Base);
         ++Count;
     }
     if (Index >= 0 && Index < Count)
-        return Blocks[size_t(Index / BlockSize)][Index % BlockSize];
+        return Blocks[size_t(Index / BlockSize)].Base + Blocks[size_t(Index / BlockSize)].Offsets[Index % BlockSize];
     return -1;
 }
 

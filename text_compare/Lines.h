@@ -79,23 +79,32 @@ private:
 };
 
 // Maps a 0-based line number of one side to its handle, reading on demand.
+// A block holds the handles of 8192 lines as 32-bit offsets from the
+// block's first handle (its lines span well under 4 GB), so a text may be
+// of any size at 4 bytes per line.
 class TLineHandles {
 public:
     static constexpr int BlockSize = 8192;
+    struct TBlock {
+        TLineHandle Base = 0;
+        std::unique_ptr<uint32_t[]> Offsets{new uint32_t[BlockSize]};
+    };
 
     explicit TLineHandles(TStreamCache* ACache);
     void Clear();
     // Handle of line Index, -1 when the text has fewer lines.
     TLineHandle Handles(int Index) {
-        if (Index >= 0 && Index < Count)
-            return Blocks[size_t(Index / BlockSize)][Index % BlockSize];
+        if (Index >= 0 && Index < Count) {
+            const TBlock& B = Blocks[size_t(Index / BlockSize)];
+            return B.Base + B.Offsets[Index % BlockSize];
+        }
         return HandlesSlow(Index);
     }
     // Reads the whole text; the number of its lines.
     int GetCount();
 
     TStreamCache* Cache;
-    std::vector<std::unique_ptr<TLineHandle[]>> Blocks;
+    std::vector<TBlock> Blocks;
     int Count = 0;
     bool Eof = false;
 
