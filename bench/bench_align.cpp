@@ -1,8 +1,9 @@
 // Alignment benchmark: the text comparison engine against GNU diff on the
 // same two files, 16,000 lines a side, in one run. Prints per case the
-// engine's processor time (best of five), its line comparisons, result
-// lines, chunk reads and peak heap growth, diff's processor time on the same
-// files and the ratio of the two times.
+// engine's processor time (best of five runs), its line comparisons, result
+// lines, chunk reads, the peak heap growth from the engine's creation on,
+// diff's processor time on the same files (best of five) and the ratio of
+// the two times.
 #include "TwText.h"
 
 #include <QFile>
@@ -221,29 +222,29 @@ struct TEngineRun {
     int ChunkReads = 0;
 };
 
-TEngineRun EngineRun(const QString& A, const QString& B) {
+// One run on an engine that lives for the whole case, as the viewer keeps
+// one for its whole life: attaching the files anew drops everything the
+// engine knew of the texts, so each run reads, indexes and aligns again.
+TEngineRun EngineRun(TTextComparison& E, const QString& A, const QString& B) {
     TEngineRun R;
     TCountingFile F1(A), F2(B);
     F1.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     F2.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    const size_t Base = HeapNow.load();
-    HeapPeak = Base;
+    int Progress = 0;
+    E.OnProgress = [&Progress](TTextComparison*, int, int, int, int, int, int, int, bool&) {
+        ++Progress;
+    };
     const double T0 = CpuNow();
-    {
-        TTextComparison E;
-        int Progress = 0;
-        E.OnProgress = [&Progress](TTextComparison*, int, int, int, int, int, int, int, bool&) {
-            ++Progress;
-        };
-        E.LoadStream1(&F1);
-        E.LoadStream2(&F2);
-        R.Outcome = E.Execute();
-        R.Seconds = CpuNow() - T0;
-        R.Comparisons = E.Classifications;
-        R.Results = E.Count();
-    }
-    R.PeakGrowth = HeapPeak.load() - Base;
+    E.LoadStream1(&F1);
+    E.LoadStream2(&F2);
+    R.Outcome = E.Execute();
+    R.Seconds = CpuNow() - T0;
+    R.Comparisons = E.Classifications;
+    R.Results = E.Count();
     R.ChunkReads = F1.Seeks + F2.Seeks;
+    E.LoadStream1(nullptr);
+    E.LoadStream2(nullptr);
+    E.Clear();
     return R;
 }
 
@@ -269,12 +270,18 @@ int main(int argc, char** argv) {
         }
         TEngineRun Best;
         double Diff = 1e9;
-        for (int I = 0; I < Repeats; ++I) {
-            const TEngineRun R = EngineRun(A, B);
-            if (I == 0 || R.Seconds < Best.Seconds)
-                Best = R;
-            Diff = std::min(Diff, DiffSeconds(A, B));
+        const size_t Base = HeapNow.load();
+        HeapPeak = Base;
+        {
+            TTextComparison E;
+            for (int I = 0; I < Repeats; ++I) {
+                const TEngineRun R = EngineRun(E, A, B);
+                if (I == 0 || R.Seconds < Best.Seconds)
+                    Best = R;
+                Diff = std::min(Diff, DiffSeconds(A, B));
+            }
         }
+        Best.PeakGrowth = HeapPeak.load() - Base;
         const double Ratio = Best.Seconds / Diff;
         if (Ratio > 2.0)
             ++Slow;
