@@ -548,6 +548,10 @@ void TTextComparison::PrepareIndex() {
     const std::string RulesNow = Rules->SaveToString();
     if (FIndex1 && FIndex2 && RulesNow == FKeyRules)
         return;
+    // Forgotten first, so that a read failing half-way leaves nothing half made.
+    FKeyRules.clear();
+    FIndex1.reset();
+    FIndex2.reset();
     const bool OpenEnded = Rules->StopColumn() < std::max(1, Rules->StartColumn());
     // A descendant may classify lines its own way; keys then say nothing.
     const bool UseKeys = OpenEnded && typeid(*this) == typeid(TTextComparison);

@@ -118,3 +118,25 @@ TEST(EngineManual, RejectsBadIndexesAndLeavesResultAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EngineResults, ChangedStreamFailsWhenItsLinesAreRead) {
+    TEngineFixture F;
+    std::vector<std::string> Lines;
+    for (int I = 0; I < 3000; ++I)
+        Lines.push_back("line " + std::to_string(I) + std::string(200, '.'));
+    F.LoadLines(Lines, Lines);
+    ASSERT_EQ(F.E.Execute(), 0);
+    ASSERT_EQ(F.E.Count(), 3000);
+    F.S1->Data().truncate(1000);  // side 1 is no longer the text that was read
+    try {
+        F.E.LineText1(0);
+        ADD_FAILURE() << "no error";
+    } catch (const ETextCompareError& E) {
+        EXPECT_STREQ(E.what(), "Chunk Error 1");
+    }
+    EXPECT_STREQ(F.E.LineText2(0), Lines[0].c_str());
+}
+
+}  // namespace
