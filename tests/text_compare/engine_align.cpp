@@ -214,12 +214,13 @@ TRun RunEngine(TTextComparison& E, const std::string& Rules, const std::string& 
     E.LoadStream2(S2.Device());
     E.ProgressInterval = 7;
     TRun R;
-    E.OnProgress = [&](TTextComparison*, int C1, int C2, int L1, int L2, int Sl1, int Sl2, int Need,
-                       bool& Abort) {
-        R.Calls.push_back({C1, C2, L1, L2, Sl1, Sl2, Need});
-        if (int(R.Calls.size()) == AbortAtCall)
-            Abort = true;
-    };
+    if (AbortAtCall >= 0)
+        E.OnProgress = [&](TTextComparison*, int C1, int C2, int L1, int L2, int Sl1, int Sl2,
+                           int Need, bool& Abort) {
+            R.Calls.push_back({C1, C2, L1, L2, Sl1, Sl2, Need});
+            if (int(R.Calls.size()) == AbortAtCall)
+                Abort = true;
+        };
     R.Result = E.Execute();
     R.Results = ResultRows(E);
     if (R.Result == 0 && E.Count() > 1) {
@@ -237,7 +238,7 @@ TRun RunEngine(TTextComparison& E, const std::string& Rules, const std::string& 
             R.Results.insert(R.Results.end(), After.begin(), After.end());
         }
     }
-    R.Calls.push_back({E.SearchLine1, E.SearchLine2, E.LastLine1, E.LastLine2});
+    R.Calls.push_back({E.SearchLine1, E.SearchLine2, E.LastLine1, E.LastLine2, E.ProgressTicks});
     return R;
 }
 
@@ -269,7 +270,8 @@ TEST(EngineAlignKeys, SameResultsAndProgressAsThePlainSearch) {
                 B.push_back(Op == 2 ? Vocabulary[size_t(Pick(int(Vocabulary.size())))] : Line);
             }
             const std::string T1 = JoinLines(A), T2 = JoinLines(B);
-            const int AbortAt = Round % 5 == 4 ? 1 + Pick(30) : 0;
+            // Some runs abort at a progress call, some have no progress handler.
+            const int AbortAt = Round % 5 == 4 ? 1 + Pick(30) : Round % 5 == 3 ? -1 : 0;
             TTextComparison Fast;
             TPlainEngine Plain;
             const TRun F = RunEngine(Fast, Rules, T1, T2, AbortAt);
