@@ -144,10 +144,12 @@ void ShowPair(const TDiffRec& Rec) {
     }
     TTextComparison& Engine = *ViewerForm->FComparison;
     std::unique_ptr<QIODevice> Old1(Engine.Stream1()), Old2(Engine.Stream2());
+    // One stream may have served both sides: it is freed once.
+    if (Old2.get() == Old1.get()) Old2.release();
     Engine.LoadStream2(A.release());  // schema 1's text: the right pane
     Engine.LoadStream1(B.release());  // schema 2's text: the left pane
     Old1.reset();
-    if (Old2.get() != Old1.get()) Old2.reset();
+    Old2.reset();
     ViewerForm->RunComparison();
     ViewerForm->FThumbnail->update();
     ViewerForm->SyncThumbnail();

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QIODevice>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -163,4 +164,29 @@ TEST(HandOff, MirroringFollowsTheLevelRules) {
     F.Main->OracleSession2.LogOff();
     T1.setCurrentItem(F.Main->FRootNode1);
     EXPECT_EQ(T2.currentItem(), Before);
+}
+
+TEST(HandOff, EachNewPairFreesThePairShownBefore) {
+    Fixture F;
+    QTreeWidgetItem* Proc = Path(F.Main->FRootNode1, {"Procedures", "RAISE_SALARY"});
+    QTreeWidgetItem* Key = Path(F.Main->FRootNode1, {"Foreign Keys", "FK_EMP_DEPT"});
+    ASSERT_TRUE(Proc && Key && NodeDiff(Proc) && NodeDiff(Key));
+    TTextComparison& Engine = *F.Viewer->FComparison;
+
+    F.Main->TreeView1->setCurrentItem(Proc);
+    QPointer<QIODevice> Left(Engine.Stream1()), Right(Engine.Stream2());
+    ASSERT_TRUE(Left && Right);
+    F.Main->TreeView1->setCurrentItem(Key);
+    EXPECT_TRUE(Left.isNull());
+    EXPECT_TRUE(Right.isNull());
+
+    // A stream attached to both sides at once is freed once, not twice.
+    QPointer<QIODevice> Shared(MakeTextStream("x"));
+    Engine.LoadStream1(Shared);
+    Engine.LoadStream2(Shared);
+    F.Main->TreeView1->setCurrentItem(Proc);
+    EXPECT_TRUE(Shared.isNull());
+    EXPECT_TRUE(Engine.Stream1() && Engine.Stream2());
+    EXPECT_NE(Engine.Stream1(), Engine.Stream2());
+    EXPECT_TRUE(F.Ui.Messages.empty());
 }
