@@ -514,6 +514,8 @@ bool TfmMain::LogOnSide(int Side) {
 
     Tree->clear();
     Root = nullptr;
+    // The kind node of the last run went with the tree.
+    (Side == 1 ? FKindNode1 : FKindNode2) = nullptr;
 
     QString Database, UserName, Password;
     bool Accepted = false;

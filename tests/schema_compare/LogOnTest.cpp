@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -109,10 +110,18 @@ TEST_F(MainWindowTest, BothDemoAccountsGiveBothRootsAndOnlyThenCompare) {
     EXPECT_TRUE(Main->btnCompare->isEnabled());
     EXPECT_EQ(Main->TreeView1->topLevelItemCount(), 1);  // the other side is untouched
 
+    Main->cbxTables->setChecked(true);
+    Main->btnCompareClick();
+    ASSERT_NE(Main->FKindNode1, nullptr);
+    QTreeWidgetItem* Kind2 = Main->FKindNode2;
+
     // A cancelled dialog of a connected side: no root, Compare stays enabled.
     Ui->OnDialog = nullptr;
     Main->btnLogOn1->click();
     EXPECT_EQ(Main->FRootNode1, nullptr);
+    EXPECT_EQ(Main->FKindNode1, nullptr);  // deleted with the tree
+    EXPECT_EQ(Main->FKindNode2, Kind2);
+    EXPECT_EQ(Kind2->parent(), Main->FRootNode2);
     EXPECT_EQ(Main->TreeView1->topLevelItemCount(), 0);
     EXPECT_TRUE(Main->OracleSession1.Connected());
     EXPECT_TRUE(Main->btnCompare->isEnabled());
