@@ -221,6 +221,9 @@ void TfmMain::btnCompareClick() {
         Cleanup();
         ui::ShowException(this, E);
         return;
+    } catch (...) {
+        Cleanup();  // the busy state must end whatever was thrown
+        throw;
     }
     Cleanup();
 }

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -239,6 +240,24 @@ TEST(ComparisonRun, FetchFailingMidwayEndsTheRunEnabled) {
     // The views before the failing row are kept; the triggers were never reached.
     EXPECT_EQ(W.Tree1(), "DEVEL@db:0\n  Views:10\n    DEPT_SUMMARY_V:15\n    EMP_V:4\n      DNAME:2\n"
                          "      EMPNO:2\n      ENAME (VARCHAR2, 20):13\n");
+}
+
+TEST(ComparisonRun, AnyErrorEndsTheBusyState) {
+    ui::TScriptedUi Ui;
+    Window W(kDemoDb, "DEVEL", "devel", "PROD", "prod");
+    W.Main.cbxTables->setChecked(true);
+    W.Main.cbxViews->setChecked(true);
+    // Something that is no std::exception escapes while the tables are compared.
+    QObject::connect(W.Main.StatusBar1, &QStatusBar::messageChanged, [](const QString& Text) {
+        if (Text == "Comparing Schema1 Tables to Schema2.") throw 42;
+    });
+    EXPECT_THROW(W.Main.btnCompareClick(), int);
+    EXPECT_FALSE(ui::IsBusy());
+    EXPECT_FALSE(W.Main.FBusy);
+    EXPECT_EQ(W.Main.StatusText(), "Complete");
+    EXPECT_TRUE(W.Main.btnCompare->isEnabled());
+    EXPECT_TRUE(W.Main.TreeView1->isEnabled());
+    EXPECT_EQ(W.Tree1(), "DEVEL@db:0\n  Tables:1\n");  // the views were never reached
 }
 
 TEST(ComparisonRun, SessionNotConnected) {
