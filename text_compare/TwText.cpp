@@ -622,9 +622,10 @@ void TTextComparison::PrepareIndex() {
     FKeyRules = RulesNow;
 }
 
-TLineKind TTextComparison::ClassifyPair(int L1, int L2, int& Weight, bool& Present) {
+// CompareLines of two lines by number, told apart by their keys where they can be.
+TLineKind TTextComparison::ClassifyPair(int L1, int L2, int& Weight) {
     Weight = 0;
-    Present = L1 >= 0 && L2 >= 0 && L1 < FIndex1->Count && L2 < FIndex2->Count;
+    const bool Present = L1 >= 0 && L2 >= 0 && L1 < FIndex1->Count && L2 < FIndex2->Count;
     if (Present && FKeysValid) {
         const uint32_t C1 = FIndex1->Class[size_t(L1)];
         if (C1 == NoClass || C1 != FIndex2->Class[size_t(L2)])
@@ -994,8 +995,7 @@ void TTextComparison::Align(int Start1, int End1, int Start2, int End2, int Need
             const bool Has2 = L2 <= End2 && L2 < FIndex2->Count;
             if (Has1 && Has2) {
                 int W;
-                bool Present;
-                AddResultLine(L1, L2, ClassifyPair(L1, L2, W, Present));
+                AddResultLine(L1, L2, ClassifyPair(L1, L2, W));
             } else if (Has1) {
                 AddResultLine(L1, -1, lkOnly1);
             } else if (Has2) {
@@ -1020,8 +1020,7 @@ void TTextComparison::Align(int Start1, int End1, int Start2, int End2, int Need
         bool Found;
         if (FirstPass && Forced) {
             int W;
-            bool Present;
-            Kinds.assign(1, ClassifyPair(Cur1, Cur2, W, Present));
+            Kinds.assign(1, ClassifyPair(Cur1, Cur2, W));
             RunCount = 1;
             Found = true;
         } else {
@@ -1041,8 +1040,7 @@ void TTextComparison::Align(int Start1, int End1, int Start2, int End2, int Need
         }
         while (!Aborted && Cur1 <= End1 && Cur2 <= End2) {
             int W;
-            bool Present;
-            const TLineKind Kind = ClassifyPair(Cur1, Cur2, W, Present);
+            const TLineKind Kind = ClassifyPair(Cur1, Cur2, W);
             if (!IsMatchKind(Kind))
                 break;
             AddResultLine(Cur1, Cur2, Kind);

@@ -147,7 +147,7 @@ private:
     const char* Line1Ptr(int Line);
     const char* Line2Ptr(int Line);
     bool RunPossible(int L1, int L2, int End1, int End2, int Need) const;
-    TLineKind ClassifyPair(int L1, int L2, int& Weight, bool& Present);
+    TLineKind ClassifyPair(int L1, int L2, int& Weight);
     bool FindNextMatch(int& Cur1, int& Cur2, int End1, int End2, std::vector<TLineKind>& Kinds,
                        int& RunCount);
     bool FindNextMatchFast(int& Cur1, int& Cur2, int End1, int End2,
