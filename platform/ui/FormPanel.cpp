@@ -1,5 +1,7 @@
 #include "FormPanel.h"
 
+#include <QEvent>
+
 namespace ui {
 
 TFormPanel::TFormPanel(QWidget* Parent) : QFrame(Parent) {}
@@ -10,6 +12,7 @@ void TFormPanel::SetHostedForm(QWidget* Form) {
         return;
     }
     if (FForm) {
+        FForm->removeEventFilter(this);
         FForm->hide();
         FForm->setParent(nullptr);
     }
@@ -17,6 +20,7 @@ void TFormPanel::SetHostedForm(QWidget* Form) {
     if (FForm) {
         const bool WasVisible = FForm->isVisible();
         FForm->setParent(this, Qt::Widget);  // reparenting hides it
+        FForm->installEventFilter(this);
         PlaceForm();
         if (WasVisible)
             FForm->show();
@@ -24,8 +28,14 @@ void TFormPanel::SetHostedForm(QWidget* Form) {
 }
 
 void TFormPanel::PlaceForm() {
-    if (FForm)
-        FForm->setGeometry(0, 0, width(), height());
+    if (FForm && FForm->geometry() != rect())
+        FForm->setGeometry(rect());
+}
+
+bool TFormPanel::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == FForm && (Event->type() == QEvent::Move || Event->type() == QEvent::Resize))
+        PlaceForm();
+    return QFrame::eventFilter(Watched, Event);
 }
 
 void TFormPanel::resizeEvent(QResizeEvent* Event) {

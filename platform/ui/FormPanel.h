@@ -21,6 +21,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
+    // The hosted form may move or size itself (a saved window position, say);
+    // it is put back at the panel's top left at once.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void PlaceForm();

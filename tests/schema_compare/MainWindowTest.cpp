@@ -245,5 +245,15 @@ TEST_F(MainWindowTest, ViewerPanelHostsTheFormAtItsTopLeft) {
     EXPECT_EQ(Form.parentWidget(), Main->pnlMemo);
     EXPECT_EQ(Form.pos(), QPoint(0, 0));
     EXPECT_EQ(Form.size(), Main->pnlMemo->size());
+    // The form placing itself (as a restored window position does) is undone,
+    // whether it is shown or about to be.
+    Form.setGeometry(30, 40, 500, 20);
+    EXPECT_EQ(Form.geometry(), Main->pnlMemo->rect());
+    Form.hide();
+    Form.move(10, 10);
+    Form.show();
+    EXPECT_EQ(Form.geometry(), Main->pnlMemo->rect());
     Main->pnlMemo->SetHostedForm(nullptr);
+    Form.move(10, 10);  // no longer hosted: left alone
+    EXPECT_EQ(Form.pos(), QPoint(10, 10));
 }
