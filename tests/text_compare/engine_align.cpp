@@ -49,6 +49,8 @@ struct TAlignCase {
     Lines Text1, Text2;
     Rows Expected;
 };
+// CTest lists each case by its name rather than by its bytes.
+void PrintTo(const TAlignCase& C, std::ostream* Os) { *Os << C.Name; }
 
 class EngineAlign : public ::testing::TestWithParam<TAlignCase> {};
 

@@ -14,6 +14,8 @@ struct TLineCase {
     int Kind;
     int Weight;
 };
+// CTest lists each case by its name rather than by its bytes.
+void PrintTo(const TLineCase& C, std::ostream* Os) { *Os << C.Name; }
 
 class EngineCompareLines : public ::testing::TestWithParam<TLineCase> {};
 

@@ -18,6 +18,8 @@ struct TFormatCase {
     S5 Seg1, Seg2;
     int MinWidth;
 };
+// CTest lists each case by its name rather than by its bytes.
+void PrintTo(const TFormatCase& C, std::ostream* Os) { *Os << C.Name; }
 
 class EngineFormatLinePair : public ::testing::TestWithParam<TFormatCase> {};
 

@@ -30,6 +30,8 @@ struct TReadCase {
     uint32_t Options;
     L Lines;
 };
+// CTest lists each case by its name rather than by its bytes.
+void PrintTo(const TReadCase& C, std::ostream* Os) { *Os << C.Name; }
 
 class EngineReaderLines : public ::testing::TestWithParam<TReadCase> {};
 

@@ -74,6 +74,7 @@ struct TLoadCase {
     const char* Text;
     std::string Saved;  // SaveToString after loading
 };
+void PrintTo(const TLoadCase& C, std::ostream* Os) { *Os << C.Text; }
 
 class EngineRulesLoad : public ::testing::TestWithParam<TLoadCase> {};
 
@@ -128,6 +129,7 @@ struct TCommentCase {
     const char* Text;
     int Start;          // CommentStart at the text
 };
+void PrintTo(const TCommentCase& C, std::ostream* Os) { *Os << C.Rules; }
 
 class EngineCommentStarts : public ::testing::TestWithParam<TCommentCase> {};
 
