@@ -593,8 +593,11 @@ void TfmMain::btnDiffClick() {
 }
 
 void TfmMain::btnExpandClick() {
-    if (ui::IsBusy())
+    if (ui::IsBusy()) {
+        // A click has already flipped the toggle button; the mark still rules.
+        btnExpand->setChecked(ExpandTrees1->isChecked());
         return;
+    }
     SetBusy(true);
     TBusyCleanup Cleanup{this};
     TreeView1->setUpdatesEnabled(false);

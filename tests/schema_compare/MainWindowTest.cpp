@@ -221,6 +221,9 @@ TEST_F(MainWindowTest, CommandsAreIgnoredWhileBusyAndCloseWaitsForTheWork) {
         Main->Logon2ndschema1->trigger();
         Main->Showschemadifferencesonly1->trigger();
         Main->ExpandTrees1->trigger();
+        Main->btnExpand->setEnabled(true);  // only a comparison disables the buttons
+        Main->btnExpand->click();
+        EXPECT_FALSE(Main->btnExpand->isChecked());
         Main->btnLogOn1Click(Main->btnLogOn1);
         EXPECT_TRUE(Ui->DialogTitles.empty());
         EXPECT_EQ(Kind->childCount(), 2);
