@@ -127,3 +127,19 @@ TEST_F(MainWindowTest, BothDemoAccountsGiveBothRootsAndOnlyThenCompare) {
     EXPECT_TRUE(Main->btnCompare->isEnabled());
     EXPECT_FALSE(Main->btnReport->isEnabled());
 }
+
+TEST_F(MainWindowTest, CompareWithASideNotConnectedFocusesThatSidesLogOnButton) {
+    if (!DemoAvailable())
+        GTEST_SKIP() << "demo database not built";
+    ScriptLogOn(DemoDb, "prod", "prod");
+    Main->btnLogOn2->click();
+    ASSERT_NE(Main->FRootNode2, nullptr);
+    Main->FRootNode1 = AddChild(Main->TreeView1, nullptr, "DEVEL@gone");  // its session is not connected
+    Main->TreeView2->setFocus();
+    Main->btnCompareClick();
+    ASSERT_EQ(Ui->Messages.size(), 1u);
+    EXPECT_EQ(Ui->Messages[0].Text, "First schema is not connected to Oracle\n\nPlease log on to Oracle.");
+    EXPECT_EQ(Main->StatusText(), "Complete");
+    EXPECT_TRUE(Main->btnLogOn1->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), Main->btnLogOn1);
+}
