@@ -535,6 +535,7 @@ bool TfmMain::LogOnSide(int Side) {
     Password.fill(QChar(u' '));
 
     bool Ok = false;
+    std::string ClientError;  // the client library itself failed
     try {
         {
             // The hourglass while the session connects, restored however it ends.
@@ -549,15 +550,22 @@ bool TfmMain::LogOnSide(int Side) {
         Label->setText(Node->text(0));
         SetNodeImage(Node, 0);
         Ok = true;
+    } catch (const ora::EOracleError& E) {
+        if (E.ErrorCode == ora::ClientLibraryError) ClientError = E.what();
     } catch (...) {
-        // Which failure it was stays with the driver: the user is told the same for all.
     }
     if (!Ok) {
         Session.LogOff();
         Tree->clear();
         Root = nullptr;
-        ui::ShowMessage(this, QStringLiteral("Unable to connect to Oracle\r\nwith specified parameters."),
-                        ui::TMsgIcon::Error, ui::mbOK);
+        // A client library that cannot be found or loaded is told with its
+        // own text, as the platform reports it; every other failed connect
+        // gets the same fixed text, whatever the server said.
+        if (!ClientError.empty())
+            ui::ShowError(this, QString::fromLatin1(ClientError.c_str()));
+        else
+            ui::ShowMessage(this, QStringLiteral("Unable to connect to Oracle\r\nwith specified parameters."),
+                            ui::TMsgIcon::Error, ui::mbOK);
     }
     return Ok;
 }

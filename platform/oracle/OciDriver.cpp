@@ -87,13 +87,15 @@ const TOciLibrary& LoadClient() {
         if (!Missing.empty()) {
             dlclose(Handle);
             throw EOracleError("The Oracle client library " + Path + " cannot be used: it lacks the entry points " +
-                               Missing + ".");
+                                   Missing + ".",
+                               ClientLibraryError);
         }
         UseHome(C);
         return Loaded.emplace(Path, Lib).first->second;
     }
     throw EOracleError("The Oracle client library could not be loaded:" + Tried +
-                       "\nInstall the Oracle client, or name it with OCIDLL=path or ORACLEHOME=dir.");
+                           "\nInstall the Oracle client, or name it with OCIDLL=path or ORACLEHOME=dir.",
+                       ClientLibraryError);
 }
 
 // ---- environment, error handle and session shared by a connection and its cursors
@@ -458,7 +460,7 @@ std::unique_ptr<IDriverConnection> OpenOciConnection(const std::string& Username
     if (Status != OCI_SUCCESS && Status != OCI_SUCCESS_WITH_INFO) {
         sb4 Code = 0;
         std::string Text = Ctx->ErrorText(Status, Code, Ctx->Env, OCI_HTYPE_ENV);
-        throw EOracleError("The Oracle client environment could not be created: " + Text, Code);
+        throw EOracleError("The Oracle client environment could not be created: " + Text, ClientLibraryError);
     }
     Ctx->CheckAlloc(L.OCIHandleAlloc(Ctx->Env, reinterpret_cast<void**>(&Ctx->Err), OCI_HTYPE_ERROR, 0, nullptr));
 

@@ -19,6 +19,10 @@ namespace ora {
 
 // The one error type of the layer. The message is the driver's own text; the
 // comparison code decides what a user gets to see.
+// Error code of a failure to find, load or start the Oracle client library
+// itself, as opposed to a failed log-on.
+constexpr int ClientLibraryError = -20001;
+
 class EOracleError : public std::runtime_error {
 public:
     explicit EOracleError(const std::string& msg, int code = 0)

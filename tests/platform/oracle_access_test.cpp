@@ -95,16 +95,18 @@ TEST(OracleLogOn, DatabaseStringIsTrimmedAndBareNamesResolveInTheDemoFolder) {
     EXPECT_FALSE(S.Connected());
 }
 
-TEST(OracleLogOn, NonEmbeddedAliasFailsClearlyWithoutClient) {
+TEST(OracleLogOn, NonEmbeddedAliasGoesToTheClientLibrary) {
+    ClientParameters().OciDll = "/nonexistent/libclntsh.so";
     TOracleSession S;
     try {
         LogOn(S, "SCOTT", "tiger", "ORCL");
-        // A machine with a real client and an ORCL alias may connect; then
-        // there is nothing to check here.
+        ADD_FAILURE() << "log-on without a client library succeeded";
     } catch (const EOracleError& E) {
-        EXPECT_FALSE(std::string(E.what()).empty());
-        EXPECT_FALSE(S.Connected());
+        EXPECT_EQ(E.ErrorCode, ClientLibraryError);
+        EXPECT_NE(std::string(E.what()).find("/nonexistent/libclntsh.so"), std::string::npos) << E.what();
     }
+    ClientParameters() = {};
+    EXPECT_FALSE(S.Connected());
 }
 
 TEST(OracleLogOn, EmbeddedFileStaysUnchanged) {

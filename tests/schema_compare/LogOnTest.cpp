@@ -85,6 +85,19 @@ TEST_F(MainWindowTest, FailedLogOnShowsTheMessageLeavesNoRootAndCompareDisabled)
     EXPECT_EQ(Main->lblSchema1->text(), "OLD@label");
 }
 
+TEST_F(MainWindowTest, MissingClientLibraryIsToldWithItsOwnText) {
+    ora::ClientParameters().OciDll = "/nonexistent/libclntsh.so";
+    ScriptLogOn("ORCL", "scott", "tiger");
+    Main->btnLogOn1->click();
+    ora::ClientParameters() = {};
+    ASSERT_EQ(Ui->Messages.size(), 1u);
+    EXPECT_TRUE(Ui->Messages[0].Text.contains("Oracle client library")) << Ui->Messages[0].Text.toStdString();
+    EXPECT_TRUE(Ui->Messages[0].Text.contains("/nonexistent/libclntsh.so"));
+    EXPECT_EQ(Ui->Messages[0].Icon, ui::TMsgIcon::Error);
+    EXPECT_EQ(Main->FRootNode1, nullptr);
+    EXPECT_FALSE(Main->OracleSession1.Connected());
+}
+
 TEST_F(MainWindowTest, BothDemoAccountsGiveBothRootsAndOnlyThenCompare) {
     if (!DemoAvailable())
         GTEST_SKIP() << "demo database not built";

@@ -197,7 +197,6 @@ TEST(ComparisonRun, FailedQueriesShowTheirOwnText) {
         const std::string Bad = MakeDb(Dir, "bad" + std::to_string(N++) + ".db", C.Break);
         for (int BrokenSide : {1, 2}) {
             ui::TScriptedUi Ui;
-            TfmMain Main;
             Window W(Good, "DEVEL", "devel", "PROD", "prod");
             W.LogOn(BrokenSide == 1 ? W.Main.OracleSession1 : W.Main.OracleSession2,
                     BrokenSide == 1 ? W.Main.TreeView1 : W.Main.TreeView2,
