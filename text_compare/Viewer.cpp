@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -685,8 +686,13 @@ void TViewerForm::BuildDisplay(int topRow) {
     const int w = std::max(1, QFontMetrics(FListBox->font()).horizontalAdvance(u'T'));
     int maxShift = FMaxLineLength - (FListBox->viewport()->width() - 2 * FTextOffset) / (2 * w) + 1;
     if (maxShift < 50) maxShift = 50;
-    ScrollBar->setMaximum(maxShift);
-    ScrollBar->setValue(FHorzShift);
+    {
+        // A shrinking maximum pulls the bar's value down with it; the rows
+        // start from the first column whatever the bar showed before.
+        const QSignalBlocker quiet(ScrollBar);
+        ScrollBar->setMaximum(maxShift);
+        ScrollBar->setValue(FHorzShift);
+    }
 
     QString summary;
     if (!FComparison->OneSided)
@@ -694,7 +700,7 @@ void TViewerForm::BuildDisplay(int topRow) {
     Summary->setText(summary);
 
     Header->update();
-    FThumbnail->SetRange(FListBox->Count() + 4);
+    FThumbnail->SetRange(count + 4);
     LayoutStatusBar();
 }
 

@@ -381,7 +381,14 @@ TEST_F(ViewerTest, HorizontalShiftAndBlockLines) {
     const QByteArray longLine = QByteArray(200, 'w') + "\r\n";
     Compare(v, longLine, longLine);
     EXPECT_EQ(v.ScrollBar->maximum(), 200 - (v.FListBox->viewport()->width() - 2 * v.FTextOffset) / (2 * w) + 1);
+    // Scrolled far right, then a comparison of short lines: its rows start
+    // again from the first column, although the bar's range shrinks.
+    v.ScrollBar->setValue(v.ScrollBar->maximum());
+    ASSERT_GT(v.FHorzShift, 50);
     Compare(v, "abcdefghij\r\nxx\r\n", "abcdefghij\r\nyy\r\n");
+    EXPECT_EQ(v.FHorzShift, 0);
+    EXPECT_EQ(v.ScrollBar->value(), 0);
+    EXPECT_EQ(v.FListBox->viewport()->grab().toImage().copy(col0), before.copy(col0));
 
     const QColor grey(128, 128, 128);
     v.FHorizLines = false;
@@ -449,6 +456,8 @@ TEST_F(ViewerTest, ProgressWindowsHiddenAfterAFailingOrCancelledRun) {
     EXPECT_EQ(ShowProgress->windowTitle(), QStringLiteral("Formatting Text for Display..."));
     EXPECT_LT(v.FListBox->Count(), 2001);
     EXPECT_GT(v.FListBox->Count(), 0);
+    // The strip still pictures the whole result.
+    EXPECT_EQ(v.FThumbnail->Range(), v.FComparison->Count() + 4);
     CancelRequested = false;
 }
 
