@@ -7,6 +7,7 @@
 #include "ui/FormPanel.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -133,6 +134,9 @@ void ShowPair(const TDiffRec& Rec) {
     fmMain->pnlMemo->setEnabled(true);
     fmMain->pnlMemo->SetHostedForm(ViewerForm);
     fmMain->SetMemoHeight(fmMain->FMemoHeight);
+    // The trees shrink now, not at the next turn of the event loop, so that
+    // the selections made below are scrolled into the space they keep.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     ViewerForm->show();
     // The side names and flags belong to whatever was shown before (a dropped
     // file, say); schema texts have none.
@@ -177,7 +181,10 @@ void SyncTreesAndShowDiff(QTreeWidgetItem* OtherRoot, QTreeWidgetItem* Node) {
         return;
     }
     const int Image = NodeImage(O);
-    if ((Image == 3 || Image == 13) && NodeDiff(O) && ViewerForm) ShowPair(*NodeDiff(O));
+    if ((Image == 3 || Image == 13) && NodeDiff(O) && ViewerForm) {
+        ShowPair(*NodeDiff(O));
+        Node->treeWidget()->scrollToItem(Node);
+    }
     QTreeWidgetItem* O2 = ChildWithText(K2, O->text(0));
     if (!S) {
         if (O2) Select(O2);

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -259,10 +260,8 @@ void TfmMain::CreateLayout() {
     pnlTree2->setObjectName(QStringLiteral("pnlTree2"));
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView2->setObjectName(QStringLiteral("TreeView2"));
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* Node) { ui::Guarded(this, [&] { TreeView1Change(Node); }); });
-    connect(TreeView2, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* Node) { ui::Guarded(this, [&] { TreeView2Change(Node); }); });
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { QueueTreeChange(1); });
+    connect(TreeView2, &QTreeWidget::currentItemChanged, this, [this] { QueueTreeChange(2); });
     Trees->addWidget(pnlTree1);
     Trees->addWidget(pnlTree2, 1);
     Middle->addWidget(pnlTrees, 1);
@@ -634,6 +633,23 @@ void TfmMain::btnExpandClick() {
 }
 
 // ---- selection sync ----------------------------------------------------------------
+
+// A selection made by the program while FBusy is set is not mirrored. One the
+// user makes is handled once the event that made it is over: the hand-off
+// lets the event queue drain, and doing that inside the tree's own mouse
+// handling lets the button release arrive halfway, which costs the tree the
+// selection it has just made.
+void TfmMain::QueueTreeChange(int Side) {
+    if (FBusy || FTreeChangeQueued[Side - 1]) return;
+    FTreeChangeQueued[Side - 1] = true;
+    QTimer::singleShot(0, this, [this, Side] {
+        FTreeChangeQueued[Side - 1] = false;
+        ui::Guarded(this, [&] {
+            if (Side == 1) TreeView1Change(TreeView1->currentItem());
+            else TreeView2Change(TreeView2->currentItem());
+        });
+    });
+}
 
 void TfmMain::TreeView1Change(QTreeWidgetItem* Node) { TreeChange(TreeView1, TreeView2, Node, 6); }
 

@@ -203,6 +203,8 @@ private:
                           QTreeWidget*& Tree);
     bool LogOnSide(int Side);
     void TreeChange(QTreeWidget* Tree, QTreeWidget* Other, QTreeWidgetItem* Node, int CollapsedHeight);
+    void QueueTreeChange(int Side);
+    bool FTreeChangeQueued[2] = {false, false};
     void CompareTablesOrViews(const char* Sql, const char* Fail1, const char* Fail2, const char* Status,
                               const char* Key, int PairIcon);
     // Gives both nodes Icon and one new record holding the two texts.

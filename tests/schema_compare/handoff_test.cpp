@@ -7,7 +7,9 @@
 #include "ui/UiServices.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QIODevice>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTreeWidget>
 
@@ -18,6 +20,12 @@ namespace {
 std::string StreamBytes(QIODevice* S) {
     S->seek(0);
     return S->readAll().toStdString();
+}
+
+// A selection as the user makes it: the hand-off runs once the event is over.
+void Choose(QTreeWidget& Tree, QTreeWidgetItem* Node) {
+    Tree.setCurrentItem(Node);
+    QCoreApplication::processEvents();
 }
 
 QTreeWidgetItem* Path(QTreeWidgetItem* Root, std::initializer_list<const char*> Texts) {
@@ -108,7 +116,7 @@ TEST(HandOff, SelectingADifferingProgramDocksTheViewerWithBothTexts) {
     QTreeWidgetItem* Proc1 = Path(F.Main->FRootNode1, {"Procedures", "RAISE_SALARY"});
     QTreeWidgetItem* Proc2 = Path(F.Main->FRootNode2, {"Procedures", "RAISE_SALARY"});
     ASSERT_TRUE(Proc1 && Proc2 && NodeDiff(Proc1));
-    F.Main->TreeView1->setCurrentItem(Proc1);
+    Choose(*F.Main->TreeView1, Proc1);
     EXPECT_EQ(F.Main->TreeView2->currentItem(), Proc2);
     EXPECT_EQ(F.Main->MemoPanelHeight(), 200);
     EXPECT_TRUE(F.Main->pnlMemo->isEnabled());
@@ -122,14 +130,14 @@ TEST(HandOff, SelectingADifferingProgramDocksTheViewerWithBothTexts) {
     EXPECT_GT(Engine.Count(), 0);
 
     // An equal object collapses the panel; tree 2 collapses it to 8.
-    F.Main->TreeView2->setCurrentItem(Path(F.Main->FRootNode2, {"Procedures", "HIRE_EMP"}));
+    Choose(*F.Main->TreeView2, Path(F.Main->FRootNode2, {"Procedures", "HIRE_EMP"}));
     EXPECT_EQ(F.Main->TreeView1->currentItem(), Path(F.Main->FRootNode1, {"Procedures", "HIRE_EMP"}));
     EXPECT_EQ(F.Main->MemoPanelHeight(), 8);
     EXPECT_FALSE(F.Main->pnlMemo->isEnabled());
 
     // A key with differing details from tree 2 shows the same arrangement.
     QTreeWidgetItem* Key2 = Path(F.Main->FRootNode2, {"Foreign Keys", "FK_EMP_DEPT"});
-    F.Main->TreeView2->setCurrentItem(Key2);
+    Choose(*F.Main->TreeView2, Key2);
     EXPECT_EQ(F.Main->MemoPanelHeight(), 200);
     std::unique_ptr<QIODevice> KeyLeft(MakeTextStream(NodeDiff(Key2)->Schema2Text));
     EXPECT_EQ(StreamBytes(Engine.Stream1()), StreamBytes(KeyLeft.get()));
@@ -141,28 +149,28 @@ TEST(HandOff, MirroringFollowsTheLevelRules) {
     auto& T1 = *F.Main->TreeView1;
     auto& T2 = *F.Main->TreeView2;
     // Roots, kind nodes.
-    T1.setCurrentItem(F.Main->FRootNode1);
+    Choose(T1, F.Main->FRootNode1);
     EXPECT_EQ(T2.currentItem(), F.Main->FRootNode2);
-    T2.setCurrentItem(Path(F.Main->FRootNode2, {"Views"}));
+    Choose(T2, Path(F.Main->FRootNode2, {"Views"}));
     EXPECT_EQ(T1.currentItem(), Path(F.Main->FRootNode1, {"Views"}));
     // A column with a detail matches the other side's column of that name, whatever its detail.
-    T1.setCurrentItem(Path(F.Main->FRootNode1, {"Tables", "EMP", "ENAME (VARCHAR2, 20)"}));
+    Choose(T1, Path(F.Main->FRootNode1, {"Tables", "EMP", "ENAME (VARCHAR2, 20)"}));
     EXPECT_EQ(T2.currentItem(), Path(F.Main->FRootNode2, {"Tables", "EMP", "ENAME (VARCHAR2, 10)"}));
     EXPECT_FALSE(F.Main->pnlMemo->isEnabled());  // columns carry no record
     // CODE never matches CODE2.
-    T1.setCurrentItem(Path(F.Main->FRootNode1, {"Tables", "JOBS", "CODE"}));
+    Choose(T1, Path(F.Main->FRootNode1, {"Tables", "JOBS", "CODE"}));
     EXPECT_EQ(T2.currentItem(), Path(F.Main->FRootNode2, {"Tables", "JOBS", "CODE"}));
     // A one-sided object leaves the other selection where it was.
     QTreeWidgetItem* Before = T2.currentItem();
-    T1.setCurrentItem(Path(F.Main->FRootNode1, {"Tables", "EMP_AUDIT"}));
+    Choose(T1, Path(F.Main->FRootNode1, {"Tables", "EMP_AUDIT"}));
     EXPECT_EQ(T2.currentItem(), Before);
     // Index columns (level 4) are not mirrored.
-    T1.setCurrentItem(Path(F.Main->FRootNode1, {"Indexes", "EMP", "EMP_ENAME_IX", "ENAME"}));
+    Choose(T1, Path(F.Main->FRootNode1, {"Indexes", "EMP", "EMP_ENAME_IX", "ENAME"}));
     EXPECT_EQ(T2.currentItem(), Before);
     EXPECT_EQ(F.Main->MemoPanelHeight(), 6);
     // Nothing is mirrored while a session is not connected.
     F.Main->OracleSession2.LogOff();
-    T1.setCurrentItem(F.Main->FRootNode1);
+    Choose(T1, F.Main->FRootNode1);
     EXPECT_EQ(T2.currentItem(), Before);
 }
 
@@ -173,10 +181,10 @@ TEST(HandOff, EachNewPairFreesThePairShownBefore) {
     ASSERT_TRUE(Proc && Key && NodeDiff(Proc) && NodeDiff(Key));
     TTextComparison& Engine = *F.Viewer->FComparison;
 
-    F.Main->TreeView1->setCurrentItem(Proc);
+    Choose(*F.Main->TreeView1, Proc);
     QPointer<QIODevice> Left(Engine.Stream1()), Right(Engine.Stream2());
     ASSERT_TRUE(Left && Right);
-    F.Main->TreeView1->setCurrentItem(Key);
+    Choose(*F.Main->TreeView1, Key);
     EXPECT_TRUE(Left.isNull());
     EXPECT_TRUE(Right.isNull());
 
@@ -184,9 +192,34 @@ TEST(HandOff, EachNewPairFreesThePairShownBefore) {
     QPointer<QIODevice> Shared(MakeTextStream("x"));
     Engine.LoadStream1(Shared);
     Engine.LoadStream2(Shared);
-    F.Main->TreeView1->setCurrentItem(Proc);
+    Choose(*F.Main->TreeView1, Proc);
     EXPECT_TRUE(Shared.isNull());
     EXPECT_TRUE(Engine.Stream1() && Engine.Stream2());
     EXPECT_NE(Engine.Stream1(), Engine.Stream2());
     EXPECT_TRUE(F.Ui.Messages.empty());
+}
+
+// A click whose button release is already queued when the press is handled:
+// the hand-off drains the event queue, so it must not run inside the press.
+TEST(HandOff, AClickKeepsItsSelectionWhileTheViewerOpens) {
+    Fixture F;
+    F.Main->resize(900, 700);
+    F.Main->show();
+    F.Main->btnExpandClick();
+    QTreeWidget& T1 = *F.Main->TreeView1;
+    QTreeWidgetItem* Proc1 = Path(F.Main->FRootNode1, {"Procedures", "RAISE_SALARY"});
+    T1.scrollToItem(Proc1);
+    QCoreApplication::processEvents();
+    const QPoint At = T1.visualItemRect(Proc1).center();
+    QWidget* Port = T1.viewport();
+    QCoreApplication::postEvent(Port, new QMouseEvent(QEvent::MouseButtonRelease, At, Port->mapToGlobal(At),
+                                                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QMouseEvent Press(QEvent::MouseButtonPress, At, Port->mapToGlobal(At), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(Port, &Press);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(T1.currentItem(), Proc1);
+    EXPECT_TRUE(Proc1->isSelected());
+    EXPECT_EQ(F.Main->TreeView2->currentItem(), Path(F.Main->FRootNode2, {"Procedures", "RAISE_SALARY"}));
+    EXPECT_EQ(F.Main->MemoPanelHeight(), 200);
 }
