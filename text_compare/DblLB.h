@@ -29,8 +29,10 @@ public:
     void EndUpdate();
     // Every row added, also those of an update still running.
     int Size() const { return int(FLineIndex.size()); }
-    int LineIndex(int row) const { return FLineIndex[size_t(row)]; }
-    bool IsBlockStart(int row) const { return FBlockStart[size_t(row)]; }
+    // A row outside the list is an error (std::out_of_range), as with any
+    // list index.
+    int LineIndex(int row) const { return FLineIndex.at(size_t(row)); }
+    bool IsBlockStart(int row) const { return FBlockStart.at(size_t(row)); }
 
 private:
     std::vector<int> FLineIndex;

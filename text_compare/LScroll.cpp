@@ -151,7 +151,12 @@ void TLongScroll::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.fillRect(ClientRect(), palette().color(backgroundRole()));
     p.setClipRect(e->rect() & ClientRect());
-    if (OnPaint) OnPaint(p, e->rect() & ClientRect());
+    if (!OnPaint) return;
+    // Painting never throws: what could not be drawn stays blank.
+    try {
+        OnPaint(p, e->rect() & ClientRect());
+    } catch (...) {
+    }
 }
 
 void TLongScroll::mousePressEvent(QMouseEvent* e) {

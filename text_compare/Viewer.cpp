@@ -994,7 +994,9 @@ void TViewerForm::ThumbnailBox(int& top, int& bottom) const {
         return;
     }
     const int first = l->LineIndex(topIndex);
-    const int lastRow = std::min(topIndex + FVisibleRows - 1, l->Count() - 1);
+    // A list squeezed below one row's height (the collapsed panel) still
+    // frames its top row rather than reading the row before it.
+    const int lastRow = std::max(topIndex, std::min(topIndex + FVisibleRows - 1, l->Count() - 1));
     const int last = l->LineIndex(lastRow);
     top = first - p;
     bottom = last - p + 3;

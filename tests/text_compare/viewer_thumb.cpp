@@ -144,6 +144,20 @@ TEST_F(ViewerThumbTest, StripKeepsTheVisibleRowsInView) {
     EXPECT_EQ(v.FThumbnail->Position(), 0);
 }
 
+TEST_F(ViewerThumbTest, ListTooLowForOneRowFramesItsTopRow) {
+    TViewerForm v;
+    Show(v);
+    UseKinds(v, std::vector<TLineKind>(40, lkMatch));
+    // What a collapsed viewer panel leaves of the list.
+    v.FVisibleRows = 0;
+    v.SyncThumbnail();
+    const QImage img = v.FThumbnail->grab().toImage();
+    EXPECT_EQ(v.FThumbnail->Position(), 0);
+    EXPECT_EQ(img.pixelColor(28, 0), QColor(0, 0, 0));
+    EXPECT_EQ(img.pixelColor(28, 2), QColor(0, 0, 0));
+    EXPECT_EQ(img.pixelColor(28, 5), ToQColor(clBtnFace));
+}
+
 TEST_F(ViewerThumbTest, EmptyComparisonDrawsNoMarkAndIgnoresClicks) {
     TViewerForm v;
     Show(v);
