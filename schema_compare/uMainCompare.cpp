@@ -53,6 +53,29 @@ bool Trap(QWidget* Parent, const char* FailText, F&& Open) {
     }
 }
 
+// Gives both list queries the same SQL text and bind values and executes
+// them, schema 1 first; false when one failed (its message has been shown).
+bool ExecuteBoth(QWidget* Parent, ora::TOracleQuery& Q1, ora::TOracleQuery& Q2, const char* Sql,
+                 const ora::TBindList& Binds, const char* Fail1, const char* Fail2) {
+    for (ora::TOracleQuery* Q : {&Q1, &Q2}) {
+        Q->DeleteVariables();
+        Q->SQL = Sql;
+        for (const auto& [Name, Value] : Binds) Q->SetVariable(Name, Value);
+    }
+    return Trap(Parent, Fail1, [&] { Q1.Execute(); }) && Trap(Parent, Fail2, [&] { Q2.Execute(); });
+}
+
+// The same for the two detail data sets, which are closed first.
+bool OpenBoth(QWidget* Parent, ora::TOracleDataSet& D1, ora::TOracleDataSet& D2, const char* Sql,
+              const ora::TBindList& Binds, const char* Fail1, const char* Fail2) {
+    for (ora::TOracleDataSet* D : {&D1, &D2}) {
+        D->Close();
+        D->SQL = Sql;
+        for (const auto& [Name, Value] : Binds) D->SetVariable(Name, Value);
+    }
+    return Trap(Parent, Fail1, [&] { D1.Open(); }) && Trap(Parent, Fail2, [&] { D2.Open(); });
+}
+
 // Holds off repainting of both trees while a merge adds nodes: tree 2 first,
 // then tree 1, released in the same order however the merge ends.
 class TUpdateBlock {
@@ -258,12 +281,7 @@ void TfmMain::CompareViews() {
 
 void TfmMain::CompareTablesOrViews(const char* Sql, const char* Fail1, const char* Fail2, const char* Status,
                                    const char* Key, int PairIcon) {
-    for (ora::TOracleQuery* Q : {&Q1, &Q2}) {
-        Q->SQL = Sql;
-        Q->DeleteVariables();
-    }
-    if (!Trap(this, Fail1, [&] { Q1.Execute(); })) return;
-    if (!Trap(this, Fail2, [&] { Q2.Execute(); })) return;
+    if (!ExecuteBoth(this, Q1, Q2, Sql, {}, Fail1, Fail2)) return;
     SetStatusText(QString::fromLatin1(Status));
     TUpdateBlock Block(TreeView2, TreeView1);
     TQueryMergeList L1(Q1, Key), L2(Q2, Key);
@@ -279,15 +297,11 @@ void TfmMain::CompareTablesOrViews(const char* Sql, const char* Fail1, const cha
 
 void TfmMain::CompareColumns(QTreeWidgetItem* TableNode1, QTreeWidgetItem* TableNode2) {
     const std::string Name = NodeName(TableNode1->text(0));
-    for (ora::TOracleDataSet* D : {&QCol1, &QCol2}) {
-        D->Close();
-        D->SQL = "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH FROM USER_TAB_COLUMNS "
-                 "WHERE TABLE_NAME = :TABNAME ORDER BY COLUMN_NAME";
-        D->SetVariable("TABNAME", Name);
-    }
-    if (!Trap(this, "Unable to open \r\nColumn Metadata for Schema 1\r\n(Error: 1380)", [&] { QCol1.Open(); }))
-        return;
-    if (!Trap(this, "Unable to open \r\nColumn Metadata for Schema 2\r\n(Error: 1388)", [&] { QCol2.Open(); }))
+    if (!OpenBoth(this, QCol1, QCol2,
+                  "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH FROM USER_TAB_COLUMNS "
+                  "WHERE TABLE_NAME = :TABNAME ORDER BY COLUMN_NAME",
+                  {{"TABNAME", Name}}, "Unable to open \r\nColumn Metadata for Schema 1\r\n(Error: 1380)",
+                  "Unable to open \r\nColumn Metadata for Schema 2\r\n(Error: 1388)"))
         return;
     SetStatusText(QStringLiteral("Comparing Schema 1 Columns to Schema2 Columns - Table: ") + Text(Name));
     Drain();
@@ -317,14 +331,10 @@ void TfmMain::CompareColumns(QTreeWidgetItem* TableNode1, QTreeWidgetItem* Table
 
 void TfmMain::CompareProcs(const std::string& ObjType) {
     const int KindIcon = ObjType == "PROCEDURE" ? icProcedure : ObjType == "FUNCTION" ? icFunction : icPackage;
-    for (ora::TOracleQuery* Q : {&Q1, &Q2}) {
-        Q->DeleteVariables();
-        Q->SQL = "SELECT DISTINCT NAME FROM USER_SOURCE WHERE TYPE = :PTYPE ORDER BY NAME";
-        Q->DeclareVariable("PTYPE");
-        Q->SetVariable("PTYPE", ObjType);
-    }
-    if (!Trap(this, "Unable to open Schema 1 Procs\r\n(Error: 2133)", [&] { Q1.Execute(); })) return;
-    if (!Trap(this, "Unable to open Schema 2 Procs\r\n(Error: 2151)", [&] { Q2.Execute(); })) return;
+    if (!ExecuteBoth(this, Q1, Q2, "SELECT DISTINCT NAME FROM USER_SOURCE WHERE TYPE = :PTYPE ORDER BY NAME",
+                     {{"PTYPE", ObjType}}, "Unable to open Schema 1 Procs\r\n(Error: 2133)",
+                     "Unable to open Schema 2 Procs\r\n(Error: 2151)"))
+        return;
     SetStatusText("Comparing " + Text(ObjType) + "s: Schema1 to Schema2.");
     Drain();
     TUpdateBlock Block(TreeView2, TreeView1);
@@ -343,18 +353,14 @@ void TfmMain::CompareSource(const std::string& ObjType, const std::string& Name,
                             QTreeWidgetItem* Node2) {
     // The extra row sorts first with an empty text, so every source text
     // begins with one line feed.
-    for (ora::TOracleDataSet* D : {&QCol1, &QCol2}) {
-        D->Close();
-        D->SQL = "SELECT NAME, TYPE, LINE, TEXT, 0 LINES FROM USER_SOURCE "
-                 "WHERE TYPE = :OBJTYPE AND NAME = :OBJNAME "
-                 "UNION SELECT :OBJNAME, 'LINE COUNT', 0, '', MAX(LINE) FROM USER_SOURCE "
-                 "WHERE TYPE = :OBJTYPE AND NAME = :OBJNAME ORDER BY LINE";
-        D->SetVariable("OBJTYPE", ObjType);
-        D->SetVariable("OBJNAME", Name);
-    }
-    if (!Trap(this, "Unable to open \r\nSource Metadata for Schema 1\r\n(Error: 1567)", [&] { QCol1.Open(); }))
-        return;
-    if (!Trap(this, "Unable to open \r\nSource Metadata for Schema 2\r\n(Error: 1575)", [&] { QCol2.Open(); }))
+    if (!OpenBoth(this, QCol1, QCol2,
+                  "SELECT NAME, TYPE, LINE, TEXT, 0 LINES FROM USER_SOURCE "
+                  "WHERE TYPE = :OBJTYPE AND NAME = :OBJNAME "
+                  "UNION SELECT :OBJNAME, 'LINE COUNT', 0, '', MAX(LINE) FROM USER_SOURCE "
+                  "WHERE TYPE = :OBJTYPE AND NAME = :OBJNAME ORDER BY LINE",
+                  {{"OBJTYPE", ObjType}, {"OBJNAME", Name}},
+                  "Unable to open \r\nSource Metadata for Schema 1\r\n(Error: 1567)",
+                  "Unable to open \r\nSource Metadata for Schema 2\r\n(Error: 1575)"))
         return;
     auto Read = [](ora::TOracleDataSet& D) {
         std::string Text;
@@ -376,13 +382,12 @@ void TfmMain::MarkTextPair(QTreeWidgetItem* Node1, QTreeWidgetItem* Node2, int I
 }
 
 void TfmMain::CompareTriggers() {
-    for (ora::TOracleQuery* Q : {&Q1, &Q2}) {
-        Q->DeleteVariables();
-        Q->SQL = "SELECT TRIGGER_NAME, TRIGGER_TYPE, TABLE_NAME, TRIGGER_BODY FROM USER_TRIGGERS "
-                 "ORDER BY TRIGGER_NAME";
-    }
-    if (!Trap(this, "Unable to open Schema 1 Triggers\r\n(Error: 1250)", [&] { Q1.Execute(); })) return;
-    if (!Trap(this, "Unable to open Schema 2 Triggers\r\n(Error: 1257)", [&] { Q2.Execute(); })) return;
+    if (!ExecuteBoth(this, Q1, Q2,
+                     "SELECT TRIGGER_NAME, TRIGGER_TYPE, TABLE_NAME, TRIGGER_BODY FROM USER_TRIGGERS "
+                     "ORDER BY TRIGGER_NAME",
+                     {}, "Unable to open Schema 1 Triggers\r\n(Error: 1250)",
+                     "Unable to open Schema 2 Triggers\r\n(Error: 1257)"))
+        return;
     SetStatusText(QStringLiteral("Comparing Triggers: Schema1 to Schema2."));
     Drain();
     TUpdateBlock Block(TreeView2, TreeView1);
@@ -398,14 +403,9 @@ void TfmMain::CompareTriggers() {
 }
 
 void TfmMain::CompareTriggerBody(const std::string& Name, QTreeWidgetItem* Node1, QTreeWidgetItem* Node2) {
-    for (ora::TOracleDataSet* D : {&QCol1, &QCol2}) {
-        D->Close();
-        D->SQL = "SELECT TRIGGER_BODY FROM USER_TRIGGERS WHERE TRIGGER_NAME = :TRIGNAME";
-        D->SetVariable("TRIGNAME", Name);
-    }
-    if (!Trap(this, "Unable to open \r\nSource Metadata for Schema 1\r\n(Error: 1651)", [&] { QCol1.Open(); }))
-        return;
-    if (!Trap(this, "Unable to open \r\nSource Metadata for Schema 2\r\n(Error: 1658)", [&] { QCol2.Open(); }))
+    if (!OpenBoth(this, QCol1, QCol2, "SELECT TRIGGER_BODY FROM USER_TRIGGERS WHERE TRIGGER_NAME = :TRIGNAME",
+                  {{"TRIGNAME", Name}}, "Unable to open \r\nSource Metadata for Schema 1\r\n(Error: 1651)",
+                  "Unable to open \r\nSource Metadata for Schema 2\r\n(Error: 1658)"))
         return;
     std::string Body1 = QCol1.FieldByName("TRIGGER_BODY");
     std::string Body2 = QCol2.FieldByName("TRIGGER_BODY");
@@ -419,24 +419,16 @@ void TfmMain::CompareTriggerBody(const std::string& Name, QTreeWidgetItem* Node1
 
 void TfmMain::CompareConstraints(const std::string& ConsType, QTreeWidgetItem* KindNode1,
                                  QTreeWidgetItem* KindNode2) {
-    for (ora::TOracleQuery* Q : {&Q1, &Q2}) {
-        Q->DeleteVariables();
-        Q->SQL = "SELECT CONSTRAINT_NAME, TABLE_NAME, R_CONSTRAINT_NAME, DELETE_RULE, STATUS FROM "
-                 "SYS.USER_CONSTRAINTS  WHERE CONSTRAINT_TYPE = :OBJTYPE ORDER BY CONSTRAINT_NAME";
-        Q->DeclareVariable("OBJTYPE");
-        Q->SetVariable("OBJTYPE", ConsType);
-    }
-    if (!Trap(this, "Unable to open \r\nConstraint Metadata for Schema 1\r\n(Error: 700)", [&] { Q1.Execute(); }))
+    if (!ExecuteBoth(this, Q1, Q2,
+                     "SELECT CONSTRAINT_NAME, TABLE_NAME, R_CONSTRAINT_NAME, DELETE_RULE, STATUS FROM "
+                     "SYS.USER_CONSTRAINTS  WHERE CONSTRAINT_TYPE = :OBJTYPE ORDER BY CONSTRAINT_NAME",
+                     {{"OBJTYPE", ConsType}}, "Unable to open \r\nConstraint Metadata for Schema 1\r\n(Error: 700)",
+                     "Unable to open \r\nConstraint Metadata for Schema 2\r\n(Error: 709)"))
         return;
-    if (!Trap(this, "Unable to open \r\nConstraint Metadata for Schema 2\r\n(Error: 709)", [&] { Q2.Execute(); }))
-        return;
-    for (ora::TOracleDataSet* D : {&QCol1, &QCol2}) {
-        D->Close();
-        D->SQL = "SELECT CONSTRAINT_NAME, COLUMN_NAME FROM SYS.USER_CONS_COLUMNS  ORDER BY POSITION";
-    }
-    if (!Trap(this, "Unable to open \r\nConstraint Metadata for Schema\r\n(Error: 728)", [&] { QCol1.Open(); }))
-        return;
-    if (!Trap(this, "Unable to open \r\nConstraint Metadata for Schema\r\n(Error: 736)", [&] { QCol2.Open(); }))
+    if (!OpenBoth(this, QCol1, QCol2,
+                  "SELECT CONSTRAINT_NAME, COLUMN_NAME FROM SYS.USER_CONS_COLUMNS  ORDER BY POSITION", {},
+                  "Unable to open \r\nConstraint Metadata for Schema\r\n(Error: 728)",
+                  "Unable to open \r\nConstraint Metadata for Schema\r\n(Error: 736)"))
         return;
     SetStatusText(QStringLiteral("Comparing Constraints"));
     Drain();
@@ -481,26 +473,15 @@ void TfmMain::CompareConstraints(const std::string& ConsType, QTreeWidgetItem* K
 // ---- check constraints ----------------------------------------------------------------------
 
 void TfmMain::CompareColConstraints(QTreeWidgetItem* KindNode1, QTreeWidgetItem* KindNode2) {
-    for (ora::TOracleQuery* Q : {&Q1, &Q2}) {
-        Q->SQL = "SELECT DISTINCT TABLE_NAME FROM SYS.USER_CONSTRAINTS  WHERE CONSTRAINT_TYPE = 'C'ORDER BY "
-                 "TABLE_NAME";
-        Q->DeleteVariables();
-    }
-    if (!Trap(this, "Unable to open \r\nConstraint Column Metadata for Schema 1\r\n(Error: 949)",
-              [&] { Q1.Execute(); }))
+    if (!ExecuteBoth(this, Q1, Q2,
+                     "SELECT DISTINCT TABLE_NAME FROM SYS.USER_CONSTRAINTS  WHERE CONSTRAINT_TYPE = 'C'ORDER BY "
+                     "TABLE_NAME",
+                     {}, "Unable to open \r\nConstraint Column Metadata for Schema 1\r\n(Error: 949)",
+                     "Unable to open \r\nConstraint Column Metadata for Schema 2\r\n(Error: 957)"))
         return;
-    if (!Trap(this, "Unable to open \r\nConstraint Column Metadata for Schema 2\r\n(Error: 957)",
-              [&] { Q2.Execute(); }))
-        return;
-    for (ora::TOracleDataSet* D : {&QCol1, &QCol2}) {
-        D->Close();
-        D->SQL = "SELECT * FROM SYS.USER_CONSTRAINTS  WHERE CONSTRAINT_TYPE = 'C'";
-    }
-    if (!Trap(this, "Unable to open \r\nConstraint Column Metadata for Schema 1A\r\n(Error: 943)",
-              [&] { QCol1.Open(); }))
-        return;
-    if (!Trap(this, "Unable to open \r\nConstraint Column Metadata for Schema 2A\r\n(Error: 951)",
-              [&] { QCol2.Open(); }))
+    if (!OpenBoth(this, QCol1, QCol2, "SELECT * FROM SYS.USER_CONSTRAINTS  WHERE CONSTRAINT_TYPE = 'C'", {},
+                  "Unable to open \r\nConstraint Column Metadata for Schema 1A\r\n(Error: 943)",
+                  "Unable to open \r\nConstraint Column Metadata for Schema 2A\r\n(Error: 951)"))
         return;
     SetStatusText(QStringLiteral("Beginning Column Constraint Compare... "));
     Drain();
@@ -567,19 +548,15 @@ void TfmMain::CompareIndexes(QTreeWidgetItem* KindNode1, QTreeWidgetItem* KindNo
         }
     } Cleanup{this};
     TUpdateBlock Block(TreeView2, TreeView1);
-    for (ora::TOracleDataSet* D : {&QCol1, &QCol2}) {
-        D->Close();
-        D->SQL = "SELECT INDEX_NAME, COLUMN_NAME, TABLE_NAME FROM USER_IND_COLUMNS ORDER BY "
-                 "TABLE_NAME,INDEX_NAME,COLUMN_POSITION ";
-    }
-    if (!Trap(this, "Unable to open Index Metadata for Schema\r\n(Error: 315)", [&] { QCol1.Open(); })) return;
-    if (!Trap(this, "Unable to open \r\nIndex Metadata for Schema\r\n(Error: 323)", [&] { QCol2.Open(); })) return;
-    for (ora::TOracleQuery* Q : {&Q1, &Q2}) {
-        Q->SQL = "SELECT DISTINCT TABLE_NAME FROM SYS.USER_IND_COLUMNS ORDER BY TABLE_NAME";
-        Q->DeleteVariables();
-    }
-    if (!Trap(this, "Unable to open Schema 1\r\n(Error: 345)", [&] { Q1.Execute(); })) return;
-    if (!Trap(this, "Unable to open Schema 2\r\n(Error: 352)", [&] { Q2.Execute(); })) return;
+    if (!OpenBoth(this, QCol1, QCol2,
+                  "SELECT INDEX_NAME, COLUMN_NAME, TABLE_NAME FROM USER_IND_COLUMNS ORDER BY "
+                  "TABLE_NAME,INDEX_NAME,COLUMN_POSITION ",
+                  {}, "Unable to open Index Metadata for Schema\r\n(Error: 315)",
+                  "Unable to open \r\nIndex Metadata for Schema\r\n(Error: 323)"))
+        return;
+    if (!ExecuteBoth(this, Q1, Q2, "SELECT DISTINCT TABLE_NAME FROM SYS.USER_IND_COLUMNS ORDER BY TABLE_NAME", {},
+                     "Unable to open Schema 1\r\n(Error: 345)", "Unable to open Schema 2\r\n(Error: 352)"))
+        return;
 
     // Tables with indexed columns in both schemas, in schema 1's order.
     std::vector<std::string> Common;
