@@ -500,6 +500,41 @@ TEST_F(ViewerTest, ResizeSizesTheStripAndTheLineViewByPlatform) {
     WindowsVersion = 4;
 }
 
+TEST_F(ViewerTest, TinySizesEmptyAndOneSidedTextsPaint) {
+    // Docked, the viewer takes whatever its panel gives, down to the few
+    // pixels of a collapsed panel.
+    for (QSize size : {QSize(0, 0), QSize(3, 6), QSize(20, 40), QSize(640, 6)}) {
+        SCOPED_TRACE(size.width() * 1000 + size.height());
+        QWidget panel;
+        panel.resize(700, 400);
+        auto* v = new TViewerForm(&panel);
+        v->setGeometry(QRect(QPoint(0, 0), size));
+        panel.show();
+        v->show();
+        Compare(*v, "", "");
+        EXPECT_EQ(v->FListBox->Count(), 0);
+        panel.grab();
+        Compare(*v, "a\r\nb\r\n", "a\r\nc\r\n");
+        // What the main window runs after handing texts over.
+        v->SyncThumbnail();
+        v->UpdateModifiedStatus();
+        v->FListBox->SetItemIndex(1);
+        v->UpdateLineNumbers();
+        EXPECT_EQ(v->LineNum2->text(), QStringLiteral("2"));
+        panel.grab();
+        // Side 2 without a text.
+        QIODevice* old = v->FComparison->Stream2();
+        v->FComparison->LoadStream2(nullptr);
+        delete old;
+        v->RunComparison();
+        EXPECT_EQ(v->FListBox->Count(), 2);
+        v->GoToItem(1, false);
+        v->setGeometry(0, 0, 640, 300);
+        v->setGeometry(QRect(QPoint(0, 0), size));
+        panel.grab();
+    }
+}
+
 TEST_F(ViewerTest, MinimisingTheViewerMinimisesTheApplication) {
     QWidget other;
     other.show();
