@@ -316,7 +316,11 @@ void TViewerForm::FormShow() {
     FGutterWidth = 0;
     FTextOffset = 0;
     FVisibleRows = FListBox->viewport()->height() / FListBox->ItemHeight();
-    FListBox->setFocus();
+    // The row list is the form's active control. Docked, the form is no
+    // window of its own: it must not take the keyboard from the control of
+    // the main window the user is working in (the tree whose click showed it).
+    const QWidget* focus = QApplication::focusWidget();
+    if (isWindow() || !focus || focus->window() != window()) FListBox->setFocus();
     LineNum1->clear();
     LineNum2->clear();
     FLinkAnchor1 = FLinkAnchor2 = -1;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -533,6 +534,28 @@ TEST_F(ViewerTest, TinySizesEmptyAndOneSidedTextsPaint) {
         v->setGeometry(QRect(QPoint(0, 0), size));
         panel.grab();
     }
+}
+
+TEST_F(ViewerTest, FirstShowFocusesTheRowListOnlyWhenTheFormIsAWindow) {
+    {
+        TViewerForm v;
+        v.show();
+        QApplication::setActiveWindow(&v);
+        EXPECT_TRUE(v.FListBox->hasFocus());
+    }
+    // Docked: the control the user clicked keeps the keyboard.
+    QWidget host;
+    auto* tree = new QLineEdit(&host);
+    auto* v = new TViewerForm(&host);
+    v->hide();
+    v->move(0, 30);
+    host.resize(640, 330);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    tree->setFocus();
+    ASSERT_TRUE(tree->hasFocus());
+    v->show();
+    EXPECT_TRUE(tree->hasFocus());
 }
 
 TEST_F(ViewerTest, MinimisingTheViewerMinimisesTheApplication) {
