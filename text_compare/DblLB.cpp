@@ -3,6 +3,8 @@
 #include "TwProcs.h"
 
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -83,6 +85,10 @@ TDblListBox::TDblListBox(QWidget* parent) : QListView(parent), FModel(new TDblLi
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (OnVScroll) OnVScroll();
     });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { FChanged = true; });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FChanged = true; });
+    // The divider's cursor follows the mouse also with no button held.
+    viewport()->setMouseTracking(true);
 }
 
 int TDblListBox::GetCount() const { return FModel->Size(); }
@@ -120,6 +126,12 @@ void TDblListBox::SelectAt(int x, int y) {
     }
     LastRow = row;
     CurrentSide = x <= viewport()->width() / 2 ? 1 : 2;
+}
+
+void TDblListBox::SelectRange(int first, int last) {
+    if (first > last) return;
+    selectionModel()->select(QItemSelection(FModel->index(first, 0), FModel->index(last, 0)),
+                             QItemSelectionModel::Select);
 }
 
 void TDblListBox::SetItemHeight(int h) {
@@ -195,4 +207,60 @@ void TDblListBox::resizeEvent(QResizeEvent* e) {
     QListView::resizeEvent(e);
     // Both halves of every row depend on the width.
     viewport()->update();
+}
+
+void TDblListBox::keyPressEvent(QKeyEvent* e) {
+    int key = e->key();
+    if (OnKeyDown) OnKeyDown(key, e->modifiers());
+    if (key == 0) {
+        e->accept();
+        return;
+    }
+    FChanged = false;
+    QListView::keyPressEvent(e);
+    if (FChanged && OnClick) OnClick();
+    const QString text = e->text();
+    if (text.size() == 1 && text.at(0).unicode() < 256 && OnKeyPress) {
+        char c = char(text.at(0).unicode());
+        OnKeyPress(c);
+    }
+}
+
+void TDblListBox::mousePressEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    // Only the left button selects; a right click is the form's to handle.
+    if (e->button() == Qt::LeftButton) {
+        FChanged = false;
+        QListView::mousePressEvent(e);
+        if ((FChanged || ItemAtPos(p) >= 0) && OnClick) OnClick();
+    } else {
+        e->accept();
+    }
+    if (OnMouseDown) OnMouseDown(e->button(), e->buttons(), e->modifiers(), p.x(), p.y(), false);
+}
+
+void TDblListBox::mouseDoubleClickEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    if (e->button() == Qt::LeftButton) {
+        FChanged = false;
+        QListView::mouseDoubleClickEvent(e);
+        if (FChanged && OnClick) OnClick();
+        if (OnDblClick) OnDblClick();
+    } else {
+        e->accept();
+    }
+    if (OnMouseDown) OnMouseDown(e->button(), e->buttons(), e->modifiers(), p.x(), p.y(), true);
+}
+
+void TDblListBox::mouseMoveEvent(QMouseEvent* e) {
+    FChanged = false;
+    QListView::mouseMoveEvent(e);
+    if (FChanged && OnClick) OnClick();
+    const QPoint p = e->position().toPoint();
+    if (OnMouseMove) OnMouseMove(p.x(), p.y());
+}
+
+void TDblListBox::mouseReleaseEvent(QMouseEvent* e) {
+    QListView::mouseReleaseEvent(e);
+    if (OnMouseUp) OnMouseUp();
 }

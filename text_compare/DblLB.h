@@ -57,6 +57,8 @@ public:
     void EndUpdate();
     void ClearSelection();
     void SelectAt(int x, int y);
+    // Adds rows first to last to the selection.
+    void SelectRange(int first, int last);
 
     int ItemHeight() const { return FItemHeight; }
     void SetItemHeight(int h);
@@ -74,13 +76,35 @@ public:
     // Paints one row; the form supplies it. Rect spans the whole client width.
     std::function<void(QPainter& p, int index, const QRect& rect, TOwnerDrawState state)> OnDrawItem;
     std::function<void()> OnVScroll;
+    // After every change of the selection or the focused row made by a
+    // mouse click or a key.
+    std::function<void()> OnClick;
+    std::function<void()> OnDblClick;
+    // Key is set to 0 by a handler that consumes it: the list does not act on it.
+    std::function<void(int& key, Qt::KeyboardModifiers shift)> OnKeyDown;
+    // The character a key produced (none for keys without one).
+    std::function<void(char& key)> OnKeyPress;
+    // Client coordinates; buttons are those held, the pressed one included;
+    // dbl marks the press of a double click.
+    std::function<void(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y,
+                       bool dbl)>
+        OnMouseDown;
+    std::function<void(int x, int y)> OnMouseMove;
+    std::function<void()> OnMouseUp;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     TDblListModel* FModel;
     int FItemHeight = 16;
     int FUpdateDepth = 0;
+    // The selection or the focused row changed since it was last cleared.
+    bool FChanged = false;
 };

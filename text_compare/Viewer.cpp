@@ -3,12 +3,14 @@
 #include "Progress.h"
 #include "GoLine.h"
 #include "SyncProg.h"
+#include "ClipDlg.h"
 #include "streams/ComponentStream.h"
 #include "profile/ProfileFile.h"
 #include "ui/UiServices.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QClipboard>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -92,7 +94,15 @@ protected:
         } catch (...) {
         }
     }
-    void mouseDoubleClickEvent(QMouseEvent*) override { FForm->OpenFileClick(); }
+    void mousePressEvent(QMouseEvent* e) override {
+        const QPoint p = e->position().toPoint();
+        ui::Guarded(FForm, [&] { FForm->HeaderMouseDown(p.x(), p.y()); });
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        // The second press of a double click is a press as well.
+        mousePressEvent(e);
+        FForm->OpenFileClick();
+    }
 
 private:
     TViewerForm* FForm;
@@ -176,8 +186,19 @@ TViewerForm::TViewerForm(QWidget* parent) : QWidget(parent) {
     FListBox->OnDrawItem = [this](QPainter& p, int index, const QRect& rect, TOwnerDrawState state) {
         ListBoxDrawItem(p, index, rect, state);
     };
-    // ListBoxVScroll: the strip follows every scroll of the list.
-    FListBox->OnVScroll = [this] { SyncThumbnail(); };
+    FListBox->OnVScroll = [this] { ListBoxVScroll(); };
+    FListBox->OnClick = [this] { ui::Guarded(this, [this] { ListBoxClick(); }); };
+    FListBox->OnDblClick = [this] { ui::Guarded(this, [this] { ListBoxDblClick(); }); };
+    FListBox->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) {
+        ui::Guarded(this, [&] { ListBoxKeyDown(key, shift); });
+    };
+    FListBox->OnKeyPress = [this](char& key) { ui::Guarded(this, [&] { ListBoxKeyPress(key); }); };
+    FListBox->OnMouseDown = [this](Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift,
+                                   int x, int y, bool dbl) {
+        ui::Guarded(this, [&] { ListBoxMouseDown(button, buttons, shift, x, y, dbl); });
+    };
+    FListBox->OnMouseMove = [this](int x, int y) { ListBoxMouseMove(x, y); };
+    FListBox->OnMouseUp = [this] { ListBoxMouseUp(); };
     auto* middleLayout = new QHBoxLayout(middle);
     middleLayout->setContentsMargins(0, 0, 0, 0);
     middleLayout->setSpacing(0);
@@ -193,11 +214,22 @@ TViewerForm::TViewerForm(QWidget* parent) : QWidget(parent) {
     formLayout->addWidget(StatusBar);
 
     // 4. Line-details view.
-    FLineView = new QAbstractScrollArea(LineViewHolder);
+    FLineView = new TScrollCanvas(LineViewHolder);
     FLineView->setFrameShape(QFrame::NoFrame);
+    {
+        QPalette pal = FLineView->viewport()->palette();
+        pal.setColor(QPalette::Window, ToQColor(clBtnFace));
+        FLineView->viewport()->setPalette(pal);
+    }
     auto* holderLayout = new QHBoxLayout(LineViewHolder);
     holderLayout->setContentsMargins(4, 4, 4, 4);
     holderLayout->addWidget(FLineView);
+    FLineView->OnClick = [this] { LineViewClick(); };
+    FLineView->OnDblClick = [this] { ui::Guarded(this, [this] { LineViewDblClick(); }); };
+    FLineView->OnMouseDown = [this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y, bool) {
+        ui::Guarded(this, [&] { LineViewMouseDown(x, y); });
+    };
+    FLineView->OnPaint = [this](QPainter& canvas) { LineViewPaint(canvas); };
 
     // 5. Copy arrows.
     CopyBitmaps[1] = MakeArrow(true);
@@ -328,6 +360,7 @@ void TViewerForm::FormShow() {
     FDividerOffset = 0;
     FDraggingDivider = false;
 
+    FLineView->horizontalScrollBar()->setTracking(true);
     LDControlPanel->setFixedWidth(QFontMetrics(LDColumnDisplay->font()).horizontalAdvance(QStringLiteral("col=xxxxxx")) +
                                   LDColumnDisplay->x());
 
@@ -610,8 +643,7 @@ void TViewerForm::RunComparison() {
     SyncProgress->hide();
     if (result == -1) FSides[1].Editable = FSides[2].Editable = false;
     FMaxLineLength = FComparison->MaxLineLength;
-    FLineView->horizontalScrollBar()->setRange(
-        0, QFontMetrics(FListBox->font()).horizontalAdvance(u't') * FMaxLineLength);
+    FLineView->SetHorzRange(QFontMetrics(FListBox->font()).horizontalAdvance(u't') * FMaxLineLength);
     BuildDisplay(0);
 }
 
@@ -1251,4 +1283,365 @@ void TViewerForm::ScrollRightBy(int n) {
     FHorzShift = shift;
     ScrollBar->setValue(FHorzShift);
     FListBox->viewport()->update();
+}
+
+// ---- line details ----------------------------------------------------------
+
+void TViewerForm::UpdateEditState() { UpdateLineDetails(); }
+
+void TViewerForm::UpdateLineDetails() {
+    FLineHeight = FListBox->ItemHeight() + 2;
+    const int row = FListBox->ItemIndex();
+    if (row < 0 || FListBox->Count() < 1) return;
+    const int i = FListBox->LineIndex(row);
+    // While the engine aligns, its result no longer matches the rows.
+    if (FEngineBusy || i >= FComparison->Count()) return;
+    const TRulesObject& rules = *FComparison->Rules;
+    const int startCol = rules.StartColumn();
+    const int stopCol = rules.StopColumn() < startCol ? INT_MAX : rules.StopColumn();
+    const int tabSize = rules.TabStop == 0 ? 1 : std::max(1, int(rules.TabStop));
+    FCurrentLine = i;
+    FCurrentMark = FComparison->LineMark(i);
+    FCurrentKind = FComparison->LineKind(i);
+    FColumn = 0;
+    LDColumnDisplay->clear();
+    const char* text1 = FComparison->LineText1(i);
+    const char* text2 = FComparison->LineText2(i);
+    // The whole line, whatever the row list's horizontal shift.
+    FormatLinePair(text1, text2, FCurrentKind, startCol, stopCol, 0, tabSize, ' ', ' ', FSegments1, FSegments2,
+                   FMaxLineLength);
+    FLineView->viewport()->update();
+}
+
+void TViewerForm::LineViewPaint(QPainter& canvas) {
+    const int hpos = FLineView->horizontalScrollBar()->value();
+    const int h = FLineHeight;
+    canvas.setFont(FListBox->font());
+    const int cw = QFontMetrics(canvas.font()).horizontalAdvance(u't');
+    canvas.setBrush(ToQColor(clBtnHighlight));
+
+    QColor lineColor = FListBox->palette().color(QPalette::Text);
+    if (FCurrentKind == lkMinor || FCurrentKind == lkDifferent) lineColor = ToQColor(FSimilarColor);
+    if (FCurrentKind == lkOnly1 || FCurrentKind == lkOnly2) lineColor = ToQColor(FDifferentColor);
+    const QColor diffColor = ToQColor(FDifferentColor);
+
+    QRect r = FLineView->viewport()->rect();
+    r.setLeft(r.left() - hpos + 1);
+    {
+        // A line replaced by the other side's shows that side's text.
+        const bool replaced = FCurrentMark == emCopyToLeft;
+        DrawSegments(canvas, replaced ? FSegments2 : FSegments1, r, true, !replaced && FCurrentLine == FLinkAnchor1,
+                     false, FCurrentMark == emDelete1, replaced, FCurrentMark == emEdited1, lineColor, diffColor,
+                     lineColor);
+    }
+    r.setTop(r.top() + h);
+    {
+        const bool replaced = FCurrentMark == emCopyToRight;
+        DrawSegments(canvas, replaced ? FSegments1 : FSegments2, r, true, !replaced && FCurrentLine == FLinkAnchor2,
+                     false, FCurrentMark == emDelete2, replaced, FCurrentMark == emEdited2, lineColor, diffColor,
+                     lineColor);
+    }
+
+    const QColor shadow = ToQColor(clBtnShadow);
+    canvas.setBrush(Qt::NoBrush);
+    if (FColumn != 0) {
+        const int x0 = (FColumn - 1) * cw - hpos, x1 = FColumn * cw - hpos;
+        canvas.setPen(shadow);
+        canvas.drawLine(x1, 0, x1, 2 * h - 1);
+        canvas.drawLine(x1, 2 * h - 1, x0, 2 * h - 1);
+        canvas.drawLine(x0, 2 * h - 1, x0, 0);
+        canvas.drawLine(x0, 0, x1, 0);
+    }
+    canvas.setPen(shadow);
+    canvas.drawLine(0, h, FLineView->viewport()->width(), h);
+}
+
+void TViewerForm::LineViewMouseDown(int x, int y) {
+    const int hpos = FLineView->horizontalScrollBar()->value();
+    const int cw = std::max(1, QFontMetrics(FListBox->font()).horizontalAdvance(u't'));
+    FColumn = (x + hpos) / cw + 1;
+    FEditSide = y > FLineHeight ? 2 : 1;
+    FLineView->viewport()->update();
+    LDColumnDisplay->setText(QStringLiteral("col=%1").arg(FColumn));
+    LDColumnDisplay->adjustSize();
+}
+
+void TViewerForm::BeginLineEdit() {
+    if ((FEditSide == 1 && !FSides[1].Editable) || (FEditSide == 2 && !FSides[2].Editable)) return;
+    // No line editor follows: the column display goes for good.
+    FColumn = 0;
+    LDColumnDisplay->hide();
+    LDColumnDisplay->clear();
+}
+
+void TViewerForm::LineViewDblClick() { BeginLineEdit(); }
+
+void TViewerForm::EditLeftClick() {
+    FEditSide = 1;
+    BeginLineEdit();
+}
+
+void TViewerForm::EditRightClick() {
+    FEditSide = 2;
+    BeginLineEdit();
+}
+
+void TViewerForm::LineDetailsBtnClick() { UpdateEditState(); }
+
+void TViewerForm::LineDetails1Click() { LineDetailsBtnClick(); }
+
+// ---- row copy and side selection -------------------------------------------
+
+void TViewerForm::CopytoClipboard1Click() { CopySelectionToClipboard(); }
+
+void TViewerForm::CopySelectionToClipboard() {
+    // While the engine aligns, its texts must not be read.
+    if (FEngineBusy) return;
+    int choice = 0;
+    {
+        TClipboardDlg dialog(this);
+        ui::ExecDialog(dialog);
+        choice = dialog.Choice;
+    }
+    if (choice == 0) return;
+
+    constexpr size_t CopyLimit = 200000;
+    std::string text;
+    auto add = [&](const char* line) {
+        for (; *line && text.size() < CopyLimit; ++line) text += choice == 3 && *line == '\t' ? ' ' : *line;
+    };
+    std::vector<int> rows;
+    for (const QModelIndex& index : FListBox->selectionModel()->selectedRows()) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    for (int row : rows) {
+        if (text.size() >= CopyLimit) break;
+        const int i = FListBox->LineIndex(row);
+        const char* left = choice != 2 ? FComparison->LineText1(i) : nullptr;
+        const char* right = choice != 1 ? FComparison->LineText2(i) : nullptr;
+        if (!left && !right) continue;
+        if (left) add(left);
+        if (choice == 3) text += '\t';
+        if (right) add(right);
+        text += "\r\n";
+    }
+    if (text.size() > CopyLimit) text.resize(CopyLimit);
+    QApplication::clipboard()->setText(QString::fromLatin1(text.data(), qsizetype(text.size())));
+}
+
+void TViewerForm::HeaderMouseDown(int x, int) {
+    // The header's halves, without the divider offset.
+    const int formX = Header->mapTo(this, QPoint(x, 0)).x();
+    const int listLeft = FListBox->mapTo(this, QPoint(0, 0)).x();
+    const int side = formX > FListBox->viewport()->width() / 2 + listLeft ? 2 : 1;
+    if (side == CurrentSide) return;
+    CurrentSide = side;
+    Header->update();
+    UpdateEditState();
+}
+
+// ---- row input and manual linking ------------------------------------------
+
+namespace {
+
+// The Ctrl key's state as of the input being handled.
+bool IsCtrlDown() { return QGuiApplication::keyboardModifiers() & Qt::ControlModifier; }
+
+}  // namespace
+
+void TViewerForm::ListBoxKeyDown(int& key, Qt::KeyboardModifiers shift) {
+    shift &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    TDblListBox* l = FListBox;
+    if ((key == Qt::Key_C || key == Qt::Key_Insert) && shift == Qt::ControlModifier) {
+        key = 0;
+        CopySelectionToClipboard();
+        return;
+    }
+    if (key == Qt::Key_Menu) {
+        if (l->ItemIndex() < 0) return;
+        const int x = (l->viewport()->width() / 2) * (CurrentSide - 1) + 10;
+        const int y = (l->ItemIndex() - l->TopIndex() + 1) * l->ItemHeight() - 2;
+        ListBoxMouseDown(Qt::RightButton, Qt::RightButton, Qt::NoModifier, x, y);
+        return;
+    }
+    if (key != Qt::Key_Left && key != Qt::Key_Right) return;
+    const bool right = key == Qt::Key_Right;
+    if (shift == Qt::NoModifier) {
+        CurrentSide = right ? 2 : 1;
+        Header->update();
+        key = 0;
+    } else if (shift == Qt::AltModifier) {
+        FDividerOffset += right ? 100 : -100;
+        Header->update();
+        l->viewport()->update();
+        key = 0;
+    } else if (shift == Qt::ControlModifier) {
+        const int tWidth = std::max(1, QFontMetrics(l->font()).horizontalAdvance(u'T'));
+        const int n = (l->viewport()->width() / 2) / tWidth - 4;
+        if (right)
+            ScrollRightBy(n);
+        else
+            ScrollLeftBy(n);
+        key = 0;
+    }
+}
+
+void TViewerForm::ListBoxKeyPress(char& key) {
+    switch (key) {
+    case 27:
+        // Cancel ends only a modal form, and the viewer never runs modally.
+        break;
+    case ' ': Link1Click(); break;
+    case 13:
+        FEditSide = CurrentSide;
+        BeginLineEdit();
+        break;
+    default: break;
+    }
+}
+
+void TViewerForm::ListBoxClick() {
+    LastRow = FListBox->ItemIndex();
+    UpdateLineNumbers();
+    FThumbnail->update();
+    UpdateEditState();
+}
+
+void TViewerForm::ListBoxDblClick() {
+    TDblListBox* l = FListBox;
+    const int r = l->ItemIndex();
+    if (r < 0 || FEngineBusy || FComparison->LineKind(l->LineIndex(r)) == lkMatch) return;
+    {
+        struct Update {
+            TDblListBox* l;
+            ~Update() { l->EndUpdate(); }
+        } update{l};
+        l->BeginUpdate();
+        int first = r, last = r;
+        while (first > 0 && !l->IsBlockStart(first)) --first;
+        while (last < l->Count() - 1 && !l->IsBlockStart(last + 1)) ++last;
+        if (!IsCtrlDown()) l->ClearSelection();
+        l->SelectRange(first, last);
+    }
+    UpdateLineNumbers();
+    UpdateEditState();
+}
+
+void TViewerForm::ListBoxMouseDown(Qt::MouseButton, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x,
+                                   int y, bool dbl) {
+    TDblListBox* l = FListBox;
+    const int w = l->viewport()->width();
+    const int mid = w / 2 + FDividerOffset;
+    FOverDivider = mid - 2 <= x && x <= mid + 2;
+    if (FOverDivider)
+        l->viewport()->setCursor(Qt::SplitHCursor);
+    else
+        l->viewport()->unsetCursor();
+    shift &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    if (FOverDivider) {
+        if (buttons == Qt::LeftButton && shift == Qt::NoModifier && !dbl) {
+            FDraggingDivider = true;
+            FDragStartX = x;
+            FDragStartOffset = FDividerOffset;
+        }
+        return;
+    }
+    // The undisplaced middle decides the side.
+    const int side = x <= w / 2 ? 1 : 2;
+    if (side != CurrentSide) {
+        CurrentSide = side;
+        Header->update();
+    }
+    if ((buttons & Qt::RightButton) && l->Count() > 0) {
+        l->SelectAt(x, y);
+        ListBoxClick();
+    }
+}
+
+void TViewerForm::ListBoxMouseMove(int x, int) {
+    TDblListBox* l = FListBox;
+    const int w = l->viewport()->width();
+    if (FDraggingDivider) {
+        int left = w / 2 + FDividerOffset - 3;
+        FDividerOffset = FDragStartOffset + x - FDragStartX;
+        left = std::min(left, w / 2 + FDividerOffset - 3);
+        const int height = l->viewport()->height();
+        // The last row's divider runs through the empty area below the rows.
+        if ((l->Count() - l->TopIndex()) * l->ItemHeight() < height)
+            l->viewport()->update();
+        else
+            l->viewport()->update(QRect(left, 0, std::max(0, w - left), height));
+        return;
+    }
+    const int mid = w / 2 + FDividerOffset;
+    FOverDivider = mid - 2 <= x && x <= mid + 2;
+    if (FOverDivider)
+        l->viewport()->setCursor(Qt::SplitHCursor);
+    else
+        l->viewport()->unsetCursor();
+}
+
+void TViewerForm::ListBoxMouseUp() { FDraggingDivider = false; }
+
+void TViewerForm::ListBoxVScroll() { SyncThumbnail(); }
+
+void TViewerForm::Link1Click() {
+    // Linking re-aligns: not while other work uses the engine.
+    if (ui::IsBusy() || FEngineBusy) return;
+    TDblListBox* l = FListBox;
+    const int s = CurrentSide == 2 ? 2 : 1;
+    int offset = 0, number = 0;
+    if (LastRow >= 0 && LastRow < l->Count()) {
+        offset = LastRow - l->TopIndex();
+        const int i = l->LineIndex(LastRow);
+        int& anchor = s == 1 ? FLinkAnchor1 : FLinkAnchor2;
+        const bool hasLine = (s == 1 ? FComparison->LineText1(i) : FComparison->LineText2(i)) != nullptr;
+        if (anchor == i || !hasLine) {
+            anchor = -1;
+        } else {
+            anchor = i;
+            number = s == 1 ? FComparison->LineNumber1(i) : FComparison->LineNumber2(i);
+        }
+    }
+
+    if (FLinkAnchor1 != -1 && FLinkAnchor2 != -1) {
+        l->viewport()->repaint();
+        struct Update {
+            TDblListBox* l;
+            ~Update() { l->EndUpdate(); }
+        } update{l};
+        l->BeginUpdate();
+        {
+            ui::TBusyGuard busy;
+            BusyCursor cursor;
+            struct EndAlign {
+                TViewerForm* form;
+                ~EndAlign() {
+                    form->FEngineBusy = false;
+                    SyncProgress->hide();
+                    form->FLinkAnchor1 = form->FLinkAnchor2 = -1;
+                }
+            } end{this};
+            CancelRequested = false;
+            FEngineBusy = true;
+            FComparison->AlignManually(FLinkAnchor1, FLinkAnchor2);
+        }
+        BuildDisplay(l->TopIndex());
+        int row = l->Count() - 1;
+        for (int r = 0; r < l->Count(); ++r) {
+            const int i = l->LineIndex(r);
+            if ((s == 1 ? FComparison->LineNumber1(i) : FComparison->LineNumber2(i)) >= number) {
+                row = r;
+                break;
+            }
+        }
+        if (row >= 0) {
+            // The row keeps its distance from the top.
+            l->SetTopIndex(std::max(0, row - offset));
+            l->SetSelected(row, true);
+            l->SetItemIndex(row);
+        }
+    } else {
+        l->viewport()->update();
+    }
+    FThumbnail->update();
 }

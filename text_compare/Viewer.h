@@ -4,6 +4,7 @@
 
 #include "DblLB.h"
 #include "LScroll.h"
+#include "SSScroll.h"
 #include "Lines.h"
 #include "TwProcs.h"
 #include "TwText.h"
@@ -15,7 +16,6 @@
 #include <cstdint>
 #include <memory>
 
-class QAbstractScrollArea;
 class QFrame;
 class QIODevice;
 class QLabel;
@@ -97,7 +97,7 @@ public:
     void LayoutStatusBar();
     void UpdateLineNumbers();
     void UpdateModifiedStatus();
-    void UpdateEditState() {}
+    void UpdateEditState();
     void SyncThumbnail();
     void UpdateThumbnailPosition();
     void ThumbnailPaint(QPainter& p, const QRect& clip);
@@ -114,6 +114,38 @@ public:
     void GoToBtnClick();
     void ScrollLeftBy(int n);
     void ScrollRightBy(int n);
+
+    // ---- line details ----
+    void UpdateLineDetails();
+    void LineViewPaint(QPainter& canvas);
+    void LineViewClick() {}
+    void LineViewMouseDown(int x, int y);
+    void LineViewDblClick();
+    void EditLeftClick();
+    void EditRightClick();
+    void BeginLineEdit();
+    void LineDetailsBtnClick();
+    void LineDetails1Click();
+
+    // ---- row copy and side selection ----
+    void CopySelectionToClipboard();
+    void CopytoClipboard1Click();
+    void HeaderMouseDown(int x, int y);
+
+    // ---- row input and manual linking ----
+    // Key is set to 0 when the handler consumes it.
+    void ListBoxKeyDown(int& key, Qt::KeyboardModifiers shift);
+    void ListBoxKeyPress(char& key);
+    void ListBoxClick();
+    void ListBoxDblClick();
+    // Buttons are those held, the pressed one included; dbl marks the
+    // press of a double click.
+    void ListBoxMouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x,
+                          int y, bool dbl = false);
+    void ListBoxMouseMove(int x, int y);
+    void ListBoxMouseUp();
+    void ListBoxVScroll();
+    void Link1Click();
 
     // ---- components ----
     QWidget* Header = nullptr;
@@ -143,7 +175,7 @@ public:
     bool FOverDivider = false, FDraggingDivider = false;
     bool FThumbTracking = false;
     int FVisibleRows = 0;
-    QAbstractScrollArea* FLineView = nullptr;
+    TScrollCanvas* FLineView = nullptr;
     TSegments FSegments1, FSegments2;
     int FCurrentLine = 0, FColumn = 0, FEditSide = 0, FLineHeight = 0;
     uint8_t FCurrentMark = 0, FCurrentKind = 0;
