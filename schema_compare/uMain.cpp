@@ -2,6 +2,7 @@
 
 #include "About.h"
 #include "LogOnDialog.h"
+#include "TreeReport.h"
 #include "Viewer.h"
 #include "ui/Fonts.h"
 #include "ui/FormPanel.h"
@@ -572,7 +573,12 @@ bool TfmMain::LogOnSide(int Side) {
 // ---- commands on the trees --------------------------------------------------
 
 void TfmMain::btnReportClick() {
-    // The report of the two trees arrives with the report components.
+    if (ui::IsBusy())
+        return;
+    ui::Guarded(this, [this] {
+        const QString FileName = QCoreApplication::applicationDirPath() + QStringLiteral("/DIFFRPT.RPT");
+        RunDifferencesReport(FileName, lblSchema1->text(), lblSchema2->text(), *TreeView1, *TreeView2);
+    });
 }
 
 void TfmMain::btnDiffClick() {

@@ -1,0 +1,126 @@
+#include "DrawMeta.h"
+
+#include <cfenv>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+int GScreenPpi = 0;
+std::unique_ptr<TQePrinter> GPrinter;
+}  // namespace
+
+int RoundEven(double V) {
+    // nearbyint follows the current rounding mode, which is to-nearest-even
+    // unless someone changed it.
+    const int Saved = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double R = std::nearbyint(V);
+    std::fesetround(Saved);
+    return static_cast<int>(R);
+}
+
+TPaperMM PaperMM(tPapersize Size) {
+    switch (Size) {
+    case qer_A5: return {148, 210};
+    case qer_Legal: return {215, 355};
+    case qer_Letter: return {215, 279};
+    case qer_A4:
+    default: return {210, 297};
+    }
+}
+
+int ScreenPixelsPerInch() { return GScreenPpi > 0 ? GScreenPpi : 96; }
+void SetScreenPixelsPerInch(int Ppi) { GScreenPpi = Ppi; }
+
+// ---- TDrawMetaFile ------------------------------------------------------------
+
+TDrawMetaFile::TDrawMetaFile(int Width, int Height) : FWidth(Width), FHeight(Height) {
+    FPicture.setBoundingRect(QRect(0, 0, Width, Height));
+    Open();
+}
+
+TDrawMetaFile::~TDrawMetaFile() { Close(); }
+
+void TDrawMetaFile::SetActive(bool Value) {
+    if (Value == FActive)
+        return;
+    FActive = Value;
+    if (Value) {
+        FCanvas = std::make_unique<QPainter>(&FPicture);
+        FCanvas->setClipRect(QRect(0, 0, FWidth, FHeight));
+        FCanvas->setClipping(false);
+    } else {
+        FCanvas->end();
+        FCanvas.reset();
+        // The recording's own bounds follow what was drawn; the page keeps
+        // its paper size so that every page stretches alike.
+        FPicture.setBoundingRect(QRect(0, 0, FWidth, FHeight));
+    }
+}
+
+void TDrawMetaFile::StretchDraw(QPainter& P, const QRectF& Target) const {
+    if (FActive || FWidth <= 0 || FHeight <= 0)
+        return;
+    P.save();
+    P.translate(Target.topLeft());
+    P.scale(Target.width() / FWidth, Target.height() / FHeight);
+    P.setClipRect(QRect(0, 0, FWidth, FHeight), Qt::IntersectClip);
+    P.drawPicture(0, 0, FPicture);
+    P.restore();
+}
+
+// ---- TQePrinter ------------------------------------------------------------------
+
+TQePrinter::TQePrinter() { UpdatePageMetrics(); }
+
+void TQePrinter::UpdatePageMetrics() {
+    // Only the recording mode exists: the page is the paper at screen
+    // resolution, with no printing offset.
+    FPixelsPerInchX = FPixelsPerInchY = ScreenPixelsPerInch();
+    const TPaperMM Paper = PaperMM(FPaperSize);
+    const int W = FOrientation == poPortrait ? Paper.Width : Paper.Height;
+    const int H = FOrientation == poPortrait ? Paper.Height : Paper.Width;
+    FPageWidth = RoundEven(double(W * FPixelsPerInchX) / 25.4);
+    FPageHeight = RoundEven(double(H * FPixelsPerInchY) / 25.4);
+    FOffsetX = FOffsetY = 0;
+}
+
+void TQePrinter::SetOrientation(TPrinterOrientation Value) {
+    FOrientation = Value;
+    UpdatePageMetrics();
+}
+
+void TQePrinter::BeginDoc() {
+    FPage = nullptr;
+    FPages->ClearPages();
+}
+
+void TQePrinter::NewPage() {
+    if (FPage)
+        FPage->Close();
+    auto Page = std::make_unique<TDrawMetaFile>(FPageWidth, FPageHeight);
+    FPage = Page.get();
+    FPages->Add(std::move(Page));
+}
+
+void TQePrinter::EndDoc() {
+    if (FPage)
+        FPage->Close();
+    FPage = nullptr;
+}
+
+QPainter* TQePrinter::GetCanvas() {
+    if (!FPage || !FPage->Active())
+        NewPage();
+    if (!FPage || !FPage->Canvas())
+        throw std::runtime_error("QePrinter could not assign the Canvas");
+    return FPage->Canvas();
+}
+
+TQePrinter& QePrinter() {
+    if (!GPrinter)
+        GPrinter = std::make_unique<TQePrinter>();
+    return *GPrinter;
+}
+
+void FreeQePrinter() { GPrinter.reset(); }

@@ -1,0 +1,71 @@
+#include "TreeReport.h"
+
+#include "Qerep.h"
+#include "qeprev.h"
+#include "ui/UiServices.h"
+#include "upreview.h"
+
+#include <QApplication>
+#include <QTreeWidget>
+
+namespace {
+
+void AddRows(const QTreeWidgetItem* Node, int Level, QStringList& Rows) {
+    QString Prefix;
+    if (Level == 2)
+        Prefix = QStringLiteral("    +");
+    else if (Level >= 3)
+        Prefix = QStringLiteral("      |");
+    Rows.append(Prefix + Node->text(0));
+    for (int I = 0; I < Node->childCount(); ++I)
+        AddRows(Node->child(I), Level + 1, Rows);
+}
+
+}  // namespace
+
+QStringList TreeRowLines(const QTreeWidget& Tree) {
+    QStringList Rows;
+    for (int I = 0; I < Tree.topLevelItemCount(); ++I)
+        AddRows(Tree.topLevelItem(I), 0, Rows);
+    return Rows;
+}
+
+void AddTreeRows(TQeReport& Report, const QStringList& Rows1, const QStringList& Rows2, qsizetype& X,
+                 qsizetype& Y) {
+    const QString Blank = QStringLiteral(" ");
+    for (qsizetype K = 0; K < Rows1.size() || K < Rows2.size(); ++K) {
+        X = K < Rows1.size() ? K : -1;
+        Y = K < Rows2.size() ? K : -1;
+        Report.AddFieldValue(QStringLiteral("Detail1"), X >= 0 ? Rows1[K] : Blank);
+        Report.AddFieldValue(QStringLiteral("Detail2"), Y >= 0 ? Rows2[K] : Blank);
+    }
+}
+
+TfrmPreview* RunDifferencesReport(const QString& FileName, const QString& Schema1, const QString& Schema2,
+                                  const QTreeWidget& Tree1, const QTreeWidget& Tree2) {
+    QWidget* Parent = QApplication::activeWindow();
+    TQeReport* Report = nullptr;
+    std::unique_ptr<TReportForm> Form;
+    if (!LoadReportForm(FileName, Report, Form)) {
+        ui::ShowMessage(Parent,
+                        QStringLiteral("Unable to run report.\nReport form %1 is missing.\n\n(See Help/About)")
+                            .arg(FileName),
+                        ui::TMsgIcon::Error, ui::mbOK);
+        return nullptr;
+    }
+    Report->AddFieldValue(QStringLiteral("Schema1"), Schema1);
+    Report->AddFieldValue(QStringLiteral("Schema2"), Schema2);
+    // Positions reached in each tree, -1 once that tree is exhausted; an
+    // error while the rows are gathered names them, and the report goes on
+    // with what was filled.
+    qsizetype X = 0, Y = 0;
+    try {
+        AddTreeRows(*Report, TreeRowLines(Tree1), TreeRowLines(Tree2), X, Y);
+    } catch (const std::exception&) {
+        ui::ShowMessage(Parent, QStringLiteral("X: %1,  Y: %2").arg(X).arg(Y), ui::TMsgIcon::Error, ui::mbOK);
+    }
+    auto* Preview = new TfrmPreview(nullptr);
+    Report->BuildPages(Preview->Previewer->FPages);
+    Preview->ShowFirstPage();
+    return Preview;
+}

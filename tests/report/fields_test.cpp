@@ -1,0 +1,88 @@
+// Data fields, system fields and detail links: the row walk and the group test.
+#include "Qerep.h"
+#include "report_util.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FieldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Form = FormFromText(ReportForm(Band("B", "qer_Detail", 0, 10,
+                                            Field("Detail1") + Field("Other", 120) + Field("Detail1_", 240) +
+                                                Field("___", 360))));
+    }
+    TQeField* F(const char* Name) { return dynamic_cast<TQeField*>(Form->FindComponent(Name)); }
+    std::unique_ptr<TReportForm> Form;
+};
+
+TEST_F(FieldTest, RowsWalkAndShorterFieldsPrintNoValueText) {
+    F("Detail1")->FValues = {"a", "b", "c"};
+    F("Other")->FValues = {"x", "y"};
+    QStringList A, B;
+    std::vector<bool> More;
+    for (int I = 0; I < 3; ++I) {
+        A << F("Detail1")->GetPrintText();
+        B << F("Other")->GetPrintText();
+        More.push_back(F("Detail1")->HasMore());
+        F("Other")->HasMore();
+    }
+    EXPECT_EQ(A, QStringList({"a", "b", "c"}));
+    EXPECT_EQ(B, QStringList({"x", "y", "~"}));
+    EXPECT_EQ(More, std::vector<bool>({true, true, false}));
+    EXPECT_EQ(F("Detail1")->FIndex, 3);
+    FindReport(*Form)->ResetFields();
+    EXPECT_EQ(F("Detail1")->GetPrintText(), "a");
+}
+
+TEST_F(FieldTest, SingleRowPrintsAlwaysAndEmptyFieldsPrintTilde) {
+    F("Other")->FValues = {"S"};
+    for (int I = 0; I < 3; ++I) {
+        EXPECT_EQ(F("Other")->GetPrintText(), "S");
+        EXPECT_FALSE(F("Other")->HasMore());
+    }
+    EXPECT_EQ(F("Detail1")->GetPrintText(), NoValueText);
+    EXPECT_EQ(NoValueText, "~");
+    EXPECT_EQ(F("___")->GetPrintText(), "~");
+}
+
+TEST_F(FieldTest, MirrorFieldShowsTheCurrentRowOfItsBaseField) {
+    F("Detail1")->FValues = {"a", "b", "c"};
+    EXPECT_EQ(F("Detail1_")->GetPrintText(), "a");
+    F("Detail1")->HasMore();
+    EXPECT_EQ(F("Detail1_")->GetPrintText(), "b");
+    EXPECT_EQ(F("Detail1_")->GetNextText(), "c");
+    EXPECT_EQ(F("Detail1")->FIndex, 1);
+}
+
+TEST_F(FieldTest, DetailLinkReportsGroupChangesBeforeAndAfterRows) {
+    TQeDetailLink Link(Form.get());
+    Link.DataSource = F("Detail1");
+    F("Detail1")->FValues = {"A", "A", "B", "B"};
+    std::vector<bool> Before, After;
+    for (int I = 0; I < 4; ++I) {
+        Before.push_back(Link.GroupChanged(false));
+        After.push_back(Link.GroupChanged(true));
+        F("Detail1")->HasMore();
+    }
+    EXPECT_EQ(Before, std::vector<bool>({true, false, true, false}));
+    EXPECT_EQ(After, std::vector<bool>({false, true, false, true}));
+}
+
+TEST(SysField, CounterPageNumberAndCaptions) {
+    auto Form = FormFromText(ReportForm(Band("B", "qer_Detail", 0, 10,
+                                             "object C: TQeSysField\n DataType = qer_Counter\nend\n"
+                                             "object N: TQeSysField\n DataType = qer_FormName\nend\n")));
+    auto* C = dynamic_cast<TQeSysField*>(Form->FindComponent("C"));
+    EXPECT_EQ(C->Caption, "#Counter#");
+    EXPECT_EQ(C->GetPrintText(), "1");
+    C->HasMore();
+    C->HasMore();
+    EXPECT_EQ(C->GetPrintText(), "3");
+    auto* N = dynamic_cast<TQeSysField*>(Form->FindComponent("N"));
+    EXPECT_EQ(N->Caption, "#F#");
+    EXPECT_EQ(N->GetPrintText(), "F");
+}
+
+}  // namespace

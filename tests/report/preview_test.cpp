@@ -1,0 +1,234 @@
+// The differences report of two trees: row pairing, the preview window with
+// paging and zoom, and printing to PDF.
+#include "Qerep.h"
+#include "TreeReport.h"
+#include "qeprev.h"
+#include "ui/UiServices.h"
+#include "uMain.h"
+#include "upreview.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString ProgramReport = QStringLiteral(TAVREL_BINARY_DIR "/DIFFRPT.RPT");
+
+void KeyClick(QWidget* W, int Key) {
+    QKeyEvent E(QEvent::KeyPress, Key, Qt::NoModifier);
+    QApplication::sendEvent(W, &E);
+}
+
+// A tree with a root, kind nodes and Objects objects under the first kind,
+// each with one sub-item; rows = 2 + 2 * Objects + further kinds.
+void FillTree(QTreeWidget& Tree, const QString& Root, int Objects, int Kinds = 1) {
+    auto* R = new QTreeWidgetItem(&Tree, {Root});
+    for (int K = 0; K < Kinds; ++K) {
+        auto* Kind = new QTreeWidgetItem(R, {QStringLiteral("Kind%1").arg(K)});
+        if (K > 0)
+            continue;
+        for (int I = 0; I < Objects; ++I) {
+            auto* Obj = new QTreeWidgetItem(Kind, {QStringLiteral("OBJ%1").arg(I)});
+            new QTreeWidgetItem(Obj, {QStringLiteral("COL%1 (NUMBER)").arg(I)});
+        }
+    }
+}
+
+TEST(TreeRows, LinesCarryTheLevelPrefixesAndCollapsedNodesCount) {
+    QTreeWidget T;
+    FillTree(T, "SCOTT@db", 1, 2);
+    auto* Col = T.topLevelItem(0)->child(0)->child(0)->child(0);
+    new QTreeWidgetItem(Col, {"IDXCOL"});
+    T.collapseAll();
+    EXPECT_EQ(TreeRowLines(T), QStringList({"SCOTT@db", "Kind0", "    +OBJ0", "      |COL0 (NUMBER)",
+                                            "      |IDXCOL", "Kind1"}));
+    EXPECT_TRUE(TreeRowLines(QTreeWidget()).isEmpty());
+}
+
+TEST(TreeRows, ShorterTreeGetsABlankPerMissingRow) {
+    struct Case {
+        QStringList Rows1, Rows2, Detail1, Detail2;
+    };
+    const Case Cases[] = {
+        {{"1", "2", "3", "4", "5"}, {"a", "b", "c"}, {"1", "2", "3", "4", "5"}, {"a", "b", "c", " ", " "}},
+        {{"1", "2"}, {"a", "b"}, {"1", "2"}, {"a", "b"}},
+        {{}, {"a", "b"}, {" ", " "}, {"a", "b"}},
+    };
+    for (const Case& C : Cases) {
+        TReportForm Form;
+        auto* R = Form.Add(std::make_unique<TQeReport>(&Form));
+        auto* D1 = Form.Add(std::make_unique<TQeField>(&Form));
+        D1->Name = "Detail1";
+        auto* D2 = Form.Add(std::make_unique<TQeField>(&Form));
+        D2->Name = "Detail2";
+        qsizetype X = 0, Y = 0;
+        AddTreeRows(*R, C.Rows1, C.Rows2, X, Y);
+        EXPECT_EQ(D1->FValues, C.Detail1);
+        EXPECT_EQ(D2->FValues, C.Detail2);
+    }
+}
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (Preview)
+            delete Preview.data();
+        FreeQePrinter();
+    }
+    // Opens the program's report of two trees.
+    void Open(int Objects1, int Objects2) {
+        FillTree(T1, "DEVEL@demo", Objects1);
+        FillTree(T2, "PROD@demo", Objects2);
+        Preview = RunDifferencesReport(ProgramReport, "DEVEL@demo", "PROD@demo", T1, T2);
+        ASSERT_TRUE(Preview);
+        ASSERT_TRUE(Ui.Messages.empty());
+    }
+    QString Label() const { return Preview->Panel1->text(); }
+
+    ui::TScriptedUi Ui;
+    QTreeWidget T1, T2;
+    QPointer<TfrmPreview> Preview;
+};
+
+TEST_F(PreviewTest, ShowsPageOneAndPagesWithButtonsAndKeys) {
+    Open(100, 10);  // 202 rows: several pages
+    const int Count = Preview->Previewer->GetPageCount();
+    ASSERT_GE(Count, 3);
+    EXPECT_TRUE(Preview->isVisible());
+    EXPECT_EQ(Preview->windowTitle(), "Preview");
+    EXPECT_EQ(Label(), QStringLiteral("1/%1").arg(Count));
+    Preview->spbNext->click();
+    EXPECT_EQ(Label(), QStringLiteral("2/%1").arg(Count));
+    KeyClick(Preview->cbxScale, Qt::Key_End);
+    EXPECT_EQ(Label(), QStringLiteral("%1/%1").arg(Count));
+    KeyClick(Preview->cbxScale, Qt::Key_PageDown);
+    EXPECT_EQ(Label(), QStringLiteral("%1/%1").arg(Count));
+    KeyClick(Preview->cbxScale, Qt::Key_PageUp);
+    EXPECT_EQ(Label(), QStringLiteral("%1/%2").arg(Count - 1).arg(Count));
+    Preview->spbfirst->click();
+    Preview->spbPrev->click();
+    EXPECT_EQ(Label(), QStringLiteral("1/%1").arg(Count));
+    Preview->spbLast->click();
+    EXPECT_EQ(Label(), QStringLiteral("%1/%1").arg(Count));
+}
+
+TEST_F(PreviewTest, ZoomByClicksAndComboSizesThePageBox) {
+    Open(1, 1);
+    tQePreview* P = Preview->Previewer;
+    std::vector<int> Seen;
+    for (int I = 0; I < 3; ++I) {
+        P->PageMouseDown(Qt::LeftButton);
+        Seen.push_back(P->FScale);
+    }
+    for (int I = 0; I < 5; ++I) {
+        P->PageMouseDown(Qt::RightButton);
+        Seen.push_back(P->FScale);
+    }
+    EXPECT_EQ(Seen, (std::vector<int>{150, 200, 200, 150, 100, 75, 50, 50}));
+    Preview->cbxScale->setEditText("300");
+    EXPECT_EQ(P->FScale, 50);
+    Preview->cbxScale->setEditText("75");
+    EXPECT_EQ(P->FScale, 75);
+    EXPECT_EQ(P->FPaintBox->size(), QSize(596, 842));
+    EXPECT_EQ(P->widget()->size(), QSize(626, 872));
+    Preview->cbxScale->setEditText("abc");
+    EXPECT_EQ(P->FScale, 100);
+}
+
+TEST_F(PreviewTest, PageOneShowsTheRenderedPage) {
+    Open(3, 2);
+    QApplication::processEvents();
+    const QImage Img = Preview->Previewer->FPaintBox->grab().toImage();
+    int Dark = 0;
+    for (int Y = 0; Y < Img.height(); Y += 2)
+        for (int X = 0; X < Img.width(); X += 2)
+            Dark += qGray(Img.pixel(X, Y)) < 128;
+    EXPECT_GT(Dark, 50);
+}
+
+QString PdfText(const QString& Pdf) {
+    QProcess P;
+    P.start("pdftotext", {"-layout", Pdf, "-"});
+    if (!P.waitForFinished(20000))
+        return QString();
+    return QString::fromUtf8(P.readAllStandardOutput());
+}
+
+int PdfPages(const QString& Text) { return Text.count(QLatin1Char('\f')); }
+
+TEST_F(PreviewTest, PrintsTheChosenRangeToPdf) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    Open(100, 3);
+    const int Count = Preview->Previewer->GetPageCount();
+    ASSERT_GE(Count, 3);
+    QTemporaryDir Dir;
+    struct Job {
+        bool Range;
+        int From, To, Pages;
+    };
+    for (const Job& J : {Job{false, 0, 0, Count}, Job{true, 2, 3, 2}}) {
+        const QString Pdf = Dir.filePath(QStringLiteral("out%1.pdf").arg(J.Pages));
+        Ui.OnDialog = [&](QDialog& D) {
+            auto* Dlg = qobject_cast<QPrintDialog*>(&D);
+            if (!Dlg)
+                return int(QDialog::Rejected);
+            Dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+            Dlg->printer()->setOutputFileName(Pdf);
+            if (J.Range) {
+                Dlg->printer()->setPrintRange(QPrinter::PageRange);
+                Dlg->printer()->setFromTo(J.From, J.To);
+            }
+            return int(QDialog::Accepted);
+        };
+        Preview->btnPrintNow->click();
+        EXPECT_TRUE(Ui.Messages.empty());
+        const QString Text = PdfText(Pdf);
+        EXPECT_EQ(PdfPages(Text), J.Pages);
+        EXPECT_TRUE(Text.contains("PROD@demo"));
+        EXPECT_TRUE(Text.contains("Page"));
+        if (!J.Range) {
+            EXPECT_TRUE(Text.contains("+OBJ0"));
+            EXPECT_TRUE(Text.contains("+OBJ99"));
+        }
+    }
+    EXPECT_FALSE(Preview->Previewer->FPrinting);
+}
+
+TEST_F(PreviewTest, EscapeClosesAndFreesTheWindow) {
+    Open(1, 1);
+    KeyClick(Preview->cbxScale, Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Preview.isNull());
+}
+
+TEST(MainWindowReport, ReportButtonOpensAPreviewOfTheTrees) {
+    ui::TScriptedUi Ui;
+    TfmMain Main;
+    const auto Before = QApplication::topLevelWidgets();
+    Main.btnReportClick();
+    EXPECT_TRUE(Ui.Messages.empty()) << (Ui.Messages.empty() ? "" : Ui.Messages[0].Text.toStdString());
+    TfrmPreview* Preview = nullptr;
+    for (QWidget* W : QApplication::topLevelWidgets())
+        if (auto* P = qobject_cast<TfrmPreview*>(W); P && !Before.contains(W))
+            Preview = P;
+    ASSERT_NE(Preview, nullptr);
+    EXPECT_EQ(Preview->Panel1->text(), "1/1");
+    delete Preview;
+    FreeQePrinter();
+}
+
+}  // namespace
