@@ -123,6 +123,8 @@ void TDblListBox::SelectAt(int x, int y) {
     if (!Selected(row)) {
         ClearSelection();
         SetSelected(row, true);
+        // Selecting a row makes it the focused one, as a click would.
+        SetItemIndex(row);
     }
     LastRow = row;
     CurrentSide = x <= viewport()->width() / 2 ? 1 : 2;
@@ -210,6 +212,7 @@ void TDblListBox::resizeEvent(QResizeEvent* e) {
 }
 
 void TDblListBox::keyPressEvent(QKeyEvent* e) {
+    FInputModifiers = e->modifiers();
     int key = e->key();
     if (OnKeyDown) OnKeyDown(key, e->modifiers());
     if (key == 0) {
@@ -227,6 +230,7 @@ void TDblListBox::keyPressEvent(QKeyEvent* e) {
 }
 
 void TDblListBox::mousePressEvent(QMouseEvent* e) {
+    FInputModifiers = e->modifiers();
     const QPoint p = e->position().toPoint();
     // Only the left button selects; a right click is the form's to handle.
     if (e->button() == Qt::LeftButton) {
@@ -240,6 +244,7 @@ void TDblListBox::mousePressEvent(QMouseEvent* e) {
 }
 
 void TDblListBox::mouseDoubleClickEvent(QMouseEvent* e) {
+    FInputModifiers = e->modifiers();
     const QPoint p = e->position().toPoint();
     if (e->button() == Qt::LeftButton) {
         FChanged = false;
@@ -253,6 +258,7 @@ void TDblListBox::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void TDblListBox::mouseMoveEvent(QMouseEvent* e) {
+    FInputModifiers = e->modifiers();
     FChanged = false;
     QListView::mouseMoveEvent(e);
     if (FChanged && OnClick) OnClick();
@@ -261,6 +267,7 @@ void TDblListBox::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TDblListBox::mouseReleaseEvent(QMouseEvent* e) {
+    FInputModifiers = e->modifiers();
     QListView::mouseReleaseEvent(e);
     if (OnMouseUp) OnMouseUp();
 }

@@ -72,6 +72,9 @@ public:
     // The row at a point of the client area, -1 below the last row.
     int ItemAtPos(const QPoint& p) const;
     QRect ItemRect(int row) const;
+    // The modifier keys held when the list's latest key or mouse input
+    // happened: the keyboard's state as of the input being handled.
+    Qt::KeyboardModifiers InputModifiers() const { return FInputModifiers; }
 
     // Paints one row; the form supplies it. Rect spans the whole client width.
     std::function<void(QPainter& p, int index, const QRect& rect, TOwnerDrawState state)> OnDrawItem;
@@ -107,4 +110,5 @@ private:
     int FUpdateDepth = 0;
     // The selection or the focused row changed since it was last cleared.
     bool FChanged = false;
+    Qt::KeyboardModifiers FInputModifiers = Qt::NoModifier;
 };

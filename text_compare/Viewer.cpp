@@ -1443,8 +1443,8 @@ void TViewerForm::HeaderMouseDown(int x, int) {
 
 namespace {
 
-// The Ctrl key's state as of the input being handled.
-bool IsCtrlDown() { return QGuiApplication::keyboardModifiers() & Qt::ControlModifier; }
+// The Ctrl key's state as of the row list's input being handled.
+bool IsCtrlDown(const TDblListBox* list) { return list->InputModifiers() & Qt::ControlModifier; }
 
 }  // namespace
 
@@ -1519,7 +1519,7 @@ void TViewerForm::ListBoxDblClick() {
         int first = r, last = r;
         while (first > 0 && !l->IsBlockStart(first)) --first;
         while (last < l->Count() - 1 && !l->IsBlockStart(last + 1)) ++last;
-        if (!IsCtrlDown()) l->ClearSelection();
+        if (!IsCtrlDown(l)) l->ClearSelection();
         l->SelectRange(first, last);
     }
     UpdateLineNumbers();
