@@ -1,8 +1,10 @@
 #include "qeprev.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPixmap>
 #include <QPrinter>
 #include <QScrollBar>
 
@@ -10,7 +12,28 @@
 
 namespace {
 constexpr int PageMargin = 15;
+
+// The magnifier over the page: a lens with a handle, hot spot in the lens.
+QCursor LupeCursor() {
+    static const QCursor Cursor = [] {
+        QPixmap Pix(32, 32);
+        Pix.fill(Qt::transparent);
+        QPainter P(&Pix);
+        P.setRenderHint(QPainter::Antialiasing);
+        P.setPen(QPen(Qt::white, 4));
+        P.drawEllipse(QRectF(3, 3, 16, 16));
+        P.drawLine(QPointF(17, 17), QPointF(28, 28));
+        P.setPen(QPen(Qt::black, 2));
+        P.setBrush(QColor(255, 255, 255, 160));
+        P.drawEllipse(QRectF(3, 3, 16, 16));
+        P.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap));
+        P.drawLine(QPointF(17, 17), QPointF(28, 28));
+        P.end();
+        return QCursor(Pix, 11, 11);
+    }();
+    return Cursor;
 }
+}  // namespace
 
 void TPaintBox::paintEvent(QPaintEvent*) {
     QPainter P(this);
@@ -28,7 +51,7 @@ tQePreview::tQePreview(QWidget* Parent) : QScrollArea(Parent) {
     FSheet->resize(823 + 2 * PageMargin, 1164 + 2 * PageMargin);
     FPaintBox = new TPaintBox(FSheet);
     FPaintBox->setGeometry(PageMargin, PageMargin, 823, 1164);
-    FPaintBox->setCursor(Qt::CrossCursor);
+    FPaintBox->setCursor(LupeCursor());
     FPaintBox->OnPaint = [this](QPainter& P) { PaintPage(P); };
     FPaintBox->OnMouseDown = [this](Qt::MouseButton B) { PageMouseDown(B); };
     setWidget(FSheet);

@@ -51,6 +51,7 @@ TfrmPreview::TfrmPreview(QWidget* Parent) : QWidget(Parent, Qt::Window) {
     cbxScale->setEditText(QStringLiteral("100"));
     cbxScale->setToolTip(QStringLiteral("Zoom Percent"));
     cbxScale->setFixedWidth(60);
+    cbxScale->setFocusPolicy(Qt::ClickFocus);
     spbfirst = SpeedButton(ToolPanel, QStyle::SP_MediaSkipBackward, QStringLiteral("First Page"));
     spbPrev = SpeedButton(ToolPanel, QStyle::SP_MediaSeekBackward, QStringLiteral("Prior Page"));
     Panel1 = new QLabel(QStringLiteral("Panel1"), ToolPanel);

@@ -133,6 +133,23 @@ TEST_F(EngineTest, ClipModeDecidesWhetherControlsOutsideTheBandPrint) {
     }
 }
 
+TEST_F(EngineTest, AltColorFillsEverySecondPrinting) {
+    auto Form = FormFromText(ReportForm(Band("D", "qer_Detail", 0, 20,
+                                             " AltColor = True\n Color = clRed\n" + Field("Rows", 400))));
+    for (const char* V : {"1", "2", "3", "4"})
+        FindReport(*Form)->AddFieldValue("Rows", V);
+    Render(*Form);
+    QImage Img(794, 1123, QImage::Format_RGB32);
+    Img.fill(Qt::white);
+    QPainter P(&Img);
+    Pages.Page(0)->StretchDraw(P, QRectF(0, 0, 794, 1123));
+    P.end();
+    std::vector<bool> Red;
+    for (int Row = 0; Row < 4; ++Row)
+        Red.push_back(Img.pixel(10, Row * 20 + 10) == QColor(Qt::red).rgb());
+    EXPECT_EQ(Red, (std::vector<bool>{false, true, false, true}));
+}
+
 // Replays page 1 into an image of the page size.
 QImage PageImage(const tPages& Pages) {
     QImage Img(794, 1123, QImage::Format_RGB32);

@@ -86,3 +86,37 @@ TEST(SysField, CounterPageNumberAndCaptions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LabelSize, AutoSizeFitsTheTextAndKeepsTheRightEdgeOfRightAlignedText) {
+    SetScreenPixelsPerInch(96);
+    auto Form = FormFromText(ReportForm(Band("B", "qer_Detail", 0, 10,
+                                             "object L: TQeLabel\n Caption = 'MMMM'\nend\n"
+                                             "object E: TQeLabel\n Caption = ''\nend\n"
+                                             "object N: TQeLabel\n Caption = 'MMMM'\n AutoSize = False\nend\n")));
+    auto* L = dynamic_cast<TQeLabel*>(Form->FindComponent("L"));
+    TRect M{0, 0, 100, 100};
+    L->DrawPrintText(M, true);
+    const int TextWidth = M.Right, LineHeight = M.Bottom;
+    ASSERT_GT(TextWidth, 0);
+    ASSERT_LT(TextWidth, 100);
+    struct Case {
+        TAlignment Alignment;
+        int Left;
+    };
+    for (const Case C : {Case{taRightJustify, 100 - TextWidth}, Case{taCenter, 0}, Case{taLeftJustify, 0}}) {
+        L->Alignment = C.Alignment;
+        TRect R{0, 0, 100, 50};
+        L->AdjustPrintRect(R);
+        EXPECT_EQ(R, (TRect{C.Left, 0, C.Left + TextWidth, LineHeight})) << C.Alignment;
+    }
+    TRect Empty{0, 0, 100, 50};
+    dynamic_cast<TQeLabel*>(Form->FindComponent("E"))->AdjustPrintRect(Empty);
+    EXPECT_EQ(Empty.Height(), LineHeight);
+    TRect Fixed{0, 0, 100, 50};
+    dynamic_cast<TQeLabel*>(Form->FindComponent("N"))->AdjustPrintRect(Fixed);
+    EXPECT_EQ(Fixed, (TRect{0, 0, 100, 50}));
+}
+
+}  // namespace
