@@ -270,3 +270,25 @@ TEST_F(ViewerInputTest, SpaceOnTwoLinesLinksThemAndKeepsTheRowsPlace) {
     EXPECT_EQ(LastRow, 21);
     EXPECT_FALSE(ui::IsBusy());
 }
+
+TEST_F(ViewerInputTest, FailedLinkLeavesNoMarksBusyStateOrHourglass) {
+    ui::TScriptedUi ui;
+    TViewerForm v;
+    Show(v);
+    UseKinds(v, {M, R, M});
+    // A left mark on a row without a left line: the engine refuses the pair.
+    v.FLinkAnchor1 = 1;
+    LastRow = 0;
+    CurrentSide = 2;
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(v.FListBox, &space);
+
+    ASSERT_EQ(ui.Messages.size(), 1u);
+    EXPECT_EQ(ui.Messages[0].Icon, ui::TMsgIcon::Error);
+    EXPECT_EQ(v.FLinkAnchor1, -1);
+    EXPECT_EQ(v.FLinkAnchor2, -1);
+    EXPECT_FALSE(ui::IsBusy());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(v.FListBox->viewport()->updatesEnabled());
+    EXPECT_EQ(v.FListBox->Count(), 3);
+}
