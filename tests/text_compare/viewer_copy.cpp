@@ -103,7 +103,7 @@ TEST_F(ViewerCopyTest, HeaderHalvesChooseTheCurrentSide) {
     v.GoToItem(0, false);
     const int left = v.FListBox->mapTo(&v, QPoint(0, 0)).x();
     const int middle = left + v.FListBox->viewport()->width() / 2;
-    // The divider plays no part in the header.
+    // The header halves ignore the divider.
     v.FDividerOffset = -200;
 
     auto click = [&](int x) {
