@@ -1,5 +1,7 @@
 #include "DrawMeta.h"
 
+#include <QCoreApplication>
+
 #include <cfenv>
 #include <cmath>
 #include <stdexcept>
@@ -63,7 +65,14 @@ void TDrawMetaFile::StretchDraw(QPainter& P, const QRectF& Target) const {
         return;
     P.save();
     P.translate(Target.topLeft());
-    P.scale(Target.width() / FWidth, Target.height() / FHeight);
+    // Replaying a picture already scales it from its recording resolution to
+    // the device's; the stretch takes that share out.
+    double DevX = 1, DevY = 1;
+    if (const QPaintDevice* D = P.device()) {
+        DevX = double(D->logicalDpiX()) / FPicture.logicalDpiX();
+        DevY = double(D->logicalDpiY()) / FPicture.logicalDpiY();
+    }
+    P.scale(Target.width() / FWidth / DevX, Target.height() / FHeight / DevY);
     P.setClipRect(QRect(0, 0, FWidth, FHeight), Qt::IntersectClip);
     P.drawPicture(0, 0, FPicture);
     P.restore();
@@ -118,8 +127,15 @@ QPainter* TQePrinter::GetCanvas() {
 }
 
 TQePrinter& QePrinter() {
-    if (!GPrinter)
+    if (!GPrinter) {
         GPrinter = std::make_unique<TQePrinter>();
+        // The program's end frees the page target once.
+        static const bool Registered = [] {
+            qAddPostRoutine(FreeQePrinter);
+            return true;
+        }();
+        (void)Registered;
+    }
     return *GPrinter;
 }
 

@@ -141,7 +141,7 @@ void TfrmPreview::cbxScaleChange() {
 void TfrmPreview::btnPrintNowClick() {
     ui::Guarded(this, [this] {
         const int Count = Previewer->GetPageCount();
-        QPrinter Printer;
+        QPrinter Printer(QPrinter::HighResolution);
         QPrintDialog Dialog(&Printer, this);
         Dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
         Dialog.setMinMax(1, std::max(1, Count));

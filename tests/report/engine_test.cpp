@@ -3,10 +3,13 @@
 #include "Qerep.h"
 #include "report_util.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -193,6 +196,56 @@ TEST_F(EngineTest, ImageWithoutBitmapPrintsADashDotFrame) {
     EXPECT_GT(DarkOnTop, 30);
     EXPECT_LT(DarkOnTop, 95);  // dashed, not solid
     EXPECT_FALSE(Dark(Img, 60, 60));
+}
+
+// Picture data as a definition file carries it: class name, then for a
+// bitmap its size and a BMP file.
+std::string PictureData(const char* Class, const QImage& Img) {
+    std::string D(1, char(std::strlen(Class)));
+    D += Class;
+    if (std::string(Class) == "TBitmap") {
+        QByteArray Bmp;
+        QBuffer Buf(&Bmp);
+        Buf.open(QIODevice::WriteOnly);
+        Img.save(&Buf, "BMP");
+        const auto N = std::uint32_t(Bmp.size());
+        for (int I = 0; I < 4; ++I)
+            D += char((N >> (8 * I)) & 0xFF);
+        D += Bmp.toStdString();
+    }
+    return D;
+}
+
+std::string Hex(const std::string& Bytes) {
+    static const char Digits[] = "0123456789ABCDEF";
+    std::string R;
+    for (unsigned char C : Bytes) {
+        R += Digits[C >> 4];
+        R += Digits[C & 15];
+    }
+    return R;
+}
+
+TEST_F(EngineTest, CentredBitmapKeepsItsPlaceInTheControl) {
+    QImage Black(20, 20, QImage::Format_RGB32);
+    Black.fill(Qt::black);
+    const std::string Image = "object I: tQeImage\n Left = 0\n Top = 0\n Width = 100\n Height = 100\n"
+                              " Stretch = False\n Picture.Data = {" +
+                              Hex(PictureData("TBitmap", Black)) + "}\nend\n";
+    auto Form = FormFromText(ReportForm(Band("D", "qer_Detail", 0, 200, Image)));
+    Render(*Form);
+    const QImage Img = PageImage(Pages);
+    EXPECT_TRUE(Dark(Img, 50, 50));
+    EXPECT_TRUE(Dark(Img, 42, 42));
+    EXPECT_FALSE(Dark(Img, 30, 30));
+    EXPECT_FALSE(Dark(Img, 70, 70));
+
+    // Any other kind of graphic is no bitmap: only the frame prints.
+    const std::string Icon = "object I: tQeImage\n Left = 0\n Top = 0\n Width = 100\n Height = 100\n"
+                             " Picture.Data = {" + Hex(PictureData("TIcon", Black)) + "}\nend\n";
+    auto IconForm = FormFromText(ReportForm(Band("D", "qer_Detail", 0, 200, Icon)));
+    Render(*IconForm);
+    EXPECT_FALSE(Dark(PageImage(Pages), 50, 50));
 }
 
 }  // namespace

@@ -215,6 +215,29 @@ TEST_F(PreviewTest, EscapeClosesAndFreesTheWindow) {
     EXPECT_TRUE(Preview.isNull());
 }
 
+TEST_F(PreviewTest, ClosingIsRefusedWhilePrinting) {
+    Open(1, 1);
+    Preview->Previewer->FPrinting = true;
+    Preview->btnClose->click();
+    EXPECT_TRUE(Preview->isVisible());
+    Preview->Previewer->FPrinting = false;
+    Preview->btnClose->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Preview.isNull());
+}
+
+TEST(MainWindowReport, ReportButtonIsIgnoredWhileBusy) {
+    ui::TScriptedUi Ui;
+    TfmMain Main;
+    const auto Before = QApplication::topLevelWidgets();
+    {
+        ui::TBusyGuard Busy;
+        Main.btnReportClick();
+    }
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), Before.size());
+    EXPECT_TRUE(Ui.Messages.empty());
+}
+
 TEST(MainWindowReport, ReportButtonOpensAPreviewOfTheTrees) {
     ui::TScriptedUi Ui;
     TfmMain Main;
