@@ -125,6 +125,21 @@ TEST_F(EngineTest, GroupHeaderAndFooterFollowTheLinkedField) {
     EXPECT_EQ(Log, (std::vector<QString>{"GH", "D:A", "D:A", "GF", "GH", "D:B", "GF"}));
 }
 
+TEST_F(EngineTest, RowOverflowRepeatsPageDetailAndGroupHeadersOnTheNewPage) {
+    auto Form = FormFromText(ReportForm(Band("PH", "qer_PageHeader", 0, 10) + Band("DH", "qer_DetailHeader", 10, 10) +
+                                        Band("D", "qer_Detail", 20, 600, Field("Key")) +
+                                        Band("GH", "qer_GroupHeader", 30, 10) +
+                                        "object L: TQeDetailLink\n GroupBand = D\n GroupHeader = GH\n"
+                                        " DataSource = Key\nend\n"));
+    for (const char* B : {"PH", "DH", "GH"})
+        AddLog(*Form, B, &Log);
+    AddLog(*Form, "D", &Log, "Key");
+    FindReport(*Form)->AddFieldValue("Key", "A");
+    FindReport(*Form)->AddFieldValue("Key", "A");
+    EXPECT_EQ(Render(*Form), 2);
+    EXPECT_EQ(Log, (std::vector<QString>{"PH", "DH", "GH", "D:A", "PH", "DH", "GH", "D:A"}));
+}
+
 TEST_F(EngineTest, ClipModeDecidesWhetherControlsOutsideTheBandPrint) {
     for (auto [Mode, Printed] : {std::pair{"cm_Clip", false}, {"cm_Overwrite", true}, {"cm_Expand", true}}) {
         auto Form = FormFromText(ReportForm(Band("D", "qer_Detail", 0, 10, std::string(" ClipMode = ") + Mode + "\n")));

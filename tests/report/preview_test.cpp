@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QKeyEvent>
@@ -213,6 +214,51 @@ TEST_F(PreviewTest, EscapeClosesAndFreesTheWindow) {
     KeyClick(Preview->cbxScale, Qt::Key_Escape);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Preview.isNull());
+}
+
+TEST_F(PreviewTest, TwoWindowsPageIndependentlyAndOutliveEachOther) {
+    Open(100, 1);
+    QPointer<TfrmPreview> Second = RunDifferencesReport(ProgramReport, "x", "y", T1, T2);
+    ASSERT_TRUE(Second);
+    Second->spbLast->click();
+    EXPECT_EQ(Preview->Panel1->text().left(2), "1/");
+    Preview->spbNext->click();
+    Second->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Second.isNull());
+    EXPECT_GE(Preview->Previewer->GetPageCount(), 3);
+    const QImage Img = Preview->Previewer->FPaintBox->grab().toImage();
+    EXPECT_FALSE(Img.isNull());
+    EXPECT_EQ(Preview->Panel1->text().left(2), "2/");
+}
+
+TEST_F(PreviewTest, ArrowKeysScrollByTenPixelsWithinTheRange) {
+    Open(1, 1);
+    Preview->Previewer->SetScale(200);
+    Preview->resize(300, 300);
+    QApplication::processEvents();
+    auto* V = Preview->Previewer->verticalScrollBar();
+    ASSERT_GT(V->maximum(), 20);
+    KeyClick(Preview->cbxScale, Qt::Key_Down);
+    KeyClick(Preview->cbxScale, Qt::Key_Down);
+    EXPECT_EQ(V->value(), 20);
+    for (int I = 0; I < 3; ++I)
+        KeyClick(Preview->cbxScale, Qt::Key_Up);
+    EXPECT_EQ(V->value(), 0);
+    KeyClick(Preview->cbxScale, Qt::Key_Right);
+    EXPECT_EQ(Preview->Previewer->horizontalScrollBar()->value(), 10);
+}
+
+TEST(EmptyPreview, ReportWithoutPagesShowsAWhiteBoxAndOneOfZero) {
+    QPointer<TfrmPreview> P = new TfrmPreview;
+    P->ShowFirstPage();
+    EXPECT_EQ(P->Panel1->text(), "1/0");
+    P->spbLast->click();
+    P->spbNext->click();
+    EXPECT_EQ(P->Panel1->text(), "1/0");
+    const QImage Img = P->Previewer->FPaintBox->grab().toImage();
+    EXPECT_EQ(Img.pixel(Img.width() / 2, Img.height() / 2), QColor(Qt::white).rgb());
+    delete P.data();
 }
 
 TEST_F(PreviewTest, ClosingIsRefusedWhilePrinting) {
