@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <stdexcept>
@@ -18,7 +19,9 @@ int RoundEven(double V) {
     std::fesetround(FE_TONEAREST);
     const double R = std::nearbyint(V);
     std::fesetround(Saved);
-    return static_cast<int>(R);
+    // Geometry from a definition file is outside input: keep it in range.
+    constexpr double Limit = 1 << 30;
+    return static_cast<int>(std::clamp(R, -Limit, Limit));
 }
 
 TPaperMM PaperMM(tPapersize Size) {

@@ -333,11 +333,11 @@ void TQeReport::ResetFields() {
 // ---- band engine -----------------------------------------------------------------
 
 int TQeReport::ScaleX(int V) const {
-    return RoundEven(double(QePrinter().PixelsPerInchX() * V) / ScreenPixelsPerInch() + 0.5);
+    return RoundEven(double(std::int64_t(QePrinter().PixelsPerInchX()) * V) / ScreenPixelsPerInch() + 0.5);
 }
 
 int TQeReport::ScaleY(int V) const {
-    return RoundEven(double(QePrinter().PixelsPerInchY() * V) / ScreenPixelsPerInch() + 0.5);
+    return RoundEven(double(std::int64_t(QePrinter().PixelsPerInchY()) * V) / ScreenPixelsPerInch() + 0.5);
 }
 
 int TQeReport::LeftMarginPx() const {

@@ -160,11 +160,21 @@ TEST(TextForm, ParsedTextWritesTheSameStreamAsTheModel) {
                        {"Bin", V::BinaryData(std::string("\x00\x01\xFE\xFF", 4))},
                        {"L", V::ListOf({V::Integer(1), V::String("two")})},
                        {"E", V::Floating(cstream::TValueKind::Extended, 1.5L)}};
+    cstream::TCollectionItem Item;
+    Item.HasIndex = true;
+    Item.Index = 2;
+    Item.Properties = {{"Width", V::Integer(40)}};
+    Root.Properties.push_back({"Columns", V::CollectionOf({Item, cstream::TCollectionItem{}})});
     cstream::TComponentObject Child;
     Child.ClassName = "tQeBand";
     Child.Name = "B";
+    Child.Flags = cstream::ffInherited | cstream::ffChildPos;
+    Child.ChildPos = 1;
     Child.Properties = {{"Top", V::Integer(3)}};
     Root.Children.push_back(Child);
+    cstream::TComponentObject Unnamed;
+    Unnamed.ClassName = "TQeLabel";
+    Root.Children.push_back(Unnamed);
     const std::string Text = cstream::ComponentToText(Root);
     EXPECT_EQ(cstream::WriteComponentStream(cstream::TextToComponent(Text)), cstream::WriteComponentStream(Root));
 }
