@@ -1,6 +1,8 @@
 #include "DrawMeta.h"
 
 #include <QCoreApplication>
+#include <QPageLayout>
+#include <QPrinter>
 
 #include <algorithm>
 #include <cfenv>
@@ -85,9 +87,36 @@ void TDrawMetaFile::StretchDraw(QPainter& P, const QRectF& Target) const {
 
 TQePrinter::TQePrinter() { UpdatePageMetrics(); }
 
+TQePrinter::~TQePrinter() {
+    if (FDirectCanvas && FDirectCanvas->isActive())
+        FDirectCanvas->end();
+}
+
+QPrinter& TQePrinter::Printer() {
+    if (FPrinter)
+        return *FPrinter;
+    if (!FOwnPrinter)
+        FOwnPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *FOwnPrinter;
+}
+
 void TQePrinter::UpdatePageMetrics() {
-    // Only the recording mode exists: the page is the paper at screen
-    // resolution, with no printing offset.
+    if (!FPreview) {
+        // The printer's own resolution and physical page; drawing starts at
+        // its printable area, whose place on the paper is the offset.
+        QPrinter& P = Printer();
+        FPixelsPerInchX = P.logicalDpiX();
+        FPixelsPerInchY = P.logicalDpiY();
+        const QRectF Paper = P.paperRect(QPrinter::DevicePixel);
+        const QRectF Printable = P.pageRect(QPrinter::DevicePixel);
+        FPageWidth = RoundEven(Paper.width());
+        FPageHeight = RoundEven(Paper.height());
+        FOffsetX = RoundEven(Printable.left() - Paper.left());
+        FOffsetY = RoundEven(Printable.top() - Paper.top());
+        return;
+    }
+    // Recording: the page is the paper at screen resolution, with no
+    // printing offset.
     FPixelsPerInchX = FPixelsPerInchY = ScreenPixelsPerInch();
     const TPaperMM Paper = PaperMM(FPaperSize);
     const int W = FOrientation == poPortrait ? Paper.Width : Paper.Height;
@@ -99,15 +128,31 @@ void TQePrinter::UpdatePageMetrics() {
 
 void TQePrinter::SetOrientation(TPrinterOrientation Value) {
     FOrientation = Value;
+    if (!FPreview)
+        Printer().setPageOrientation(Value == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     UpdatePageMetrics();
 }
 
 void TQePrinter::BeginDoc() {
+    if (!FPreview) {
+        FDirectCanvas = std::make_unique<QPainter>();
+        if (!FDirectCanvas->begin(&Printer())) {
+            FDirectCanvas.reset();
+            throw std::runtime_error("Printing failed: the printer could not be started.");
+        }
+        FDirectPageNo = 1;
+        return;
+    }
     FPage = nullptr;
     FPages->ClearPages();
 }
 
 void TQePrinter::NewPage() {
+    if (!FPreview) {
+        if (FDirectCanvas && FDirectCanvas->isActive() && Printer().newPage())
+            ++FDirectPageNo;
+        return;
+    }
     if (FPage)
         FPage->Close();
     auto Page = std::make_unique<TDrawMetaFile>(FPageWidth, FPageHeight);
@@ -116,12 +161,23 @@ void TQePrinter::NewPage() {
 }
 
 void TQePrinter::EndDoc() {
+    if (!FPreview) {
+        if (FDirectCanvas && FDirectCanvas->isActive())
+            FDirectCanvas->end();
+        FDirectCanvas.reset();
+        return;
+    }
     if (FPage)
         FPage->Close();
     FPage = nullptr;
 }
 
 QPainter* TQePrinter::GetCanvas() {
+    if (!FPreview) {
+        if (!FDirectCanvas || !FDirectCanvas->isActive())
+            throw std::runtime_error("QePrinter could not assign the Canvas");
+        return FDirectCanvas.get();
+    }
     if (!FPage || !FPage->Active())
         NewPage();
     if (!FPage || !FPage->Canvas())

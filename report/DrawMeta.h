@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class QPrinter;
+
 enum TPrinterOrientation { poPortrait, poLandscape };
 enum tPapersize { qer_A4, qer_A5, qer_Legal, qer_Letter };
 
@@ -74,17 +76,27 @@ private:
     std::vector<std::unique_ptr<TDrawMetaFile>> FItems;
 };
 
+// Records pages (the mode every rendering of the program uses) or, in
+// direct mode, draws them straight onto a printer.
 class TQePrinter {
 public:
     TQePrinter();
-    virtual ~TQePrinter() = default;
+    virtual ~TQePrinter();
 
     void UpdatePageMetrics();
     void SetOrientation(TPrinterOrientation Value);
     TPrinterOrientation Orientation() const { return FOrientation; }
     void SetPaperSize(tPapersize Value) { FPaperSize = Value; }
     tPapersize PaperSize() const { return FPaperSize; }
-    void SetPreview(bool Value) { FPreview = Value; }
+    void SetPreview(bool Value) {
+        FPreview = Value;
+        UpdatePageMetrics();
+    }
+    bool Preview() const { return FPreview; }
+    // The printer of direct mode (not owned); nullptr: a printer of the
+    // target's own, made when first needed.
+    void SetPrinter(QPrinter* Printer) { FPrinter = Printer; }
+    QPrinter& Printer();
     // Pages are recorded into Pages from now on; nullptr returns to the
     // target's own list. The caller keeps ownership.
     void SetPages(tPages* Pages) { FPages = Pages ? Pages : &FOwnPages; }
@@ -96,8 +108,8 @@ public:
     QPainter* GetCanvas();
     int GetPageWidth() const { return FPageWidth; }
     int GetPageHeight() const { return FPageHeight; }
-    int GetPageNumber() const { return FPages->Count(); }
-    int GetPageCount() const { return FPages->Count(); }
+    int GetPageNumber() const { return FPreview ? FPages->Count() : FDirectPageNo; }
+    int GetPageCount() const { return FPreview ? FPages->Count() : 0; }
     int PixelsPerInchX() const { return FPixelsPerInchX; }
     int PixelsPerInchY() const { return FPixelsPerInchY; }
     int OffsetX() const { return FOffsetX; }
@@ -113,6 +125,10 @@ private:
     int FPageWidth = 0, FPageHeight = 0;
     int FPixelsPerInchY = 96, FPixelsPerInchX = 96;
     tPapersize FPaperSize = qer_A4;
+    QPrinter* FPrinter = nullptr;
+    std::unique_ptr<QPrinter> FOwnPrinter;
+    std::unique_ptr<QPainter> FDirectCanvas;
+    int FDirectPageNo = 0;
 };
 
 // The single page target, made on first use.

@@ -23,9 +23,9 @@ QString UpperAscii(const QString& S) {
 
 }  // namespace
 
-QFont TQeFont::ToQFont() const {
+QFont TQeFont::ToQFont(double Scale) const {
     QFont F(Name);
-    F.setPixelSize(std::max(1, Height < 0 ? -Height : Height));
+    F.setPixelSize(std::max(1, RoundEven((Height < 0 ? -Height : Height) * Scale)));
     F.setBold(Bold);
     F.setItalic(Italic);
     F.setUnderline(Underline);
@@ -98,7 +98,7 @@ void TQeLabel::DrawPrintText(TRect& R, bool Measure) {
     if (Measure && Text.isEmpty())
         Text = QStringLiteral(" ");
     const TQeFont& F = FontInUse();
-    const QFont QF = F.ToQFont();
+    const QFont QF = F.ToQFont(double(QePrinter().PixelsPerInchY()) / ScreenPixelsPerInch());
     int Flags = Qt::AlignTop | Qt::TextExpandTabs;
     if (WordWrap)
         Flags |= Qt::TextWordWrap;

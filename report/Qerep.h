@@ -49,7 +49,8 @@ struct TQeFont {
     bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
     QColor Color = Qt::black;
     int Charset = 1;
-    QFont ToQFont() const;
+    // Heights are screen pixels; Scale takes them to the target device.
+    QFont ToQFont(double Scale = 1.0) const;
 };
 
 class TQeComponent {

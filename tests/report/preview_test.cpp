@@ -209,6 +209,40 @@ TEST_F(PreviewTest, PrintsTheChosenRangeToPdf) {
     EXPECT_FALSE(Preview->Previewer->FPrinting);
 }
 
+TEST(DirectMode, ReportDrawsStraightOntoThePrinter) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    ui::TScriptedUi Ui;
+    TQeReport* Report = nullptr;
+    std::unique_ptr<TReportForm> Form;
+    ASSERT_TRUE(LoadReportForm(ProgramReport, Report, Form));
+    Report->AddFieldValue("Schema1", "LEFT@db");
+    Report->AddFieldValue("Schema2", "RIGHT@db");
+    for (int I = 0; I < 150; ++I)
+        Report->AddFieldValue("Detail1", QStringLiteral("ROW%1").arg(I));
+    QTemporaryDir Dir;
+    QPrinter Printer(QPrinter::HighResolution);
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setOutputFileName(Dir.filePath("direct.pdf"));
+    TQePrinter& Target = QePrinter();
+    Target.SetPrinter(&Printer);
+    Target.SetPreview(false);
+    EXPECT_EQ(Target.PixelsPerInchY(), 1200);
+    Target.BeginDoc();
+    Report->ResetFields();
+    Report->Generate();
+    const int Pages = Target.GetPageNumber();
+    Target.EndDoc();
+    Target.SetPreview(true);
+    Target.SetPrinter(nullptr);
+    FreeQePrinter();
+    EXPECT_GE(Pages, 2);
+    const QString Text = PdfText(Dir.filePath("direct.pdf"));
+    EXPECT_EQ(PdfPages(Text), Pages);
+    EXPECT_TRUE(Text.contains("RIGHT@db"));
+    EXPECT_TRUE(Text.contains("ROW149"));
+}
+
 TEST_F(PreviewTest, EscapeClosesAndFreesTheWindow) {
     Open(1, 1);
     KeyClick(Preview->cbxScale, Qt::Key_Escape);
