@@ -133,48 +133,15 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
     int32_t Last = Frame.Size - 1;
     int32_t LastEnd = -1;
 
-    // Bytes that need a look; all others are skipped at once.
-    bool Special[256] = {};
-    Special[CtrlZ] = !CtrlZText;
-    Special[Term2] = Term2 != 0;
-    Special[Term1] = Special[0] = true;
-
-#if defined(__SSE2__)
-    const __m128i V1 = _mm_set1_epi8(char(Term1));
-    const __m128i V2 = _mm_set1_epi8(char(Term2 != 0 ? Term2 : Term1));
-    const __m128i V3 = _mm_setzero_si128();
-    const __m128i V4 = _mm_set1_epi8(char(CtrlZText ? 0 : CtrlZ));
-#endif
-    for (int32_t i = 0; i <= Last; ++i) {
-        if (!Ebcdic) {
-#if defined(__SSE2__)
-            while (i + 15 <= Last) {
-                const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + i));
-                const __m128i Hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(X, V1), _mm_cmpeq_epi8(X, V2)),
-                                                 _mm_or_si128(_mm_cmpeq_epi8(X, V3), _mm_cmpeq_epi8(X, V4)));
-                const int Mask = _mm_movemask_epi8(Hit);
-                if (Mask != 0) {
-                    i += __builtin_ctz(unsigned(Mask));
-                    break;
-                }
-                i += 16;
-            }
-#endif
-            while (i <= Last && !Special[B[i]])
-                ++i;
-            if (i > Last)
-                break;
-        }
-        unsigned char C = B[i];
-        if (Ebcdic) {
-            C = EbcdicToAscii[C];
-            B[i] = C;
-        }
+    // The byte at i (already translated) that needs a look; false when the
+    // text ends before it. i is left on the last byte taken.
+    auto Take = [&](int32_t& i) __attribute__((always_inline)) -> bool {
+        const unsigned char C = B[i];
         if (C == Term1) {
             // A pair's first half in the last byte: cut before it so that the
             // next chunk reads the pair whole.
             if (i == Last && Term2 != 0 && !Eof && LastEnd >= 0 && !Reload)
-                continue;
+                return true;
             B[i] = 0;
             LastEnd = i;
             if (Term2 != 0 && i < Last) {
@@ -195,8 +162,65 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
         } else if (C == CtrlZ && !CtrlZText) {
             Last = i - 1;
             Eof = true;
-            break;
+            return false;
         }
+        return true;
+    };
+
+    if (Ebcdic) {
+        for (int32_t i = 0; i <= Last; ++i) {
+            B[i] = EbcdicToAscii[B[i]];
+            if (!Take(i))
+                break;
+        }
+    } else {
+        // Bytes that need a look; all others are passed over.
+        bool Special[256] = {};
+        Special[CtrlZ] = !CtrlZText;
+        Special[Term2] = Term2 != 0;
+        Special[Term1] = Special[0] = true;
+        int32_t i = 0;
+        bool Stopped = false;
+#if defined(__SSE2__)
+        // Sixty-four bytes at a time: a bit per byte that needs a look, the
+        // bits taken in turn without going back to the bytes in between.
+        const __m128i V1 = _mm_set1_epi8(char(Term1));
+        const __m128i V2 = _mm_set1_epi8(char(Term2 != 0 ? Term2 : Term1));
+        const __m128i V3 = _mm_setzero_si128();
+        const __m128i V4 = _mm_set1_epi8(char(CtrlZText ? 0 : CtrlZ));
+        auto Hits16 = [&](const unsigned char* P) -> uint64_t {
+            const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+            const __m128i Hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(X, V1), _mm_cmpeq_epi8(X, V2)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(X, V3), _mm_cmpeq_epi8(X, V4)));
+            return uint32_t(_mm_movemask_epi8(Hit));
+        };
+        for (int32_t Block = 0; Block + 63 <= Last; Block += 64) {
+            if (i >= Block + 64)
+                continue;
+            const unsigned char* P = B + Block;
+            uint64_t M = Hits16(P) | (Hits16(P + 16) << 16) | (Hits16(P + 32) << 32) | (Hits16(P + 48) << 48);
+            if (i > Block)
+                M &= ~uint64_t(0) << (i - Block);
+            while (M != 0) {
+                int32_t j = Block + __builtin_ctzll(M);
+                if (!Take(j)) {
+                    Stopped = true;
+                    break;
+                }
+                i = j + 1;
+                if (i - Block >= 64)
+                    break;
+                M &= ~uint64_t(0) << (i - Block);
+            }
+            if (Stopped)
+                break;
+            i = std::max(i, Block + 64);
+        }
+#endif
+        if (!Stopped)
+            for (; i <= Last; ++i)
+                if (Special[B[i]] && !Take(i))
+                    break;
     }
 
     if (Last >= 0 && Last > LastEnd) {

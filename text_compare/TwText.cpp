@@ -5,6 +5,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <string_view>
@@ -118,6 +119,65 @@ inline uint64_t UpCase8(uint64_t W) {
     return W ^ (Lower >> 2);
 }
 
+inline uint64_t Load8(const unsigned char* P) {
+    uint64_t W;
+    std::memcpy(&W, P, 8);
+    return W;
+}
+
+inline uint64_t Load4(const unsigned char* P) {
+    uint32_t W;
+    std::memcpy(&W, P, 4);
+    return W;
+}
+
+// The high bit of every byte of W that is zero.
+inline uint64_t ZeroBytes(uint64_t W) {
+    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((W & Low7) + Low7) | W | Low7);
+}
+
+// The high bit of every byte of W that is neither a blank nor a TAB.
+inline uint64_t TextBytes(uint64_t W) {
+    constexpr uint64_t Ones = 0x0101010101010101ull;
+    return ~(ZeroBytes(W ^ (' ' * Ones)) | ZeroBytes(W ^ ('\t' * Ones))) & (0x80 * Ones);
+}
+
+// Both halves of the 128-bit product folded into one word.
+inline uint64_t FoldMul(uint64_t A, uint64_t B) {
+    const unsigned __int128 X = static_cast<unsigned __int128>(A) * B;
+    return uint64_t(X) ^ uint64_t(X >> 64);
+}
+
+constexpr uint64_t KeyOdd1 = 0xA0761D6478BD642Full;
+constexpr uint64_t KeyOdd2 = 0xE7037ED1A0B428DBull;
+
+// Hash of the N bytes at P, upper-cased, sixteen bytes to one multiply.
+// Words overlap at the end instead of being copied out byte by byte; the
+// key only has to be the same for the same bytes.
+inline uint64_t TrimmedKey(const unsigned char* P, size_t N) {
+    uint64_t H = KeySeed ^ N;
+    uint64_t A = 0, B = 0;
+    if (N <= 16) {
+        if (N >= 8) {
+            A = Load8(P);
+            B = Load8(P + N - 8);
+        } else if (N >= 4) {
+            A = Load4(P);
+            B = Load4(P + N - 4);
+        } else if (N > 0) {
+            A = (uint64_t(P[0]) << 16) | (uint64_t(P[N / 2]) << 8) | P[N - 1];
+        }
+    } else {
+        size_t I = 0;
+        for (; I + 16 < N; I += 16)
+            H = FoldMul(UpCase8(Load8(P + I)) ^ KeyOdd1, UpCase8(Load8(P + I + 8)) ^ H);
+        A = Load8(P + N - 16);
+        B = Load8(P + N - 8);
+    }
+    return FoldMul(KeyOdd1 ^ N, FoldMul(UpCase8(A) ^ KeyOdd1, UpCase8(B) ^ H ^ KeyOdd2));
+}
+
 class TKeyHasher {
 public:
     void Add(unsigned char C) {  // C = 0 adds nothing
@@ -161,50 +221,75 @@ struct TKeyTables {
     }
 };
 
-// The distinct keys of one side, numbered in order of first appearance. The
-// slots hold numbers only (0 for a free slot, else number + 1); the keys
-// themselves are kept once, in order.
+// The distinct keys of one side, numbered in order of first appearance. Only
+// a key's high half is kept, in its slot above the number (number + 1; 0 for
+// a free slot): keys that share it share a class, which only lets the search
+// try a pair more, never miss one.
 class TKeyTable {
 public:
     uint32_t Insert(uint64_t Key) {
-        if ((FKeys.size() + 1) * 2 > FSlots.size())
-            Grow();
-        size_t I = Slot(Key);
+        if ((FSize + 1) * 2 > FSlots.size())
+            Grow(FSlots.empty() ? 1024 : FSlots.size() * 2);
+        const uint64_t Tag = Key & TagMask;
+        size_t I = Slot(Tag);
         for (; FSlots[I] != 0; I = (I + 1) & (FSlots.size() - 1))
-            if (FKeys[FSlots[I] - 1] == Key)
-                return FSlots[I] - 1;
-        FKeys.push_back(Key);
-        FSlots[I] = uint32_t(FKeys.size());
-        return uint32_t(FKeys.size() - 1);
+            if ((FSlots[I] & TagMask) == Tag)
+                return uint32_t(FSlots[I]) - 1;
+        FSlots[I] = Tag | ++FSize;
+        return uint32_t(FSize - 1);
     }
     uint32_t Find(uint64_t Key) const {
         if (FSlots.empty())
             return NoClass;
-        for (size_t I = Slot(Key); FSlots[I] != 0; I = (I + 1) & (FSlots.size() - 1))
-            if (FKeys[FSlots[I] - 1] == Key)
-                return FSlots[I] - 1;
+        const uint64_t Tag = Key & TagMask;
+        for (size_t I = Slot(Tag); FSlots[I] != 0; I = (I + 1) & (FSlots.size() - 1))
+            if ((FSlots[I] & TagMask) == Tag)
+                return uint32_t(FSlots[I]) - 1;
         return NoClass;
     }
-    size_t Size() const { return FKeys.size(); }
+    size_t Size() const { return FSize; }
+    // Room for N keys without growing.
+    void Reserve(size_t N) {
+        size_t Slots = 1024;
+        while ((N + 1) * 2 > Slots)
+            Slots *= 2;
+        if (Slots > FSlots.size())
+            Grow(Slots);
+    }
+    void Prefetch(uint64_t Key) const {
+        if (FSlots.empty())
+            return;
+        const uint64_t* P = FSlots.data() + Slot(Key & TagMask);
+#if defined(__x86_64__) || defined(__i386__)
+        // The compiler drops a plain prefetch hint here as dead code.
+        asm volatile("prefetcht0 %0" : : "m"(*P));
+#else
+        __builtin_prefetch(P);
+#endif
+    }
     void Clear() {
-        std::vector<uint32_t>().swap(FSlots);
-        std::vector<uint64_t>().swap(FKeys);
+        std::vector<uint64_t>().swap(FSlots);
+        FSize = 0;
     }
     size_t SharedCount = 0;
 
 private:
-    size_t Slot(uint64_t Key) const { return size_t((Key * 0xD6E8FEB86659FD93ull) >> 20) & (FSlots.size() - 1); }
-    void Grow() {
-        FSlots.assign(FSlots.empty() ? 1024 : FSlots.size() * 2, 0);
-        for (size_t K = 0; K < FKeys.size(); ++K) {
-            size_t I = Slot(FKeys[K]);
+    static constexpr uint64_t TagMask = ~uint64_t(UINT32_MAX);
+    size_t Slot(uint64_t Tag) const { return size_t((Tag * 0xD6E8FEB86659FD93ull) >> 32) & (FSlots.size() - 1); }
+    void Grow(size_t Slots) {
+        std::vector<uint64_t> Old(Slots, 0);
+        Old.swap(FSlots);
+        for (const uint64_t S : Old) {
+            if (S == 0)
+                continue;
+            size_t I = Slot(S & TagMask);
             while (FSlots[I] != 0)
                 I = (I + 1) & (FSlots.size() - 1);
-            FSlots[I] = uint32_t(K + 1);
+            FSlots[I] = S;
         }
     }
-    std::vector<uint32_t> FSlots;
-    std::vector<uint64_t> FKeys;
+    std::vector<uint64_t> FSlots;
+    size_t FSize = 0;
 };
 
 // Key of a line under the rules: a hash of the characters that a line
@@ -230,24 +315,26 @@ uint64_t LineKey(const TRulesObject& R, const TKeyTables& T, const char* Line, s
         // minor difference: the key is the text without its leading and
         // trailing white space, upper-cased eight bytes at a time.
         ptrdiff_t E = Len - 1;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Eight bytes at a time; the byte loops below finish the rest.
+            for (; P + 8 <= Len; P += 8) {
+                if (const uint64_t Text = TextBytes(Load8(L + P))) {
+                    P += std::countr_zero(Text) / 8;
+                    break;
+                }
+            }
+            for (; E - 7 >= P; E -= 8) {
+                if (const uint64_t Text = TextBytes(Load8(L + E - 7))) {
+                    E -= std::countl_zero(Text) / 8;
+                    break;
+                }
+            }
+        }
         while (P <= E && IsWhite(L[P]))
             ++P;
         while (E >= P && IsWhite(L[E]))
             --E;
-        uint64_t Hash = KeySeed;
-        const size_t N = size_t(E - P + 1);
-        size_t I = 0;
-        for (; I + 8 <= N; I += 8) {
-            uint64_t W;
-            std::memcpy(&W, L + P + I, 8);
-            Hash = KeyMix(Hash ^ UpCase8(W));
-        }
-        if (I < N) {
-            uint64_t W = 0;
-            std::memcpy(&W, L + P + I, N - I);
-            Hash = KeyMix(Hash ^ UpCase8(W));
-        }
-        return KeyMix(Hash ^ N);
+        return TrimmedKey(L + P, size_t(E - P + 1));
     }
     if (!T.AnyOpener) {
         // White space is left out anyway: only the characters count.
@@ -562,10 +649,12 @@ void TTextComparison::PrepareIndex() {
     const TKeyTables Tables(*Rules);
     TKeyTable Table;
     std::vector<uint32_t> SharedId;  // per table entry: dense class, or NoClass
+    std::vector<uint64_t> Keys;      // the keys of one side's lines, in order
     for (int Side = 0; Side < 2; ++Side) {
         auto X = std::make_unique<TLineIndex>();
         TLineHandles& H = Side == 0 ? *Handles1 : *Handles2;
         TStreamCache& C = Side == 0 ? *Cache1 : *Cache2;
+        Keys.clear();
         for (int I = 0;; ++I) {
             const bool Known = I < H.Count;
             const TLineHandle Handle = H.Handles(I);
@@ -574,20 +663,29 @@ void TTextComparison::PrepareIndex() {
             const char* P = C.LinePtr(Handle);
             const size_t Length = Known ? std::strlen(P) : C.LastLineLength;
             X->Length.push_back(uint32_t(Length));
-            if (!UseKeys)
-                continue;
-            const uint64_t Key = LineKey(*Rules, Tables, P, Length);
+            if (UseKeys)
+                Keys.push_back(LineKey(*Rules, Tables, P, Length));
+        }
+        // The table is probed apart from the reading, a few keys ahead of
+        // their turn, so that its slots are on hand when they are looked at.
+        constexpr size_t Ahead = 64;
+        if (Side == 0 && UseKeys)
+            Table.Reserve(Keys.size());
+        X->Class.resize(Keys.size());
+        for (size_t I = 0; I < Keys.size(); ++I) {
+            if (I + Ahead < Keys.size())
+                Table.Prefetch(Keys[I + Ahead]);
             if (Side == 0) {
-                X->Class.push_back(Table.Insert(Key));
+                X->Class[I] = Table.Insert(Keys[I]);
             } else {
-                const uint32_t Entry = Table.Find(Key);
+                const uint32_t Entry = Table.Find(Keys[I]);
                 if (Entry != NoClass) {
                     if (SharedId.empty())
                         SharedId.assign(Table.Size(), NoClass);
                     if (SharedId[Entry] == NoClass)
                         SharedId[Entry] = uint32_t(Table.SharedCount++);
                 }
-                X->Class.push_back(Entry);
+                X->Class[I] = Entry;
             }
         }
         X->Count = int(X->Length.size());
