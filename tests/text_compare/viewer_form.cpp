@@ -4,6 +4,7 @@
 #include "TwProcs.h"
 #include "Viewer.h"
 #include "profile/ProfileFile.h"
+#include "viewer_util.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -43,28 +44,6 @@ protected:
     QTemporaryDir FDir;
 };
 
-// Hands two texts to the viewer the way the main window does.
-void Compare(TViewerForm& v, const QByteArray& left, const QByteArray& right) {
-    QIODevice* old1 = v.FComparison->Stream1();
-    QIODevice* old2 = v.FComparison->Stream2();
-    auto* b1 = new QBuffer;
-    b1->setData(left);
-    b1->open(QIODevice::ReadOnly);
-    auto* b2 = new QBuffer;
-    b2->setData(right);
-    b2->open(QIODevice::ReadOnly);
-    v.FComparison->LoadStream2(b2);
-    v.FComparison->LoadStream1(b1);
-    delete old1;
-    delete old2;
-    v.RunComparison();
-}
-
-QByteArray Lines(int count, const char* prefix) {
-    QByteArray text;
-    for (int i = 0; i < count; ++i) text += QByteArray(prefix) + QByteArray::number(i) + "\r\n";
-    return text;
-}
 
 // A shown viewer with crisp (not smoothed) row text, so that text pixels
 // carry exactly the colour they were drawn in.
@@ -190,7 +169,7 @@ TEST_F(ViewerTest, OddSettingsFallBackWithoutHarm) {
 
     // A fill style outside 0 to 2 paints like 0.
     v.resize(400, 200);
-    Compare(v, "a\r\nb\r\n", "a\r\n");
+    AttachAndRun(v, "a\r\nb\r\n", "a\r\n");
     EXPECT_FALSE(v.FListBox->viewport()->grab().isNull());
 }
 
@@ -207,7 +186,7 @@ TEST_F(ViewerTest, ClosingWritesTheViewerKeysAndKeepsTheRest) {
     v.resize(615, 200);
     v.move(10, 20);
     v.show();
-    Compare(v, "a\r\n", "b\r\n");
+    AttachAndRun(v, "a\r\n", "b\r\n");
     v.FHorizLines = true;
     v.close();
     EXPECT_EQ(v.FListBox->Count(), 0);
@@ -233,7 +212,7 @@ TEST_F(ViewerTest, RowsBlocksAndSummary) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.summary);
-        Compare(v, c.left, c.right);
+        AttachAndRun(v, c.left, c.right);
         ASSERT_EQ(v.FListBox->Count(), v.FComparison->Count());
         EXPECT_EQ(v.FListBox->IsBlockStart(0), c.firstIsBlockStart);
         for (int r = 1; r < v.FListBox->Count(); ++r)
@@ -262,7 +241,7 @@ TEST_F(ViewerTest, GutterFitsTheLargestLineNumber) {
         int widths;
     } cases[] = {{9, 2}, {10, 3}, {99, 3}, {100, 4}, {0, 1}};
     for (const Case& c : cases) {
-        Compare(v, Lines(c.lines, "l"), Lines(c.lines, "l"));
+        AttachAndRun(v, NumberedLines(c.lines, "l"), NumberedLines(c.lines, "l"));
         EXPECT_EQ(v.FGutterWidth, one * c.widths) << c.lines;
         EXPECT_EQ(v.FTextOffset, v.FGutterWidth + 4);
     }
@@ -271,7 +250,7 @@ TEST_F(ViewerTest, GutterFitsTheLargestLineNumber) {
 TEST_F(ViewerTest, RowColoursFollowTheLineKind) {
     TViewerForm v;
     ShowCrisp(v);
-    Compare(v, "same line\r\nCase Only\r\nshared differs here\r\nleft only A\r\nleft only B\r\ntail\r\n",
+    AttachAndRun(v, "same line\r\nCase Only\r\nshared differs here\r\nleft only A\r\nleft only B\r\ntail\r\n",
             "same line\r\ncase only\r\nshared changed here\r\ntail\r\nright only C\r\n");
     const QImage img = v.FListBox->viewport()->grab().toImage();
     const int h = v.FListBox->ItemHeight();
@@ -306,7 +285,7 @@ TEST_F(ViewerTest, SettingsColoursReachThePaintedRows) {
     WriteIni("[Quenby Viewer]\nSimilarColor=$00FF00\nDifferentColor=$800080\nMissingColor=$FFFF00\n");
     TViewerForm v;
     ShowCrisp(v);
-    Compare(v, "Case Only\r\nleft only\r\n", "case only\r\n");
+    AttachAndRun(v, "Case Only\r\nleft only\r\n", "case only\r\n");
     const QImage img = v.FListBox->viewport()->grab().toImage();
     const int h = v.FListBox->ItemHeight();
     const int mid = v.FListBox->viewport()->width() / 2;
@@ -328,7 +307,7 @@ TEST_F(ViewerTest, AbsentSideFillStyles) {
     for (int style : {0, 1, 2}) {
         SCOPED_TRACE(style);
         v.FMissingStyle = uint8_t(style);
-        Compare(v, "left only\r\n", "");
+        AttachAndRun(v, "left only\r\n", "");
         const QImage img = v.FListBox->viewport()->grab().toImage();
         const int h = v.FListBox->ItemHeight();
         const int mid = v.FListBox->viewport()->width() / 2;
@@ -347,7 +326,7 @@ TEST_F(ViewerTest, AbsentSideFillStyles) {
 TEST_F(ViewerTest, DividerSplitsEveryRowAndTheEmptyAreaBelow) {
     TViewerForm v;
     ShowCrisp(v);
-    Compare(v, "a\r\nb\r\n", "a\r\nc\r\n");
+    AttachAndRun(v, "a\r\nb\r\n", "a\r\nc\r\n");
     const QColor colors[6] = {ToQColor(clBtnFace), ToQColor(clBtnHighlight), ToQColor(clBtnFace),
                               ToQColor(clBtnFace), ToQColor(clBtnShadow), ToQColor(clWindowFrame)};
     const int h = v.FListBox->ItemHeight();
@@ -367,7 +346,7 @@ TEST_F(ViewerTest, DividerSplitsEveryRowAndTheEmptyAreaBelow) {
 TEST_F(ViewerTest, HorizontalShiftAndBlockLines) {
     TViewerForm v;
     ShowCrisp(v);
-    Compare(v, "abcdefghij\r\nxx\r\n", "abcdefghij\r\nyy\r\n");
+    AttachAndRun(v, "abcdefghij\r\nxx\r\n", "abcdefghij\r\nyy\r\n");
     const int h = v.FListBox->ItemHeight();
     const QImage before = v.FListBox->viewport()->grab().toImage();
     v.ScrollBar->setValue(3);
@@ -380,13 +359,13 @@ TEST_F(ViewerTest, HorizontalShiftAndBlockLines) {
 
     // A line longer than the visible width widens the horizontal range.
     const QByteArray longLine = QByteArray(200, 'w') + "\r\n";
-    Compare(v, longLine, longLine);
+    AttachAndRun(v, longLine, longLine);
     EXPECT_EQ(v.ScrollBar->maximum(), 200 - (v.FListBox->viewport()->width() - 2 * v.FTextOffset) / (2 * w) + 1);
     // Scrolled far right, then a comparison of short lines: its rows start
     // again from the first column, although the bar's range shrinks.
     v.ScrollBar->setValue(v.ScrollBar->maximum());
     ASSERT_GT(v.FHorzShift, 50);
-    Compare(v, "abcdefghij\r\nxx\r\n", "abcdefghij\r\nyy\r\n");
+    AttachAndRun(v, "abcdefghij\r\nxx\r\n", "abcdefghij\r\nyy\r\n");
     EXPECT_EQ(v.FHorzShift, 0);
     EXPECT_EQ(v.ScrollBar->value(), 0);
     EXPECT_EQ(v.FListBox->viewport()->grab().toImage().copy(col0), before.copy(col0));
@@ -402,11 +381,11 @@ TEST_F(ViewerTest, ProgressWindowsHiddenAfterAFailingOrCancelledRun) {
     TViewerForm v;
     v.show();
     ASSERT_NE(SyncProgress, nullptr);
-    const QByteArray left = Lines(300, "left "), right = Lines(300, "right ");
+    const QByteArray left = NumberedLines(300, "left "), right = NumberedLines(300, "right ");
 
     // The alignment fails after its window came up. Rows left from before
     // are not painted from the engine while it aligns.
-    Compare(v, "row text\r\n", "row text\r\n");
+    AttachAndRun(v, "row text\r\n", "row text\r\n");
     auto progress = v.FComparison->OnProgress;
     bool shown = false;
     QImage during;
@@ -417,7 +396,7 @@ TEST_F(ViewerTest, ProgressWindowsHiddenAfterAFailingOrCancelledRun) {
         during = v.FListBox->viewport()->grab().toImage();
         throw ETextCompareError("failed");
     };
-    EXPECT_THROW(Compare(v, Lines(1000, "same "), Lines(1000, "same ")), ETextCompareError);
+    EXPECT_THROW(AttachAndRun(v, NumberedLines(1000, "same "), NumberedLines(1000, "same ")), ETextCompareError);
     EXPECT_TRUE(shown);
     ASSERT_GT(v.FComparison->Count(), 0);  // rows of the partial result would be readable
     const QColor base = v.FListBox->palette().color(QPalette::Base);
@@ -428,7 +407,7 @@ TEST_F(ViewerTest, ProgressWindowsHiddenAfterAFailingOrCancelledRun) {
 
     // Cancel pressed while the alignment runs.
     QTimer::singleShot(0, SyncProgress->CancelBtn, &QPushButton::click);
-    Compare(v, left, right);
+    AttachAndRun(v, left, right);
     EXPECT_FALSE(SyncProgress->isVisible());
     EXPECT_FALSE(v.FSides[1].Editable);
     EXPECT_FALSE(v.FSides[2].Editable);
@@ -442,9 +421,9 @@ TEST_F(ViewerTest, ProgressWindowsHiddenAfterAFailingOrCancelledRun) {
         }
     } counter;
     ShowProgress->installEventFilter(&counter);
-    Compare(v, Lines(2000, "same "), Lines(2000, "same "));
+    AttachAndRun(v, NumberedLines(2000, "same "), NumberedLines(2000, "same "));
     EXPECT_EQ(counter.shows, 0);
-    Compare(v, Lines(2001, "same "), Lines(2001, "same "));
+    AttachAndRun(v, NumberedLines(2001, "same "), NumberedLines(2001, "same "));
     EXPECT_EQ(counter.shows, 1);
     EXPECT_EQ(v.FListBox->Count(), 2001);
     EXPECT_FALSE(ShowProgress->isVisible());
@@ -512,10 +491,10 @@ TEST_F(ViewerTest, TinySizesEmptyAndOneSidedTextsPaint) {
         v->setGeometry(QRect(QPoint(0, 0), size));
         panel.show();
         v->show();
-        Compare(*v, "", "");
+        AttachAndRun(*v, "", "");
         EXPECT_EQ(v->FListBox->Count(), 0);
         panel.grab();
-        Compare(*v, "a\r\nb\r\n", "a\r\nc\r\n");
+        AttachAndRun(*v, "a\r\nb\r\n", "a\r\nc\r\n");
         // What the main window runs after handing texts over.
         v->SyncThumbnail();
         v->UpdateModifiedStatus();
@@ -583,7 +562,7 @@ TEST_F(ViewerTest, EditMarksAndLinkAnchorsColourTheirHalf) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.mark));
-        Compare(v, "same text\r\n", "same text\r\n");
+        AttachAndRun(v, "same text\r\n", "same text\r\n");
         v.FComparison->SetLineMark(0, c.mark);
         const QImage img = v.FListBox->viewport()->grab().toImage();
         const int h = v.FListBox->ItemHeight(), mid = img.width() / 2;
