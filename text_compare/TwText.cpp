@@ -221,29 +221,29 @@ struct TKeyTables {
     }
 };
 
-// The distinct keys of one side, numbered in order of first appearance. Only
-// a key's high half is kept, in its slot above the number (number + 1; 0 for
-// a free slot): keys that share it share a class, which only lets the search
-// try a pair more, never miss one.
+// The distinct keys of one side, numbered in order of first appearance. A
+// key is taken by its high half (its tag) only: keys that share it share a
+// class, which only lets the search try a pair more, never miss one. A slot
+// holds the tag above the number (number + 1; 0 for a free slot).
 class TKeyTable {
 public:
-    uint32_t Insert(uint64_t Key) {
+    static uint32_t TagOf(uint64_t Key) { return uint32_t(Key >> 32); }
+
+    uint32_t Insert(uint32_t Tag) {
         if ((FSize + 1) * 2 > FSlots.size())
             Grow(FSlots.empty() ? 1024 : FSlots.size() * 2);
-        const uint64_t Tag = Key & TagMask;
         size_t I = Slot(Tag);
         for (; FSlots[I] != 0; I = (I + 1) & (FSlots.size() - 1))
-            if ((FSlots[I] & TagMask) == Tag)
+            if (uint32_t(FSlots[I] >> 32) == Tag)
                 return uint32_t(FSlots[I]) - 1;
-        FSlots[I] = Tag | ++FSize;
+        FSlots[I] = (uint64_t(Tag) << 32) | ++FSize;
         return uint32_t(FSize - 1);
     }
-    uint32_t Find(uint64_t Key) const {
+    uint32_t Find(uint32_t Tag) const {
         if (FSlots.empty())
             return NoClass;
-        const uint64_t Tag = Key & TagMask;
         for (size_t I = Slot(Tag); FSlots[I] != 0; I = (I + 1) & (FSlots.size() - 1))
-            if ((FSlots[I] & TagMask) == Tag)
+            if (uint32_t(FSlots[I] >> 32) == Tag)
                 return uint32_t(FSlots[I]) - 1;
         return NoClass;
     }
@@ -256,10 +256,10 @@ public:
         if (Slots > FSlots.size())
             Grow(Slots);
     }
-    void Prefetch(uint64_t Key) const {
+    void Prefetch(uint32_t Tag) const {
         if (FSlots.empty())
             return;
-        const uint64_t* P = FSlots.data() + Slot(Key & TagMask);
+        const uint64_t* P = FSlots.data() + Slot(Tag);
 #if defined(__x86_64__) || defined(__i386__)
         // The compiler drops a plain prefetch hint here as dead code.
         asm volatile("prefetcht0 %0" : : "m"(*P));
@@ -274,15 +274,14 @@ public:
     size_t SharedCount = 0;
 
 private:
-    static constexpr uint64_t TagMask = ~uint64_t(UINT32_MAX);
-    size_t Slot(uint64_t Tag) const { return size_t((Tag * 0xD6E8FEB86659FD93ull) >> 32) & (FSlots.size() - 1); }
+    size_t Slot(uint32_t Tag) const { return size_t((uint64_t(Tag) * 0xD6E8FEB86659FD93ull) >> 32) & (FSlots.size() - 1); }
     void Grow(size_t Slots) {
         std::vector<uint64_t> Old(Slots, 0);
         Old.swap(FSlots);
         for (const uint64_t S : Old) {
             if (S == 0)
                 continue;
-            size_t I = Slot(S & TagMask);
+            size_t I = Slot(uint32_t(S >> 32));
             while (FSlots[I] != 0)
                 I = (I + 1) & (FSlots.size() - 1);
             FSlots[I] = S;
@@ -643,18 +642,16 @@ void TTextComparison::PrepareIndex() {
     // A descendant may classify lines its own way; keys then say nothing.
     const bool UseKeys = OpenEnded && typeid(*this) == typeid(TTextComparison);
 
-    // Keys go straight into a table of side 1's distinct keys; a line's class
-    // is first the number of its key in that table, and is renumbered below
-    // to count only the keys that side 2 has too.
+    // Keys go into a table of side 1's distinct keys; a line's class is first
+    // the number of its key in that table, and is renumbered below to count
+    // only the keys that side 2 has too.
     const TKeyTables Tables(*Rules);
     TKeyTable Table;
     std::vector<uint32_t> SharedId;  // per table entry: dense class, or NoClass
-    std::vector<uint64_t> Keys;      // the keys of one side's lines, in order
     for (int Side = 0; Side < 2; ++Side) {
         auto X = std::make_unique<TLineIndex>();
         TLineHandles& H = Side == 0 ? *Handles1 : *Handles2;
         TStreamCache& C = Side == 0 ? *Cache1 : *Cache2;
-        Keys.clear();
         for (int I = 0;; ++I) {
             const bool Known = I < H.Count;
             const TLineHandle Handle = H.Handles(I);
@@ -663,22 +660,23 @@ void TTextComparison::PrepareIndex() {
             const char* P = C.LinePtr(Handle);
             const size_t Length = Known ? std::strlen(P) : C.LastLineLength;
             X->Length.push_back(uint32_t(Length));
+            // A line's class starts as its key's tag and is made a number below.
             if (UseKeys)
-                Keys.push_back(LineKey(*Rules, Tables, P, Length));
+                X->Class.push_back(TKeyTable::TagOf(LineKey(*Rules, Tables, P, Length)));
         }
         // The table is probed apart from the reading, a few keys ahead of
         // their turn, so that its slots are on hand when they are looked at.
         constexpr size_t Ahead = 64;
+        const size_t Lines = X->Class.size();
         if (Side == 0 && UseKeys)
-            Table.Reserve(Keys.size());
-        X->Class.resize(Keys.size());
-        for (size_t I = 0; I < Keys.size(); ++I) {
-            if (I + Ahead < Keys.size())
-                Table.Prefetch(Keys[I + Ahead]);
+            Table.Reserve(Lines);
+        for (size_t I = 0; I < Lines; ++I) {
+            if (I + Ahead < Lines)
+                Table.Prefetch(X->Class[I + Ahead]);
             if (Side == 0) {
-                X->Class[I] = Table.Insert(Keys[I]);
+                X->Class[I] = Table.Insert(X->Class[I]);
             } else {
-                const uint32_t Entry = Table.Find(Keys[I]);
+                const uint32_t Entry = Table.Find(X->Class[I]);
                 if (Entry != NoClass) {
                     if (SharedId.empty())
                         SharedId.assign(Table.Size(), NoClass);
