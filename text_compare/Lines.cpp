@@ -270,7 +270,7 @@ const char* TStreamCache::LinePtrSlow(TLineHandle Handle) {
     return Buffer.get() + (Handle - FirstBufferHandle);
 }
 
-TLineHandle TStreamCache::NextLine() {
+TLineHandle TStreamCache::NextLineSlow() {
     if (!Stream)
         return -1;
     if (Chunks.empty() || ScanPos > Chunks.back().FirstHandle + Chunks.back().Length - 1) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -45,7 +46,20 @@ public:
 
     void SetStream(QIODevice* AStream);
     // Handle of the next line of the text, -1 when there is none.
-    TLineHandle NextLine();
+    TLineHandle NextLine() {
+        // Most lines follow their predecessor in the chunk read last.
+        if (Stream && CurrentChunk >= 0 && size_t(CurrentChunk) + 1 == Chunks.size() &&
+            ScanPos >= FirstBufferHandle && ScanPos <= LastBufferHandle) {
+            const TLineHandle Handle = ScanPos;
+            LastLineLength = std::strlen(Buffer.get() + (Handle - FirstBufferHandle));
+            ScanPos += TLineHandle(LastLineLength) + 1;
+            if (ScanPos <= LastBufferHandle && UsedTerm[1] != 0 &&
+                static_cast<unsigned char>(Buffer[size_t(ScanPos - FirstBufferHandle)]) == UsedTerm[1])
+                ++ScanPos;
+            return Handle;
+        }
+        return NextLineSlow();
+    }
     // NUL-ended text of the line (nullptr for -1). Valid until this reader
     // has loaded two further chunks: use it at once.
     const char* LinePtr(TLineHandle Handle) {
@@ -71,6 +85,7 @@ public:
     size_t LastLineLength = 0;  // length of the line NextLine returned last
 
 private:
+    TLineHandle NextLineSlow();
     const char* LinePtrSlow(TLineHandle Handle);
     void ReadChunk();
     void ScanChunk(TChunkFrame& Frame, bool Reload);

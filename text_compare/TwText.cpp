@@ -13,12 +13,6 @@
 
 // ---- TLineControl ------------------------------------------------------------
 
-int TLineControl::Add(const TLineResult& Rec) {
-    ++Count;
-    Put(Count - 1, Rec);
-    return Count - 1;
-}
-
 void TLineControl::Get(int Index, TLineResult& Rec) const {
     if (Index < 0 || Index >= Count)
         throw ETextCompareError("Line out of bounds");
@@ -426,14 +420,6 @@ void TTextComparison::Clear() {
 }
 
 bool TTextComparison::IsHotLine(const char*, const char*) { return false; }
-
-const char* TTextComparison::Line1Ptr(int Line) {
-    return Line < 0 ? nullptr : Cache1->LinePtr(Handles1->Handles(Line));
-}
-
-const char* TTextComparison::Line2Ptr(int Line) {
-    return Line < 0 ? nullptr : Cache2->LinePtr(Handles2->Handles(Line));
-}
 
 TLineKind TTextComparison::CompareLines(const char* Line1, const char* Line2, int& Weight) {
     Weight = 0;

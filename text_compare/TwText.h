@@ -47,7 +47,13 @@ class TLineControl {
 public:
     static constexpr int BlockSize = 8192;
 
-    int Add(const TLineResult& Rec);
+    int Add(const TLineResult& Rec) {
+        const size_t Block = size_t(Count / BlockSize);
+        while (Blocks.size() <= Block)
+            Blocks.emplace_back(new TLineResult[BlockSize]);
+        Blocks[Block][Count % BlockSize] = Rec;
+        return Count++;
+    }
     // Index must lie in 0..Count-1, else "Line out of bounds".
     void Get(int Index, TLineResult& Rec) const;
     TLineResult Get(int Index) const;
@@ -144,8 +150,12 @@ protected:
 private:
     struct TLineIndex;  // per-line lengths and keys of one side
 
-    const char* Line1Ptr(int Line);
-    const char* Line2Ptr(int Line);
+    const char* Line1Ptr(int Line) {
+        return Line < 0 ? nullptr : Cache1->LinePtr(Handles1->Handles(Line));
+    }
+    const char* Line2Ptr(int Line) {
+        return Line < 0 ? nullptr : Cache2->LinePtr(Handles2->Handles(Line));
+    }
     bool RunPossible(int L1, int L2, int End1, int End2, int Need) const;
     TLineKind ClassifyPair(int L1, int L2, int& Weight);
     bool FindNextMatch(int& Cur1, int& Cur2, int End1, int End2, std::vector<TLineKind>& Kinds,
