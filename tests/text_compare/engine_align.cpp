@@ -248,7 +248,12 @@ TEST(EngineAlignKeys, SameResultsAndProgressAsThePlainSearch) {
     const std::vector<std::string> Vocabulary = {
         "a", "A", " a", "a ", "b", "b", "c", "{x}a", "{y}a", "a{x} ", "'a'", "'A'", "a b",
         "a  b", "a\tb", "\tb", "", "  ", "/* c */ d", "d", "-- e", "e", "!f", "f", "\"g\"",
-        "x'", "(*)h", "h", "END", "u", "v", "w"};
+        "x'", "(*)h", "h", "END", "u", "v", "w",
+        // Long enough for the keys' word-wise paths: case and outer white space
+        // variants, and a late difference.
+        "  total := sum + amount_1;", "TOTAL := SUM + AMOUNT_1;\t ", "\ttotal := sum + amount_1; ",
+        "    v_total_321 := v_sum_54321 + p_amount_7 * 10; -- step 1", "v_total_321 := v_sum_54321 + p_amount_7 * 10; -- step 2",
+        "V_TOTAL_321 := V_SUM_54321 + P_AMOUNT_7 * 10; -- STEP 1      "};
     const std::vector<std::string> RuleSets = {
         "sA0400",       "s30300;m1E",   "s50200;m3F31F/2D2D", "s80401;mC", "s80402",
         "s100300;c50003", "t2;s80300;m200E", "s80300;m1F",   "sA0300;o1", "s60300;w3/END;l1",

@@ -24,6 +24,13 @@ std::vector<std::string> ReadAll(const std::string& Text, uint32_t Options = 0) 
 
 using L = std::vector<std::string>;
 
+// CR LF split over bytes 63 and 64, a NUL at 66, CR LF over 127 and 128, a
+// Ctrl-Z at 169, more text after it.
+std::string LongSpecials() {
+    return std::string(63, 'a') + "\r\nb" + std::string(1, '\0') + std::string(60, 'c') + "\r\n" +
+           std::string(40, 'd') + "\x1A" + "tail" + std::string(100, 'e');
+}
+
 struct TReadCase {
     const char* Name;
     std::string Text;
@@ -61,7 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
         TReadCase{"CtrlZEndsText", "a\r\nb\x1A" "c\r\nd", 0, L{"a", "b"}},
         TReadCase{"CtrlZAsText", "a\r\nb\x1A" "c\r\nd", CtrlZ, L{"a", "b\x1A" "c", "d"}},
         TReadCase{"CtrlZFirst", "\x1A" "abc", 0, L{}},
-        TReadCase{"Ebcdic", "\xC1\x81\x0D\xF1\x4B\x04\x25", Ebcdic, L{"Aa", "1.\xFF\n"}}),
+        TReadCase{"Ebcdic", "\xC1\x81\x0D\xF1\x4B\x04\x25", Ebcdic, L{"Aa", "1.\xFF\n"}},
+        // Line ends, a NUL and a Ctrl-Z on and around the 64-byte steps of the scan.
+        TReadCase{"SpecialsAcrossSteps", LongSpecials(), 0,
+                  L{std::string(63, 'a'), "b\r" + std::string(60, 'c'), std::string(40, 'd')}},
+        TReadCase{"SpecialsAcrossStepsFlexible", LongSpecials(), Flex,
+                  L{std::string(63, 'a'), "b\r" + std::string(60, 'c'), std::string(40, 'd')}},
+        TReadCase{"SpecialsAcrossStepsCtrlZAsText", LongSpecials(), CtrlZ,
+                  L{std::string(63, 'a'), "b\r" + std::string(60, 'c'),
+                    std::string(40, 'd') + "\x1A" + "tail" + std::string(100, 'e')}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(EngineReader, NilStreamHasNoLines) {
