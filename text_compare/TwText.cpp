@@ -139,8 +139,12 @@ inline uint64_t TextBytes(uint64_t W) {
 
 // Both halves of the 128-bit product folded into one word.
 inline uint64_t FoldMul(uint64_t A, uint64_t B) {
+#if defined(__SIZEOF_INT128__)
     const unsigned __int128 X = static_cast<unsigned __int128>(A) * B;
     return uint64_t(X) ^ uint64_t(X >> 64);
+#else
+    return KeyMix(A ^ KeyMix(B));
+#endif
 }
 
 constexpr uint64_t KeyOdd1 = 0xA0761D6478BD642Full;
