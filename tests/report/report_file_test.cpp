@@ -97,10 +97,12 @@ TEST(ReportFile, FaultyFilesShowTheirReadErrorThenTheMissingMessage) {
         const bool Truncated = std::string(C.Label) == "truncated";
         const std::size_t Expected = C.FirstMessage.isEmpty() && !Truncated ? 1u : 2u;
         ASSERT_EQ(Ui.Messages.size(), Expected);
-        if (!C.FirstMessage.isEmpty())
+        if (!C.FirstMessage.isEmpty()) {
             EXPECT_EQ(Ui.Messages[0].Text, C.FirstMessage);
-        if (Expected == 2)
+        }
+        if (Expected == 2) {
             EXPECT_EQ(Ui.Messages[0].Icon, ui::TMsgIcon::Error);
+        }
         EXPECT_EQ(Ui.Messages.back().Text, MissingText(Path));
     }
 }

@@ -209,7 +209,7 @@ TEST(ComparisonRun, FailedQueriesShowTheirOwnText) {
             ASSERT_FALSE(Ui.Messages.empty()) << C.Break;
             EXPECT_EQ(Ui.Messages[0].Text.toStdString(), BrokenSide == 1 ? C.Side1Text : C.Side2Text) << C.Break;
             EXPECT_EQ(Ui.Messages[0].Icon, ui::TMsgIcon::Error);
-            if (BrokenSide == 1) EXPECT_EQ(int(Ui.Messages.size()), C.Side1Count) << C.Break;
+            if (BrokenSide == 1) { EXPECT_EQ(int(Ui.Messages.size()), C.Side1Count) << C.Break; }
             EXPECT_EQ(W.Main.StatusText(), "Complete");
             EXPECT_TRUE(W.Main.btnCompare->isEnabled());
             EXPECT_NE(W.Tree1().find("Indexes:5\n"), std::string::npos);

@@ -312,14 +312,14 @@ TEST_F(ViewerTest, AbsentSideFillStyles) {
         const int h = v.FListBox->ItemHeight();
         const int mid = v.FListBox->viewport()->width() / 2;
         const QRect right(mid + 2 + v.FGutterWidth, 0, 60, h);
-        if (style == 0) EXPECT_EQ(img.pixelColor(right.center()), face);
+        if (style == 0) { EXPECT_EQ(img.pixelColor(right.center()), face); }
         if (style == 1) {
             const QRect gutter(mid + 2, 0, v.FGutterWidth, h);
             EXPECT_TRUE(HasColor(img, right, hatch));
             EXPECT_TRUE(HasColor(img, gutter, hatch));  // drawn over the gutter too
             EXPECT_TRUE(HasColor(img, gutter, face));
         }
-        if (style == 2) EXPECT_EQ(img.pixelColor(right.center()), Silver);
+        if (style == 2) { EXPECT_EQ(img.pixelColor(right.center()), Silver); }
     }
 }
 

@@ -114,7 +114,7 @@ TEST(ViewerProcs, RestoreWindowPosReadsFourNumbersOrMaximize) {
         w.move(1, 2);
         RestoreWindowPos(&w, QString::fromLatin1(c.text));
         EXPECT_EQ(w.isMaximized(), c.maximized);
-        if (!c.maximized) EXPECT_EQ(QRect(w.x(), w.y(), w.width(), w.height()), c.geometry);
+        if (!c.maximized) { EXPECT_EQ(QRect(w.x(), w.y(), w.width(), w.height()), c.geometry); }
     }
 }
 
@@ -172,7 +172,7 @@ TEST(ViewerProfile, IntegersInDecimalDollarAndZeroXForms) {
     for (const Case& c : cases) {
         int v = 0;
         EXPECT_EQ(ParseProfileInteger(QString::fromLatin1(c.text), v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+        if (c.ok) { EXPECT_EQ(v, c.value) << c.text; }
     }
 }
 

@@ -77,7 +77,7 @@ TEST(ViewerScreenshot, TwoSmallTextsSideBySide) {
         const QImage shot = v.grab().toImage();
         EXPECT_FALSE(shot.isNull());
         const QString path = qEnvironmentVariable("TAVREL_VIEWER_SHOT");
-        if (!path.isEmpty()) EXPECT_TRUE(shot.save(path));
+        if (!path.isEmpty()) { EXPECT_TRUE(shot.save(path)); }
     }
     SetProfileFolderOverride(QString());
 }
