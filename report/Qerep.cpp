@@ -432,6 +432,13 @@ void TQeReport::PrintBand(tQeBand* Band) {
         PrintPageFooters();
         return;
     }
+    if (Band->FPrinting)
+        return;
+    Band->FPrinting = true;
+    struct TDone {
+        tQeBand* B;
+        ~TDone() { B->FPrinting = false; }
+    } Done{Band};
     bool More = false;
     do {
         TQeDetailLink* Link = Band->FDetailLink;

@@ -104,6 +104,9 @@ public:
     tQeRulerType Ruler = qer_cmHV;
     tClipMode ClipMode = cm_Clip;
     bool AlignTop = true;
+    // Set while the band is being printed: a group link that leads back to
+    // a band in print does not print it again.
+    bool FPrinting = false;
 };
 
 class tQeControl : public TQeVisual {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -29,6 +30,15 @@ int IntOf(const TStreamValue& V) {
     if (!V.IsInteger())
         InvalidValue();
     return static_cast<int>(V.Int);
+}
+
+// Places, sizes and font heights: a definition's values far beyond any
+// page are brought back so that sums and scalings of them cannot overflow.
+int CoordOf(const TStreamValue& V) {
+    if (!V.IsInteger())
+        InvalidValue();
+    constexpr std::int64_t Limit = 32767;
+    return static_cast<int>(std::clamp<std::int64_t>(V.Int, -Limit, Limit));
 }
 
 bool BoolOf(const TStreamValue& V) {
@@ -98,9 +108,9 @@ bool SetFont(TQeFont& F, const std::string& Sub, const TStreamValue& V) {
     if (Sub == "Name")
         F.Name = StrOf(V);
     else if (Sub == "Height")
-        F.Height = IntOf(V);
+        F.Height = CoordOf(V);
     else if (Sub == "Size")
-        F.Height = -((IntOf(V) * ScreenPixelsPerInch() + 36) / 72);
+        F.Height = -((CoordOf(V) * ScreenPixelsPerInch() + 36) / 72);
     else if (Sub == "Color")
         F.Color = ColorOf(V);
     else if (Sub == "Charset")
@@ -132,10 +142,10 @@ bool SetCommon(TQeComponent& C, const std::string& Prop, const TStreamValue& V) 
     auto* Vis = dynamic_cast<TQeVisual*>(&C);
     if (!Vis)
         return false;
-    if (Prop == "Left") Vis->Left = IntOf(V);
-    else if (Prop == "Top") Vis->Top = IntOf(V);
-    else if (Prop == "Width") Vis->Width = IntOf(V);
-    else if (Prop == "Height") Vis->Height = IntOf(V);
+    if (Prop == "Left") Vis->Left = CoordOf(V);
+    else if (Prop == "Top") Vis->Top = CoordOf(V);
+    else if (Prop == "Width") Vis->Width = CoordOf(V);
+    else if (Prop == "Height") Vis->Height = CoordOf(V);
     else if (Prop == "Color" && !dynamic_cast<TQeShape*>(&C) && !dynamic_cast<tQeImage*>(&C)) Vis->Color = ColorOf(V);
     else if (Prop == "ParentFont" && !dynamic_cast<TQeShape*>(&C) && !dynamic_cast<tQeImage*>(&C)) Vis->ParentFont = BoolOf(V);
     else if (Prop == "Enabled") Vis->Enabled = BoolOf(V);
@@ -166,7 +176,7 @@ bool SetLabel(TQeLabel& L, const std::string& Prop, const TStreamValue& V) {
 
 bool SetPen(TQePen& P, const std::string& Sub, const TStreamValue& V) {
     if (Sub == "Color") P.Color = ColorOf(V);
-    else if (Sub == "Width") P.Width = IntOf(V);
+    else if (Sub == "Width") P.Width = CoordOf(V);
     else if (Sub == "Style") {
         static const Qt::PenStyle Styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
                                               Qt::DashDotDotLine, Qt::NoPen, Qt::SolidLine};
@@ -233,9 +243,9 @@ public:
         F.Name = QString::fromStdString(Obj.Name);
         for (const auto& P : Obj.Properties) {
             if (P.Name == "ClientWidth")
-                F.ClientWidth = IntOf(P.Value);
+                F.ClientWidth = CoordOf(P.Value);
             else if (P.Name == "Width" && F.ClientWidth == 0)
-                F.ClientWidth = IntOf(P.Value);
+                F.ClientWidth = CoordOf(P.Value);
             else if (P.Name.rfind("Font.", 0) == 0)
                 SetFont(F.Font, P.Name.substr(5), P.Value);
             // The form's own window settings have no bearing on a report.

@@ -101,12 +101,14 @@ void tQeImage::PrintOut(const TRect& R, const QString& /*Text*/) {
     }
     const int DX = Center ? (Width - Picture.width()) / 2 : 0;
     const int DY = Center ? (Height - Picture.height()) / 2 : 0;
-    // What the picture leaves uncovered stays white.
-    QImage Tmp(std::max(1, Width), std::max(1, Height), QImage::Format_RGB32);
-    Tmp.fill(Qt::white);
-    {
-        QPainter P(&Tmp);
-        P.drawImage(DX, DY, Picture);
-    }
-    C.drawImage(R.ToQRect(), Tmp);
+    // The control's box, with the picture at its place in it, is stretched
+    // over R; what the picture leaves uncovered stays white. Drawn straight
+    // onto the page: a buffer of the control's size could be any size.
+    const double SX = double(R.Width()) / std::max(1, Width);
+    const double SY = double(R.Height()) / std::max(1, Height);
+    C.save();
+    C.setClipRect(R.ToQRect(), Qt::IntersectClip);
+    C.fillRect(R.ToQRect(), Qt::white);
+    C.drawImage(QRectF(R.Left + DX * SX, R.Top + DY * SY, Picture.width() * SX, Picture.height() * SY), Picture);
+    C.restore();
 }

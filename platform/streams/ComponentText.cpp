@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace cstream {
@@ -97,10 +98,19 @@ private:
         if (!std::isdigit(static_cast<unsigned char>(Peek()))) Fail("number expected");
         std::int64_t V = 0;
         while (std::isdigit(static_cast<unsigned char>(Peek()))) {
-            V = V * 10 + (S[P] - '0');
+            const int D = S[P] - '0';
+            if (V > (INT64_MAX - D) / 10) Fail("number out of range");
+            V = V * 10 + D;
             ++P;
         }
         return Neg ? -V : V;
+    }
+
+    // Positions in brackets are 32-bit in the stream.
+    std::int32_t Index() {
+        const std::int64_t V = Integer();
+        if (V < INT32_MIN || V > INT32_MAX) Fail("index out of range");
+        return static_cast<std::int32_t>(V);
     }
 
     TComponentObject Object(int Depth) {
@@ -126,7 +136,7 @@ private:
         if (Peek() == '[') {
             ++P;
             Obj.Flags |= ffChildPos;
-            Obj.ChildPos = static_cast<std::int32_t>(Integer());
+            Obj.ChildPos = Index();
             Expect(']');
         }
         for (;;) {
@@ -317,7 +327,7 @@ private:
                 if (Peek() == '[') {
                     ++P;
                     Item.HasIndex = true;
-                    Item.Index = static_cast<std::int32_t>(Integer());
+                    Item.Index = Index();
                     Expect(']');
                 }
                 for (;;) {
