@@ -42,6 +42,11 @@ TScrollCanvas::TScrollCanvas(QWidget* parent) : QAbstractScrollArea(parent) {
     SetScreenCursor(crScrollOn, LoadCursorResource("scrollon"));
 }
 
+TScrollCanvas::~TScrollCanvas() {
+    // The drag cursor is the application's: it must not outlive the drag.
+    if (FDragging) QApplication::restoreOverrideCursor();
+}
+
 void TScrollCanvas::Loaded() {
     if (DragView) viewport()->setCursor(ScreenCursor(crScrollOff));
 }
@@ -86,8 +91,9 @@ void TScrollCanvas::MouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, 
     if (DragView && button == Qt::LeftButton && buttons == Qt::LeftButton && keys == Qt::NoModifier && !dbl) {
         FLastX = x;
         FLastY = y;
+        // A drag whose release went elsewhere holds the cursor already.
+        if (!FDragging) QApplication::setOverrideCursor(ScreenCursor(crScrollOn));
         FDragging = true;
-        QApplication::setOverrideCursor(ScreenCursor(crScrollOn));
     }
     if (OnMouseDown) OnMouseDown(button, shift, x, y, dbl);
 }

@@ -20,6 +20,7 @@ class TScrollCanvas : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit TScrollCanvas(QWidget* parent = nullptr);  // Create
+    ~TScrollCanvas() override;
 
     // Applies DragView once the control's properties are all set: the
     // control's cursor shows that it can be dragged.

@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <memory>
+
 namespace {
 
 using ViewerLineDetailsTest = ViewerFixture;
@@ -219,4 +221,25 @@ TEST(ScrollCanvasTest, InstallsDragCursorsAndDragsTheView) {
     // A press with Shift held does not drag.
     send(QEvent::MouseButtonPress, 50, Qt::LeftButton, Qt::ShiftModifier);
     EXPECT_FALSE(c.FDragging);
+
+    // A press whose release never came, then a new drag: one release ends
+    // it and gives the cursor back.
+    send(QEvent::MouseButtonPress, 50, Qt::LeftButton);
+    send(QEvent::MouseButtonPress, 50, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 50, Qt::NoButton);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(ScrollCanvasTest, ACanvasFreedDuringADragGivesTheCursorBack) {
+    auto c = std::make_unique<TScrollCanvas>();
+    c->resize(100, 60);
+    c->DragView = true;
+    c->show();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 10), QPointF(), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(c->viewport(), &press);
+    ASSERT_TRUE(c->FDragging);
+    c.reset();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
