@@ -33,6 +33,8 @@ QToolButton* SpeedButton(QWidget* Parent, QStyle::StandardPixmap Glyph, const QS
 
 TfrmPreview::TfrmPreview(QWidget* Parent) : QWidget(Parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The program ends when its main window closes, open previews or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Preview"));
     resize(505, 434);
 

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -302,6 +303,28 @@ TEST_F(PreviewTest, ClosingIsRefusedWhilePrinting) {
     EXPECT_TRUE(Preview->isVisible());
     Preview->Previewer->FPrinting = false;
     Preview->btnClose->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Preview.isNull());
+}
+
+TEST_F(PreviewTest, AnOpenPreviewDoesNotKeepTheProgramRunning) {
+    Open(3, 3);
+    QWidget Main;
+    Main.show();
+    bool LastClosed = false;
+    const auto Connection =
+        QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { LastClosed = true; });
+    // The program's loop sees the main window close, then ends in any case.
+    bool EndedWithMain = false;
+    QTimer::singleShot(0, &Main, [&] {
+        Main.close();
+        EndedWithMain = LastClosed;
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    });
+    QApplication::exec();
+    QObject::disconnect(Connection);
+    EXPECT_TRUE(EndedWithMain);
+    // Quitting closed the preview, which freed itself.
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Preview.isNull());
 }
