@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 namespace {
 
 class HostileTest : public ::testing::Test {
@@ -51,6 +53,29 @@ TEST_F(HostileTest, DetailBandThatIsItsOwnGroupHeaderPrintsOnce) {
     R->BuildPages(Pages);
     EXPECT_GE(Pages.Count(), 2);
     EXPECT_LE(Pages.Count(), 4);
+}
+
+long PeakKilobytes() {
+    rusage U{};
+    getrusage(RUSAGE_SELF, &U);
+    return U.ru_maxrss;
+}
+
+TEST_F(HostileTest, UnstretchedPictureOfAHugeControlTakesNoBufferOfItsSize) {
+    auto Form = FormFromText(ReportForm(Band(
+        "D", "qer_Detail", 0, 200,
+        "object I: tQeImage\n Left = 0\n Top = 0\n Width = 20000\n Height = 20000\n Autosize = False\n"
+        " Stretch = False\nend\n")));
+    auto* I = dynamic_cast<tQeImage*>(Form->FindComponent(QStringLiteral("I")));
+    ASSERT_NE(I, nullptr);
+    QImage Black(20, 20, QImage::Format_RGB32);
+    Black.fill(Qt::black);
+    I->SetPicture(Black);
+    const long Before = PeakKilobytes();
+    FindReport(*Form)->BuildPages(Pages);
+    EXPECT_EQ(Pages.Count(), 1);
+    // A buffer of the control's size would be 1.6 GB.
+    EXPECT_LT(PeakKilobytes() - Before, 400L * 1024);
 }
 
 }  // namespace
