@@ -23,14 +23,8 @@
 namespace {
 
 // Every viewer of these tests reads and writes QUENBY.INI in a folder of its own.
-class ViewerTest : public ::testing::Test {
+class ViewerTest : public ViewerFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(FDir.isValid());
-        SetProfileFolderOverride(FDir.path());
-    }
-    void TearDown() override { SetProfileFolderOverride(QString()); }
-
     void WriteIni(const QByteArray& text) {
         QFile f(FDir.filePath(QStringLiteral("QUENBY.INI")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -40,8 +34,6 @@ protected:
         QFile f(FDir.filePath(QStringLiteral("QUENBY.INI")));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-
-    QTemporaryDir FDir;
 };
 
 

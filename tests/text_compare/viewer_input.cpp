@@ -15,13 +15,6 @@ namespace {
 
 using ViewerInputTest = ViewerFixture;
 
-constexpr TLineKind M = lkMatch, D = lkDifferent, L = lkOnly1, R = lkOnly2;
-
-void Show(TViewerForm& v) {
-    v.resize(640, 300);
-    v.show();
-}
-
 void Key(TViewerForm& v, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString()) {
     QKeyEvent e(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(v.FListBox, &e);

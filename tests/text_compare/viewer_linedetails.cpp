@@ -17,11 +17,6 @@ namespace {
 
 using ViewerLineDetailsTest = ViewerFixture;
 
-void Show(TViewerForm& v) {
-    v.resize(640, 300);
-    v.show();
-}
-
 std::string Joined(const TSegments& s) { return s.Seg[0] + s.Seg[1] + s.Seg[2] + s.Seg[3] + s.Seg[4]; }
 
 // Pixels of the view's rows y0 .. y1 - 1 that pass a colour test.

@@ -17,13 +17,6 @@ namespace {
 
 using ViewerNavTest = ViewerFixture;
 
-constexpr TLineKind M = lkMatch, D = lkDifferent, L = lkOnly1, R = lkOnly2;
-
-void Show(TViewerForm& v) {
-    v.resize(640, 300);
-    v.show();
-}
-
 }  // namespace
 
 TEST_F(ViewerNavTest, GoToItemKeepsThreeRowsOfContext) {

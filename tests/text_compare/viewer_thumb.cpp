@@ -16,11 +16,6 @@ namespace {
 
 using ViewerThumbTest = ViewerFixture;
 
-void Show(TViewerForm& v) {
-    v.resize(640, 300);
-    v.show();
-}
-
 }  // namespace
 
 TEST(LongScrollTest, RangeAndPositionStayInBounds) {

@@ -22,6 +22,15 @@ protected:
     QTemporaryDir FDir;
 };
 
+// The line kinds by one letter, for tables of rows.
+constexpr TLineKind M = lkMatch, D = lkDifferent, L = lkOnly1, R = lkOnly2;
+
+// A shown viewer of a size every row test fits in.
+inline void Show(TViewerForm& v) {
+    v.resize(640, 300);
+    v.show();
+}
+
 inline QByteArray NumberedLines(int count, const char* prefix) {
     QByteArray text;
     for (int i = 0; i < count; ++i) text += QByteArray(prefix) + QByteArray::number(i) + "\r\n";
