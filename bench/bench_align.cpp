@@ -4,7 +4,7 @@
 // lines, chunk reads, the peak heap growth from the engine's creation on,
 // diff's processor time on the same files (best of five) and the ratio of
 // the two times.
-#include "TwText.h"
+#include "TextComparison.h"
 
 #include <QFile>
 #include <QTemporaryDir>

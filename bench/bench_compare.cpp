@@ -5,8 +5,9 @@
 // Usage: bench_compare [TABLES] (default 2000; units = TABLES, triggers = TABLES / 2)
 #include "EmbeddedBuilder.h"
 #include "OracleAccess.h"
-#include "uMain.h"
+#include "MainWindow.h"
 #include "ui/UiServices.h"
+#include "widgets/ScriptedUi.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "TreeReport.h"
 
-#include "Qerep.h"
-#include "qeprev.h"
+#include "ReportComponents.h"
+#include "PreviewControl.h"
 #include "ui/UiServices.h"
-#include "upreview.h"
+#include "PreviewWindow.h"
 
 #include <QApplication>
 #include <QTreeWidget>

@@ -1,7 +1,7 @@
 #include "LogOnDialog.h"
 
 #include "OracleAccess.h"
-#include "ui/Fonts.h"
+#include "widgets/Fonts.h"
 #include "ui/UiServices.h"
 
 #include <QComboBox>

@@ -1,9 +1,10 @@
 // Entry point: the main window, the viewer form and the about box, created in
 // that order and alive until the main window closes.
-#include "About.h"
+#include "AboutBox.h"
 #include "OracleAccess.h"
-#include "Viewer.h"
-#include "uMain.h"
+#include "ViewerForm.h"
+#include "MainWindow.h"
+#include "widgets/DesktopServices.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     QApplication App(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrel"));
     ora::ParseClientParameters(argc, argv);
+    ui::InstallDesktopServices();
 
     // The main window is created while the viewer form does not exist yet:
     // its viewer panel starts out hosting nothing.

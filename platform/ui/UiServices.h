@@ -1,18 +1,16 @@
 // User-interface services that tests must be able to replace: message boxes,
-// modal dialogs and the shell's link opener, plus the one application-wide
-// busy state that holds off commands while long work drains the event queue.
+// modal dialogs and the shell's link opener. The seam itself needs no
+// widgets, so that the alignment engine can raise its warning box through it
+// while building on Qt Core alone.
 //
 // Production code never calls QMessageBox / QDialog::exec / QDesktopServices
 // directly; it goes through ui::Services() so that a headless test can read
 // the exact texts and script the dialogs.
 #pragma once
 
-#include <QObject>
 #include <QString>
 
 #include <exception>
-#include <functional>
-#include <vector>
 
 class QDialog;
 class QWidget;
@@ -53,10 +51,17 @@ public:
     virtual bool OpenUrl(const QString& Url) = 0;
 };
 
-// The services in force: Qt's own unless a test installed others.
+// The services in force: the ones installed with SetServices (a test's), else
+// the program's defaults (the desktop's, see widgets/DesktopServices.h), else
+// a headless fallback that writes message texts to standard error and
+// answers every box and dialog with "closed".
 IUiServices& Services();
-// Installs S (not owned); nullptr restores Qt's own.
+// Installs S (not owned); nullptr falls back to the defaults.
 void SetServices(IUiServices* S);
+// The services installed with SetServices, or nullptr.
+IUiServices* InstalledServices();
+// The program's own services (not owned), used while none is installed.
+void SetDefaultServices(IUiServices* S);
 
 // Shorthands through Services().
 TMsgResult ShowMessage(QWidget* Parent, const QString& Text, TMsgIcon Icon,
@@ -81,69 +86,5 @@ void Guarded(QWidget* Parent, F&& Body) {
         ShowUnknownException(Parent);
     }
 }
-
-// ---- a scripted stand-in for tests ------------------------------------------
-
-// Records every message box and link, answers message boxes with Answer (or
-// the first button offered when Answer is None) and runs OnDialog for every
-// modal dialog (rejecting it when OnDialog is empty). Installs itself on
-// construction and restores the previous services on destruction.
-class TScriptedUi : public IUiServices {
-public:
-    TScriptedUi();
-    ~TScriptedUi() override;
-    TScriptedUi(const TScriptedUi&) = delete;
-    TScriptedUi& operator=(const TScriptedUi&) = delete;
-
-    TMsgResult MessageBox(QWidget* Parent, const TMessage& Msg) override;
-    int ExecDialog(QDialog& Dialog) override;
-    bool OpenUrl(const QString& Url) override;
-
-    std::vector<TMessage> Messages;
-    std::vector<QString> Urls;
-    std::vector<QString> DialogTitles;  // window titles of the dialogs run
-    TMsgResult Answer = TMsgResult::None;
-    std::function<int(QDialog&)> OnDialog;
-    bool UrlResult = true;
-
-private:
-    IUiServices* FPrevious;
-};
-
-// ---- the application-wide busy state ---------------------------------------
-
-// While any long piece of work runs (a comparison, a tree filter, expand and
-// collapse, a selection hand-off, an alignment, a display build, a manual
-// link) the application is busy: such work lets the event queue drain, and
-// every command that would change trees, sessions, streams or the engine must
-// then be ignored (check ui::IsBusy() first). Nested work is counted.
-class TBusyState : public QObject {
-    Q_OBJECT
-public:
-    static TBusyState& Instance();
-    bool IsBusy() const { return FDepth > 0; }
-    void Enter();
-    void Leave();
-
-signals:
-    // Emitted when the state flips (first Enter, last Leave). A window whose
-    // close was held off while busy closes on BusyChanged(false).
-    void BusyChanged(bool Busy);
-
-private:
-    TBusyState() = default;
-    int FDepth = 0;
-};
-
-inline bool IsBusy() { return TBusyState::Instance().IsBusy(); }
-
-// Enters the busy state for its lifetime, however the work ends.
-class TBusyGuard {
-public:
-    TBusyGuard() { TBusyState::Instance().Enter(); }
-    ~TBusyGuard() { TBusyState::Instance().Leave(); }
-    TBusyGuard(const TBusyGuard&) = delete;
-    TBusyGuard& operator=(const TBusyGuard&) = delete;
-};
 
 }  // namespace ui

@@ -1,5 +1,5 @@
 // Data fields, system fields and detail links: the row walk and the group test.
-#include "Qerep.h"
+#include "ReportComponents.h"
 #include "report_util.h"
 
 #include <gtest/gtest.h>

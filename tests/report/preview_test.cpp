@@ -1,11 +1,13 @@
 // The differences report of two trees: row pairing, the preview window with
 // paging and zoom, and printing to PDF.
-#include "Qerep.h"
+#include "ReportComponents.h"
 #include "TreeReport.h"
-#include "qeprev.h"
+#include "PreviewControl.h"
 #include "ui/UiServices.h"
-#include "uMain.h"
-#include "upreview.h"
+#include "ui/BusyState.h"
+#include "widgets/ScriptedUi.h"
+#include "MainWindow.h"
+#include "PreviewWindow.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,9 +1,10 @@
 // Report definition files: the generated DIFFRPT.RPT, faulty files, the
 // text form parser, report lookup and field values.
-#include "Qerep.h"
+#include "ReportComponents.h"
 #include "TreeReport.h"
 #include "report_util.h"
 #include "ui/UiServices.h"
+#include "widgets/ScriptedUi.h"
 
 #include <QFile>
 #include <QTemporaryDir>

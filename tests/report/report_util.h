@@ -2,7 +2,7 @@
 // printings.
 #pragma once
 
-#include "Qerep.h"
+#include "ReportComponents.h"
 #include "streams/ComponentStream.h"
 #include "streams/ComponentText.h"
 

@@ -1,10 +1,12 @@
 // The comparison run on the demo schemas and on small fixtures: kind order,
 // icons of every comparer, pair records, and the failure paths.
-#include "CompareText.h"
+#include "ComparedText.h"
 #include "EmbeddedBuilder.h"
-#include "SchemaCompare.h"
-#include "uMain.h"
+#include "ResultTrees.h"
+#include "MainWindow.h"
 #include "ui/UiServices.h"
+#include "ui/BusyState.h"
+#include "widgets/ScriptedUi.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,10 +1,12 @@
 // Selection sync between the trees and the hand-off of a differing pair to
 // the docked viewer.
-#include "SchemaCompare.h"
-#include "Viewer.h"
-#include "uMain.h"
-#include "ui/FormPanel.h"
+#include "ResultTrees.h"
+#include "TreeSync.h"
+#include "ViewerForm.h"
+#include "MainWindow.h"
+#include "widgets/FormPanel.h"
 #include "ui/UiServices.h"
+#include "widgets/ScriptedUi.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

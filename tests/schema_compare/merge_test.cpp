@@ -1,6 +1,6 @@
 // The name-ordered merge every comparer uses.
-#include "Merge.h"
-#include "SchemaCompare.h"
+#include "NameOrderedMerge.h"
+#include "ResultTrees.h"
 
 #include <QTreeWidget>
 

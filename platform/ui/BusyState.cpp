@@ -1,0 +1,22 @@
+#include "ui/BusyState.h"
+
+namespace ui {
+
+TBusyState& TBusyState::Instance() {
+    static TBusyState* State = new TBusyState;  // lives as long as the program
+    return *State;
+}
+
+void TBusyState::Enter() {
+    if (FDepth++ == 0)
+        emit BusyChanged(true);
+}
+
+void TBusyState::Leave() {
+    if (FDepth == 0)
+        return;
+    if (--FDepth == 0)
+        emit BusyChanged(false);
+}
+
+}  // namespace ui

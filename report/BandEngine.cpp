@@ -1,0 +1,202 @@
+// The band engine: walks the report's bands page by page, printing headers,
+// details with their group links and footers into one page recording each.
+#include "ReportComponents.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+void TQeReport::BuildPages(tPages& Pages) {
+    TQePrinter& P = QePrinter();
+    P.SetPreview(true);
+    P.SetPaperSize(Papersize);
+    P.SetOrientation(Orientation);
+    P.SetPages(&Pages);
+    P.BeginDoc();
+    struct TEnd {
+        TQePrinter& P;
+        // The document ends however the rendering ends, and the caller's
+        // list is never drawn into again.
+        ~TEnd() {
+            P.EndDoc();
+            P.SetPages(nullptr);
+        }
+    } End{P};
+    ResetFields();
+    Generate();
+}
+
+void TQeReport::Generate() {
+    tBandList Sorted;
+    if (Owner())
+        for (const auto& C : Owner()->Components())
+            if (auto* B = dynamic_cast<tQeBand*>(C.get()))
+                Sorted.AddSorted(B);
+    for (auto* L : {&FTitleBands, &FPageHeaderBands, &FDetailHeaderBands, &FDetailBands, &FDetailFooterBands,
+                    &FPageFooterBands, &FReportFooterBands})
+        L->clear();
+    int G = 0;
+    const tQeBand* Previous = nullptr;
+    const auto& Bands = Sorted.Items();
+    for (std::size_t I = 0; I < Bands.size(); ++I) {
+        tQeBand* B = Bands[I];
+        const int Position = static_cast<int>(I);
+        switch (B->BandType) {
+        case qer_Title: FTitleBands.push_back(B); break;
+        case qer_PageHeader: FPageHeaderBands.push_back(B); break;
+        case qer_PageFooter: FPageFooterBands.push_back(B); break;
+        case qer_ReportFooter: FReportFooterBands.push_back(B); break;
+        case qer_DetailHeader:
+            B->Tag = Position + 1;
+            G = Position + 1;
+            FDetailHeaderBands.push_back(B);
+            break;
+        case qer_Detail:
+            if (!(Previous && Previous->BandType == qer_DetailHeader))
+                G = Position + 1;
+            B->Tag = G;
+            FDetailBands.push_back(B);
+            break;
+        case qer_DetailFooter:
+            if (Previous && Previous->BandType == qer_Detail)
+                B->Tag = G;
+            FDetailFooterBands.push_back(B);
+            break;
+        case qer_NewPage: FDetailBands.push_back(B); break;
+        case qer_GroupHeader:
+        case qer_GroupFooter: break;
+        }
+        Previous = B;
+    }
+    FPageBottom = QePrinter().GetPageHeight();
+    for (tQeBand* B : FPageFooterBands)
+        FPageBottom -= ScaleY(B->Height);
+    FCurY = 99999;
+    FFirstPage = true;
+    for (tQeBand* B : FTitleBands)
+        PrintBand(B);
+    for (tQeBand* B : FDetailBands) {
+        PrintDetailHeaders(B->Tag);
+        PrintBand(B);
+        PrintDetailFooters(B->Tag);
+    }
+    for (tQeBand* B : FReportFooterBands)
+        PrintBand(B);
+    PrintPageFooters();
+}
+
+void TQeReport::PrintBand(tQeBand* Band) {
+    if (Band->BandType == qer_NewPage) {
+        PrintPageFooters();
+        return;
+    }
+    if (Band->FPrinting)
+        return;
+    Band->FPrinting = true;
+    struct TDone {
+        tQeBand* B;
+        ~TDone() { B->FPrinting = false; }
+    } Done{Band};
+    bool More = false;
+    do {
+        TQeDetailLink* Link = Band->FDetailLink;
+        if (FCurY + ScaleY(Band->Height) > FPageBottom) {
+            PrintPageFooters();
+            StartPage();
+            if (Band->BandType == qer_Detail) {
+                PrintDetailHeaders(Band->Tag);
+                if (Link) {
+                    Link->GroupChanged(false);
+                    if (Link->GroupHeader)
+                        PrintBand(Link->GroupHeader);
+                }
+            }
+        }
+        if (Link && Link->GroupChanged(false) && Link->GroupHeader)
+            PrintBand(Link->GroupHeader);
+        DrawBand(Band);
+        if (Link && Link->GroupChanged(true) && Link->GroupFooter)
+            PrintBand(Link->GroupFooter);
+        More = Band->BandType == qer_Detail && BandHasMore(Band);
+    } while (More);
+}
+
+void TQeReport::PrintPageFooters() {
+    FCurY = FPageBottom;
+    for (tQeBand* B : FPageFooterBands)
+        DrawBand(B);
+}
+
+void TQeReport::StartPage() {
+    if (!FFirstPage)
+        QePrinter().NewPage();
+    FFirstPage = false;
+    FCurY = 0;
+    for (tQeBand* B : FPageHeaderBands)
+        DrawBand(B);
+}
+
+void TQeReport::PrintDetailHeaders(int Tag) {
+    if (Tag == 0)
+        return;
+    for (tQeBand* B : FDetailHeaderBands)
+        if (B->Tag == Tag)
+            PrintBand(B);
+}
+
+void TQeReport::PrintDetailFooters(int Tag) {
+    if (Tag == 0)
+        return;
+    for (tQeBand* B : FDetailFooterBands)
+        if (B->Tag == Tag)
+            PrintBand(B);
+}
+
+bool TQeReport::BandHasMore(tQeBand* Band) {
+    bool Any = false;
+    for (TQeVisual* C : Band->Children())
+        if (auto* Ctl = dynamic_cast<tQeControl*>(C))
+            Any = Ctl->HasMore() || Any;
+    return Any;
+}
+
+void TQeReport::DrawBand(tQeBand* Band) {
+    TRect R{ScaleX(Band->Left) + LeftMarginPx(), FCurY, ScaleX(Band->Width) - RightMarginPx(),
+            FCurY + ScaleY(Band->Height) - 1};
+    if (Band->AltColor) {
+        if (Band->FAltToggle)
+            QePrinter().GetCanvas()->fillRect(R.ToQRect(), Band->Color);
+        Band->FAltToggle = !Band->FAltToggle;
+    }
+    for (TQeVisual* C : Band->Children()) {
+        auto* Ctl = dynamic_cast<tQeControl*>(C);
+        if (!Ctl)
+            continue;
+        TRect CR{ScaleX(C->Left), ScaleY(C->Top), ScaleX(C->Left + C->Width), ScaleY(C->Top + C->Height)};
+        if (auto* L = dynamic_cast<TQeLabel*>(C))
+            L->AdjustPrintRect(CR);
+        CR.Left += R.Left;
+        CR.Right += R.Left;
+        CR.Top += R.Top;
+        CR.Bottom += R.Top;
+        switch (Band->ClipMode) {
+        case cm_Clip: {
+            const TRect X{std::max(R.Left, CR.Left), std::max(R.Top, CR.Top), std::min(R.Right, CR.Right),
+                          std::min(R.Bottom, CR.Bottom)};
+            if (!X.IsEmpty())
+                Ctl->Print(X);
+            break;
+        }
+        case cm_Expand: {
+            const TRect U{std::min(R.Left, CR.Left), std::min(R.Top, CR.Top), std::max(R.Right, CR.Right),
+                          std::max(R.Bottom, CR.Bottom)};
+            if (!U.IsEmpty())
+                R = U;
+            Ctl->Print(CR);
+            break;
+        }
+        case cm_Overwrite: Ctl->Print(CR); break;
+        }
+    }
+    FCurY = R.Bottom + 1;
+}

@@ -1,0 +1,201 @@
+#include "PageTarget.h"
+
+#include <QCoreApplication>
+#include <QPageLayout>
+#include <QPrinter>
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+int GScreenPpi = 0;
+std::unique_ptr<TQePrinter> GPrinter;
+}  // namespace
+
+int RoundEven(double V) {
+    // nearbyint follows the current rounding mode, which is to-nearest-even
+    // unless someone changed it.
+    const int Saved = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double R = std::nearbyint(V);
+    std::fesetround(Saved);
+    // Geometry from a definition file is outside input: keep it in range.
+    constexpr double Limit = 1 << 30;
+    return static_cast<int>(std::clamp(R, -Limit, Limit));
+}
+
+TPaperMM PaperMM(tPapersize Size) {
+    switch (Size) {
+    case qer_A5: return {148, 210};
+    case qer_Legal: return {215, 355};
+    case qer_Letter: return {215, 279};
+    case qer_A4:
+    default: return {210, 297};
+    }
+}
+
+int ScreenPixelsPerInch() { return GScreenPpi > 0 ? GScreenPpi : 96; }
+void SetScreenPixelsPerInch(int Ppi) { GScreenPpi = Ppi; }
+
+// ---- TDrawMetaFile ------------------------------------------------------------
+
+TDrawMetaFile::TDrawMetaFile(int Width, int Height) : FWidth(Width), FHeight(Height) {
+    FPicture.setBoundingRect(QRect(0, 0, Width, Height));
+    Open();
+}
+
+TDrawMetaFile::~TDrawMetaFile() { Close(); }
+
+void TDrawMetaFile::SetActive(bool Value) {
+    if (Value == FActive)
+        return;
+    FActive = Value;
+    if (Value) {
+        FCanvas = std::make_unique<QPainter>(&FPicture);
+        FCanvas->setClipRect(QRect(0, 0, FWidth, FHeight));
+        FCanvas->setClipping(false);
+    } else {
+        FCanvas->end();
+        FCanvas.reset();
+        // The recording's own bounds follow what was drawn; the page keeps
+        // its paper size so that every page stretches alike.
+        FPicture.setBoundingRect(QRect(0, 0, FWidth, FHeight));
+    }
+}
+
+void TDrawMetaFile::StretchDraw(QPainter& P, const QRectF& Target) const {
+    if (FActive || FWidth <= 0 || FHeight <= 0)
+        return;
+    P.save();
+    P.translate(Target.topLeft());
+    // Replaying a picture already scales it from its recording resolution to
+    // the device's; the stretch takes that share out.
+    double DevX = 1, DevY = 1;
+    if (const QPaintDevice* D = P.device()) {
+        DevX = double(D->logicalDpiX()) / FPicture.logicalDpiX();
+        DevY = double(D->logicalDpiY()) / FPicture.logicalDpiY();
+    }
+    P.scale(Target.width() / FWidth / DevX, Target.height() / FHeight / DevY);
+    P.setClipRect(QRect(0, 0, FWidth, FHeight), Qt::IntersectClip);
+    P.drawPicture(0, 0, FPicture);
+    P.restore();
+}
+
+// ---- TQePrinter ------------------------------------------------------------------
+
+TQePrinter::TQePrinter() { UpdatePageMetrics(); }
+
+TQePrinter::~TQePrinter() {
+    if (FDirectCanvas && FDirectCanvas->isActive())
+        FDirectCanvas->end();
+}
+
+QPrinter& TQePrinter::Printer() {
+    if (FPrinter)
+        return *FPrinter;
+    if (!FOwnPrinter)
+        FOwnPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *FOwnPrinter;
+}
+
+void TQePrinter::UpdatePageMetrics() {
+    if (!FPreview) {
+        // The printer's own resolution and physical page; drawing starts at
+        // its printable area, whose place on the paper is the offset.
+        QPrinter& P = Printer();
+        FPixelsPerInchX = P.logicalDpiX();
+        FPixelsPerInchY = P.logicalDpiY();
+        const QRectF Paper = P.paperRect(QPrinter::DevicePixel);
+        const QRectF Printable = P.pageRect(QPrinter::DevicePixel);
+        FPageWidth = RoundEven(Paper.width());
+        FPageHeight = RoundEven(Paper.height());
+        FOffsetX = RoundEven(Printable.left() - Paper.left());
+        FOffsetY = RoundEven(Printable.top() - Paper.top());
+        return;
+    }
+    // Recording: the page is the paper at screen resolution, with no
+    // printing offset.
+    FPixelsPerInchX = FPixelsPerInchY = ScreenPixelsPerInch();
+    const TPaperMM Paper = PaperMM(FPaperSize);
+    const int W = FOrientation == poPortrait ? Paper.Width : Paper.Height;
+    const int H = FOrientation == poPortrait ? Paper.Height : Paper.Width;
+    FPageWidth = RoundEven(double(W * FPixelsPerInchX) / 25.4);
+    FPageHeight = RoundEven(double(H * FPixelsPerInchY) / 25.4);
+    FOffsetX = FOffsetY = 0;
+}
+
+void TQePrinter::SetOrientation(TPrinterOrientation Value) {
+    FOrientation = Value;
+    if (!FPreview)
+        Printer().setPageOrientation(Value == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    UpdatePageMetrics();
+}
+
+void TQePrinter::BeginDoc() {
+    if (!FPreview) {
+        FDirectCanvas = std::make_unique<QPainter>();
+        if (!FDirectCanvas->begin(&Printer())) {
+            FDirectCanvas.reset();
+            throw std::runtime_error("Printing failed: the printer could not be started.");
+        }
+        FDirectPageNo = 1;
+        return;
+    }
+    FPage = nullptr;
+    FPages->ClearPages();
+}
+
+void TQePrinter::NewPage() {
+    if (!FPreview) {
+        if (FDirectCanvas && FDirectCanvas->isActive() && Printer().newPage())
+            ++FDirectPageNo;
+        return;
+    }
+    if (FPage)
+        FPage->Close();
+    auto Page = std::make_unique<TDrawMetaFile>(FPageWidth, FPageHeight);
+    FPage = Page.get();
+    FPages->Add(std::move(Page));
+}
+
+void TQePrinter::EndDoc() {
+    if (!FPreview) {
+        if (FDirectCanvas && FDirectCanvas->isActive())
+            FDirectCanvas->end();
+        FDirectCanvas.reset();
+        return;
+    }
+    if (FPage)
+        FPage->Close();
+    FPage = nullptr;
+}
+
+QPainter* TQePrinter::GetCanvas() {
+    if (!FPreview) {
+        if (!FDirectCanvas || !FDirectCanvas->isActive())
+            throw std::runtime_error("QePrinter could not assign the Canvas");
+        return FDirectCanvas.get();
+    }
+    if (!FPage || !FPage->Active())
+        NewPage();
+    if (!FPage || !FPage->Canvas())
+        throw std::runtime_error("QePrinter could not assign the Canvas");
+    return FPage->Canvas();
+}
+
+TQePrinter& QePrinter() {
+    if (!GPrinter) {
+        GPrinter = std::make_unique<TQePrinter>();
+        // The program's end frees the page target once.
+        static const bool Registered = [] {
+            qAddPostRoutine(FreeQePrinter);
+            return true;
+        }();
+        (void)Registered;
+    }
+    return *GPrinter;
+}
+
+void FreeQePrinter() { GPrinter.reset(); }

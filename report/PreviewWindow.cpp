@@ -1,0 +1,205 @@
+#include "PreviewWindow.h"
+
+#include "PreviewControl.h"
+#include "ui/UiServices.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton* SpeedButton(QWidget* Parent, QStyle::StandardPixmap Glyph, const QString& Hint) {
+    auto* B = new QToolButton(Parent);
+    B->setIcon(Parent->style()->standardIcon(Glyph));
+    B->setToolTip(Hint);
+    B->setAutoRaise(true);
+    B->setFocusPolicy(Qt::NoFocus);
+    B->setFixedSize(25, 25);
+    return B;
+}
+
+}  // namespace
+
+TfrmPreview::TfrmPreview(QWidget* Parent) : QWidget(Parent, Qt::Window) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    // The program ends when its main window closes, open previews or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle(QStringLiteral("Preview"));
+    resize(505, 434);
+
+    ToolPanel = new QWidget(this);
+    ToolPanel->setFixedHeight(29);
+    auto* Bar = new QHBoxLayout(ToolPanel);
+    Bar->setContentsMargins(2, 2, 2, 2);
+    Bar->setSpacing(2);
+
+    btnPrintNow = SpeedButton(ToolPanel, QStyle::SP_DialogSaveButton, QStringLiteral("Print..."));
+    Label1 = new QLabel(QStringLiteral("Zoom:"), ToolPanel);
+    cbxScale = new QComboBox(ToolPanel);
+    cbxScale->setEditable(true);
+    cbxScale->addItems({QStringLiteral("200"), QStringLiteral("150"), QStringLiteral("100"), QStringLiteral("75"),
+                        QStringLiteral("50")});
+    cbxScale->setEditText(QStringLiteral("100"));
+    cbxScale->setToolTip(QStringLiteral("Zoom Percent"));
+    cbxScale->setFixedWidth(60);
+    cbxScale->setFocusPolicy(Qt::ClickFocus);
+    spbfirst = SpeedButton(ToolPanel, QStyle::SP_MediaSkipBackward, QStringLiteral("First Page"));
+    spbPrev = SpeedButton(ToolPanel, QStyle::SP_MediaSeekBackward, QStringLiteral("Prior Page"));
+    Panel1 = new QLabel(QStringLiteral("Panel1"), ToolPanel);
+    Panel1->setFixedSize(41, 21);
+    Panel1->setAlignment(Qt::AlignCenter);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setAutoFillBackground(true);
+    {
+        QPalette Pal = Panel1->palette();
+        Pal.setColor(QPalette::Window, Qt::white);
+        Panel1->setPalette(Pal);
+    }
+    spbNext = SpeedButton(ToolPanel, QStyle::SP_MediaSeekForward, QStringLiteral("Next Page"));
+    spbLast = SpeedButton(ToolPanel, QStyle::SP_MediaSkipForward, QStringLiteral("Last Page"));
+    btnClose = new QPushButton(QStringLiteral("&Close"), ToolPanel);
+    btnClose->setToolTip(QStringLiteral("Close Preview"));
+
+    for (QWidget* W : std::initializer_list<QWidget*>{btnPrintNow, Label1, cbxScale, spbfirst, spbPrev, Panel1,
+                                                      spbNext, spbLast, btnClose})
+        Bar->addWidget(W);
+    Bar->addStretch(1);
+
+    Previewer = new tQePreview(this);
+    Previewer->setFocusPolicy(Qt::NoFocus);
+    auto* Main = new QVBoxLayout(this);
+    Main->setContentsMargins(0, 0, 0, 0);
+    Main->setSpacing(0);
+    Main->addWidget(ToolPanel);
+    Main->addWidget(Previewer, 1);
+
+    connect(btnPrintNow, &QToolButton::clicked, this, [this] { btnPrintNowClick(); });
+    connect(cbxScale, &QComboBox::currentTextChanged, this, [this] { cbxScaleChange(); });
+    connect(spbfirst, &QToolButton::clicked, this, [this] { spbfirstClick(); });
+    connect(spbPrev, &QToolButton::clicked, this, [this] { spbPrevClick(); });
+    connect(spbNext, &QToolButton::clicked, this, [this] { spbNextClick(); });
+    connect(spbLast, &QToolButton::clicked, this, [this] { spbLastClick(); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+
+    // The window sees the keys before its controls do.
+    for (QWidget* W : findChildren<QWidget*>())
+        W->installEventFilter(this);
+
+    show();
+    cbxScale->setFocus();
+}
+
+void TfrmPreview::UpdatePageLabel() {
+    Panel1->setText(QStringLiteral("%1/%2").arg(Previewer->FPageNo).arg(Previewer->GetPageCount()));
+}
+
+void TfrmPreview::ShowFirstPage() {
+    Previewer->FirstPage();
+    Previewer->PagePaint();
+    UpdatePageLabel();
+}
+
+void TfrmPreview::spbfirstClick() {
+    Previewer->FirstPage();
+    UpdatePageLabel();
+}
+
+void TfrmPreview::spbPrevClick() {
+    Previewer->PriorPage();
+    UpdatePageLabel();
+}
+
+void TfrmPreview::spbNextClick() {
+    Previewer->NextPage();
+    UpdatePageLabel();
+}
+
+void TfrmPreview::spbLastClick() {
+    Previewer->LastPage();
+    UpdatePageLabel();
+}
+
+void TfrmPreview::btnCloseClick() { close(); }
+
+void TfrmPreview::cbxScaleChange() {
+    bool Ok = false;
+    int Percent = cbxScale->currentText().trimmed().toInt(&Ok);
+    if (!Ok)
+        Percent = 100;
+    Previewer->SetScale(Percent);
+}
+
+void TfrmPreview::btnPrintNowClick() {
+    ui::Guarded(this, [this] {
+        const int Count = Previewer->GetPageCount();
+        QPrinter Printer(QPrinter::HighResolution);
+        QPrintDialog Dialog(&Printer, this);
+        Dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        Dialog.setMinMax(1, std::max(1, Count));
+        Printer.setFromTo(1, std::max(1, Count));
+        if (ui::ExecDialog(Dialog) != QDialog::Accepted)
+            return;
+        int From = 1, To = Count;
+        if (Printer.printRange() == QPrinter::PageRange && Printer.fromPage() > 0) {
+            From = Printer.fromPage();
+            To = Printer.toPage() > 0 ? Printer.toPage() : Count;
+        }
+        // Every copy is a print job of its own.
+        const int Copies = std::max(1, Printer.copyCount());
+        Printer.setCopyCount(1);
+        Previewer->Title = windowTitle();
+        for (int I = 0; I < Copies; ++I)
+            Previewer->Print(Printer, From, To);
+    });
+}
+
+void TfrmPreview::closeEvent(QCloseEvent* E) {
+    if (Previewer->FPrinting) {
+        QApplication::beep();
+        E->ignore();
+        return;
+    }
+    E->accept();
+}
+
+bool TfrmPreview::FormKeyDown(int Key) {
+    auto Step = [](QScrollBar* Bar, int Delta) {
+        Bar->setValue(std::clamp(Bar->value() + Delta, 0, Bar->maximum()));
+    };
+    switch (Key) {
+    case Qt::Key_Escape: close(); return true;
+    case Qt::Key_PageUp: spbPrevClick(); return true;
+    case Qt::Key_PageDown: spbNextClick(); return true;
+    case Qt::Key_End: spbLastClick(); return true;
+    case Qt::Key_Home: spbfirstClick(); return true;
+    case Qt::Key_Left: Step(Previewer->horizontalScrollBar(), -10); return true;
+    case Qt::Key_Right: Step(Previewer->horizontalScrollBar(), 10); return true;
+    case Qt::Key_Up: Step(Previewer->verticalScrollBar(), -10); return true;
+    case Qt::Key_Down: Step(Previewer->verticalScrollBar(), 10); return true;
+    default: return false;
+    }
+}
+
+void TfrmPreview::keyPressEvent(QKeyEvent* E) {
+    if (FormKeyDown(E->key()))
+        E->accept();
+    else
+        QWidget::keyPressEvent(E);
+}
+
+bool TfrmPreview::eventFilter(QObject* Watched, QEvent* E) {
+    if (E->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(E)->key()))
+        return true;
+    return QWidget::eventFilter(Watched, E);
+}

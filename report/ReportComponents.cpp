@@ -1,0 +1,349 @@
+#include "ReportComponents.h"
+
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QPainter>
+
+#include <algorithm>
+
+QString NoValueText = QStringLiteral("~");
+
+namespace {
+
+QPainter& Canvas() { return *QePrinter().GetCanvas(); }
+
+QString UpperAscii(const QString& S) {
+    QString R = S;
+    for (QChar& C : R)
+        if (C >= QLatin1Char('a') && C <= QLatin1Char('z'))
+            C = QChar(C.unicode() - 32);
+    return R;
+}
+
+}  // namespace
+
+QFont TQeFont::ToQFont(double Scale) const {
+    QFont F(Name);
+    F.setPixelSize(std::max(1, RoundEven((Height < 0 ? -Height : Height) * Scale)));
+    F.setBold(Bold);
+    F.setItalic(Italic);
+    F.setUnderline(Underline);
+    F.setStrikeOut(StrikeOut);
+    return F;
+}
+
+// ---- placing -------------------------------------------------------------------
+
+void TQeVisual::SetParent(TQeVisual* P, bool OnForm) {
+    if (FParent) {
+        auto& Siblings = FParent->FChildren;
+        Siblings.erase(std::remove(Siblings.begin(), Siblings.end(), this), Siblings.end());
+    }
+    FParent = P;
+    FOnForm = OnForm && !P;
+    if (P)
+        P->FChildren.push_back(this);
+}
+
+const TQeFont& TQeVisual::FontInUse() const {
+    if (ParentFont) {
+        if (FParent)
+            return FParent->FontInUse();
+        if (FOnForm && Owner())
+            return Owner()->Font;
+    }
+    return Font;
+}
+
+tQeBand::tQeBand(TReportForm* Owner) : TQeVisual(Owner) { Color = Qt::white; }
+
+void tQeBand::SetParent(TQeVisual* P, bool OnForm) {
+    if (P)
+        throw std::runtime_error("This component must be placed on a tForm.");
+    TQeVisual::SetParent(nullptr, OnForm);
+}
+
+void tQeControl::SetParent(TQeVisual* P, bool OnForm) {
+    if ((P && !dynamic_cast<tQeBand*>(P)) || (!P && OnForm))
+        throw std::runtime_error("This component must be placed on a tQeBand.");
+    TQeVisual::SetParent(P, false);
+}
+
+// ---- text controls -------------------------------------------------------------
+
+void tQeControl::Print(const TRect& R) {
+    if (!visible)
+        return;
+    const QString Text = GetPrintText();
+    PrintOut(R, Text);
+}
+
+TQeLabel::TQeLabel(TReportForm* Owner) : tQeControl(Owner) {
+    AutoSize = true;
+    Transparent = true;
+    Color = Qt::white;
+}
+
+void TQeLabel::PrintOut(const TRect& R, const QString& /*Text*/) {
+    QPainter& C = Canvas();
+    if (!Transparent)
+        C.fillRect(R.ToQRect(), Color);
+    TRect Box = R;
+    DrawPrintText(Box, false);
+}
+
+void TQeLabel::DrawPrintText(TRect& R, bool Measure) {
+    QString Text = GetPrintText();
+    if (Measure && Text.isEmpty())
+        Text = QStringLiteral(" ");
+    const TQeFont& F = FontInUse();
+    const QFont QF = F.ToQFont(double(QePrinter().PixelsPerInchY()) / ScreenPixelsPerInch());
+    int Flags = Qt::AlignTop | Qt::TextExpandTabs;
+    if (WordWrap)
+        Flags |= Qt::TextWordWrap;
+    if (Measure) {
+        const QFontMetrics M(QF);
+        // Unbounded height, as a measuring DrawText grows the rectangle.
+        const QRect Limit(0, 0, WordWrap ? std::max(1, R.Width()) : 1 << 20, 1 << 20);
+        const QRect B = M.boundingRect(Limit, Flags | Qt::AlignLeft, Text);
+        R.Right = R.Left + (WordWrap ? R.Width() : B.width());
+        R.Bottom = R.Top + B.height();
+        return;
+    }
+    switch (Alignment) {
+    case taRightJustify: Flags |= Qt::AlignRight; break;
+    case taCenter: Flags |= Qt::AlignHCenter; break;
+    default: Flags |= Qt::AlignLeft; break;
+    }
+    QPainter& C = Canvas();
+    C.save();
+    C.setFont(QF);
+    C.setPen(F.Color);
+    C.setClipRect(R.ToQRect(), Qt::IntersectClip);
+    C.drawText(R.ToQRect(), Flags, Text);
+    C.restore();
+}
+
+void TQeLabel::AdjustPrintRect(TRect& R) {
+    if (!AutoSize)
+        return;
+    TRect M{0, 0, R.Width(), R.Height()};
+    DrawPrintText(M, true);
+    int Left = R.Left;
+    if (Alignment == taRightJustify)
+        Left += R.Width() - M.Right;
+    R = TRect{Left, R.Top, Left + M.Right, R.Top + M.Bottom};
+}
+
+// ---- data fields ---------------------------------------------------------------
+
+bool TQeField::HasMore() {
+    const int Count = FValues.size();
+    if (Count <= 1)
+        return false;
+    if (FIndex < Count)
+        ++FIndex;
+    return FIndex < Count;
+}
+
+QString TQeField::GetBaseName() const {
+    QString Base = Name;
+    while (Base.endsWith(QLatin1Char('_')))
+        Base.chop(1);
+    return Base;
+}
+
+TQeField* TQeField::MirroredField() const {
+    if (!Name.endsWith(QLatin1Char('_')) || !Owner())
+        return nullptr;
+    auto* F = dynamic_cast<TQeField*>(Owner()->FindComponent(GetBaseName()));
+    return F == this ? nullptr : F;
+}
+
+QString TQeField::GetPrintText() {
+    const int Count = FValues.size();
+    if (Count > 0) {
+        if (FIndex < Count)
+            return FValues[FIndex];
+        return Count == 1 ? FValues[0] : NoValueText;
+    }
+    if (TQeField* F = MirroredField())
+        return F->GetPrintText();
+    return NoValueText;
+}
+
+QString TQeField::GetNextText() {
+    const int Count = FValues.size();
+    if (Count > 0) {
+        if (FIndex + 1 < Count)
+            return FValues[FIndex + 1];
+        return Count == 1 ? FValues[0] : NoValueText;
+    }
+    if (TQeField* F = MirroredField())
+        return F->GetNextText();
+    return Caption;
+}
+
+// ---- system fields ---------------------------------------------------------------
+
+TQeSysField::TQeSysField(TReportForm* Owner) : TQeLabel(Owner) {
+    AutoSize = true;
+    Color = Qt::white;
+    Transparent = true;
+    SetDataType(qer_Time);
+}
+
+void TQeSysField::SetDataType(tQeSysDataType Value) {
+    DataType = Value;
+    UpdateCaption();
+}
+
+void TQeSysField::UpdateCaption() {
+    switch (DataType) {
+    case qer_Time: Caption = QStringLiteral("#hh:mm:ss#"); break;
+    case qer_Date: Caption = QStringLiteral("#tt.mm.jjjj#"); break;
+    case qer_DateTime: Caption = QStringLiteral("#tt.mm.jjjj hh:mm:ss#"); break;
+    case qer_PageNum: Caption = QStringLiteral("#Page#"); break;
+    case qer_Counter: Caption = QStringLiteral("#Counter#"); break;
+    case qer_Count: Caption = QStringLiteral("#Count#"); break;
+    case qer_FormName: Caption = QLatin1Char('#') + (Owner() ? Owner()->Name : QString()) + QLatin1Char('#'); break;
+    }
+}
+
+bool TQeSysField::HasMore() {
+    ++FCounter;
+    return false;
+}
+
+QString TQeSysField::GetPrintText() {
+    const QLocale L = QLocale::system();
+    const QDateTime Now = QDateTime::currentDateTime();
+    const QString Time = L.toString(Now.time(), QStringLiteral("HH:mm:ss"));
+    switch (DataType) {
+    case qer_Time: return Time;
+    case qer_Date: return L.toString(Now.date(), QLocale::ShortFormat);
+    case qer_DateTime: return L.toString(Now.date(), QLocale::ShortFormat) + QLatin1Char(' ') + Time;
+    case qer_PageNum: return QString::number(QePrinter().GetPageNumber());
+    case qer_Counter: return QString::number(FCounter + 1);
+    case qer_Count: return QStringLiteral("E");
+    case qer_FormName: return Owner() ? Owner()->Name : QString();
+    }
+    return QString();
+}
+
+// ---- detail links ----------------------------------------------------------------
+
+void TQeDetailLink::SetGroupBand(tQeBand* Band) {
+    if (!Band)
+        return;
+    GroupBand = Band;
+    Band->FDetailLink = this;
+}
+
+bool TQeDetailLink::GroupChanged(bool After) {
+    if (!DataSource)
+        return false;
+    if (After) {
+        // No group ends before a group value has been seen.
+        if (FLastValue.isEmpty())
+            return false;
+        return FLastValue != DataSource->GetNextText();
+    }
+    const QString Current = DataSource->GetPrintText();
+    bool Changed = false;
+    if (!FLastValue.isEmpty() || !Current.isEmpty())
+        Changed = FLastValue != Current;
+    FLastValue = Current;
+    return Changed;
+}
+
+// ---- form ------------------------------------------------------------------------
+
+TQeComponent* TReportForm::FindComponent(const QString& CompName) const {
+    if (CompName.isEmpty())
+        return nullptr;
+    const QString Wanted = UpperAscii(CompName);
+    for (const auto& C : FComponents)
+        if (UpperAscii(C->Name) == Wanted)
+            return C.get();
+    return nullptr;
+}
+
+TQeReport* FindReport(const TReportForm& Form) {
+    TQeReport* Result = nullptr;
+    for (const auto& C : Form.Components())
+        if (auto* R = dynamic_cast<TQeReport*>(C.get()))
+            Result = R;
+    return Result;
+}
+
+void tBandList::AddSorted(tQeBand* Band) {
+    auto It = std::find_if(FItems.begin(), FItems.end(), [&](tQeBand* B) { return B->Top > Band->Top; });
+    FItems.insert(It, Band);
+}
+
+// ---- report: settings and fields -------------------------------------------------
+
+void TQeReport::SetOrientation(TPrinterOrientation Value) {
+    if (Value == Orientation)
+        return;
+    Orientation = Value;
+    QePrinter().SetOrientation(Value);
+}
+
+void TQeReport::SetPapersize(tPapersize Value) {
+    if (Value == Papersize)
+        return;
+    Papersize = Value;
+    QePrinter().SetPaperSize(Value);
+}
+
+void TQeReport::SetLeftMarginMM(int Value) {
+    if (Value >= 0 && Value < PaperMM(Papersize).Width)
+        LeftMarginMM = Value;
+}
+
+void TQeReport::SetRightMarginMM(int Value) {
+    if (Value >= 0 && Value < PaperMM(Papersize).Width)
+        RightMarginMM = Value;
+}
+
+void TQeReport::AddFieldValue(const QString& FieldName, const QString& Value) {
+    if (!Owner())
+        return;
+    const QString Wanted = UpperAscii(FieldName);
+    for (const auto& C : Owner()->Components()) {
+        auto* F = dynamic_cast<TQeField*>(C.get());
+        if (F && UpperAscii(F->Name) == Wanted) {
+            F->FValues.append(Value);
+            return;
+        }
+    }
+}
+
+void TQeReport::ResetFields() {
+    if (!Owner())
+        return;
+    for (const auto& C : Owner()->Components())
+        if (auto* F = dynamic_cast<TQeField*>(C.get()))
+            F->ResetIndex();
+}
+
+// ---- band engine -----------------------------------------------------------------
+
+int TQeReport::ScaleX(int V) const {
+    return RoundEven(double(std::int64_t(QePrinter().PixelsPerInchX()) * V) / ScreenPixelsPerInch() + 0.5);
+}
+
+int TQeReport::ScaleY(int V) const {
+    return RoundEven(double(std::int64_t(QePrinter().PixelsPerInchY()) * V) / ScreenPixelsPerInch() + 0.5);
+}
+
+int TQeReport::LeftMarginPx() const {
+    return RoundEven(double(QePrinter().PixelsPerInchX() * LeftMarginMM) / 25.4 + 0.5) - QePrinter().OffsetX();
+}
+
+int TQeReport::RightMarginPx() const {
+    return RoundEven(double(QePrinter().PixelsPerInchX() * RightMarginMM) / 25.4 + 0.5);
+}

@@ -1,0 +1,688 @@
+// The main window: its controls, log-on of the two schemas, the option panel,
+// the tree commands (filter, expand and collapse) and the hand-off of a
+// selection to the other tree and the viewer.
+#include "MainWindow.h"
+
+#include "AboutBox.h"
+#include "LogOnDialog.h"
+#include "TreeReport.h"
+#include "TreeSync.h"
+#include "ViewerForm.h"
+#include "widgets/Fonts.h"
+#include "widgets/FormPanel.h"
+#include "ui/UiServices.h"
+#include "ui/BusyState.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+TfmMain* fmMain = nullptr;
+
+namespace {
+
+constexpr int MemoMinHeight = 6;
+constexpr int OptionPanelHeight = 55;
+constexpr int SplitterHeight = 4;
+constexpr int MinTreeAreaHeight = 30;
+
+// Leading and trailing blanks and control characters off, nothing else.
+QString TrimControls(const QString& S) {
+    qsizetype B = 0, E = S.size();
+    while (B < E && S[B].unicode() <= 0x20)
+        ++B;
+    while (E > B && S[E - 1].unicode() <= 0x20)
+        --E;
+    return S.mid(B, E - B);
+}
+
+std::string Bytes(const QString& S) { return S.toLatin1().toStdString(); }
+
+// Runs SetBusy(false) however the work in its scope ends.
+struct TBusyCleanup {
+    TfmMain* Main;
+    ~TBusyCleanup() { Main->SetBusy(false); }
+};
+
+// Images whose level-2 nodes the differences-only filter removes: objects
+// present in both schemas without any difference.
+bool IsEqualObjectImage(int Index) {
+    switch (Index) {
+        case 1: case 2: case 8: case 10: case 11: case 12: case 16: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+// ---- TSplitterBar -----------------------------------------------------------
+
+TSplitterBar::TSplitterBar(QWidget* Parent) : QWidget(Parent) {
+    setCursor(Qt::SizeVerCursor);
+    setFixedHeight(SplitterHeight);
+}
+
+void TSplitterBar::mousePressEvent(QMouseEvent* Event) {
+    if (Event->button() != Qt::LeftButton || !CurrentHeight)
+        return;
+    FDragging = true;
+    FStartY = qRound(Event->globalPosition().y());
+    FStartHeight = CurrentHeight();
+}
+
+void TSplitterBar::mouseMoveEvent(QMouseEvent* Event) {
+    if (FDragging && MoveTo)
+        MoveTo(FStartHeight + FStartY - qRound(Event->globalPosition().y()));  // up makes the panel taller
+}
+
+void TSplitterBar::mouseReleaseEvent(QMouseEvent* Event) {
+    if (FDragging && Event->button() == Qt::LeftButton) {
+        mouseMoveEvent(Event);
+        FDragging = false;
+    }
+}
+
+// ---- construction -----------------------------------------------------------
+
+TfmMain::TfmMain(QWidget* Parent) : QMainWindow(Parent) {
+    setObjectName(QStringLiteral("fmMain"));
+    setWindowTitle(QStringLiteral("Tavrel"));
+    setFont(ui::FormFont(QStringLiteral("MS Sans Serif"), 8));
+    ImageList1 = NodeImages();
+    CreateLayout();
+    CreateMenu();
+    // 605 x 473 with the frame of the original platform: a client area of 597
+    // x 446 (menu included); the minimum 485 x 336 likewise.
+    resize(597, 446);
+    setMinimumSize(477, 309);
+    connect(&ui::TBusyState::Instance(), &ui::TBusyState::BusyChanged, this, [this](bool Busy) {
+        if (!Busy && FCloseRequested)
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+    FormCreate();
+}
+
+TfmMain::~TfmMain() { FormDestroy(); }
+
+QToolButton* TfmMain::MakeSpeedButton(int Left, const QString& Glyph, const QString& Hint) {
+    auto* B = new QToolButton(pnlButtons);
+    B->setAutoRaise(true);
+    B->setGeometry(Left, 2, 32, 32);
+    B->setIcon(QIcon(QStringLiteral(":/icons/btn_%1.png").arg(Glyph)));
+    B->setIconSize(QSize(16, 16));
+    B->setToolTip(Hint);
+    B->setStatusTip(Hint);
+    return B;
+}
+
+QCheckBox* TfmMain::MakeOptionBox(const QString& Caption, int Left, int Top, int Width) {
+    auto* C = new QCheckBox(Caption, pnlTop);
+    // A substitute font may be wider than the one the panel was laid out for.
+    C->setGeometry(Left, Top, std::max(Width, C->sizeHint().width()), 17);
+    connect(C, &QCheckBox::toggled, this, [this, C] { ui::Guarded(this, [&] { lstOptionsClick(C); }); });
+    return C;
+}
+
+QFrame* TfmMain::MakeTreePanel(QWidget*& Header, QLabel*& Label, int LabelLeft, QPushButton*& LogOn,
+                               const QString& LogOnCaption, const QString& LogOnName, const QString& LogOnHint,
+                               QTreeWidget*& Tree) {
+    auto* P = new QFrame(pnlTrees);
+    P->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto* L = new QVBoxLayout(P);
+    L->setContentsMargins(1, 1, 1, 1);
+    L->setSpacing(0);
+
+    Header = new QWidget(P);
+    Header->setFixedHeight(31);
+    Header->installEventFilter(this);
+    Label = new QLabel(Header);
+    Label->move(LabelLeft, 8);
+    Label->setMinimumWidth(200);
+    LogOn = new QPushButton(LogOnCaption, Header);
+    // The menu item carries this key; a second registration would make it
+    // ambiguous and neither would fire.
+    LogOn->setShortcut(QKeySequence());
+    LogOn->setObjectName(LogOnName);
+    LogOn->setFixedSize(71, 24);
+    LogOn->setToolTip(LogOnHint);
+    LogOn->setStatusTip(LogOnHint);
+    QPushButton* B = LogOn;
+    connect(LogOn, &QPushButton::clicked, this, [this, B] { ui::Guarded(this, [&] { btnLogOn1Click(B); }); });
+    L->addWidget(Header);
+
+    Tree = new QTreeWidget(P);
+    Tree->setHeaderHidden(true);
+    Tree->setColumnCount(1);
+    Tree->setIndentation(19);
+    Tree->setIconSize(QSize(16, 16));
+    Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    QPalette Pal = Tree->palette();  // the selection stays visible without the focus
+    Pal.setColor(QPalette::Inactive, QPalette::Highlight, Pal.color(QPalette::Active, QPalette::Highlight));
+    Pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 Pal.color(QPalette::Active, QPalette::HighlightedText));
+    Tree->setPalette(Pal);
+    L->addWidget(Tree, 1);
+    return P;
+}
+
+void TfmMain::CreateLayout() {
+    auto* Client = new QWidget(this);
+    auto* ClientLayout = new QVBoxLayout(Client);
+    ClientLayout->setContentsMargins(0, 0, 0, 0);
+    ClientLayout->setSpacing(0);
+    setCentralWidget(Client);
+
+    pnlButtons = new QWidget(Client);
+    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    pnlButtons->setFixedHeight(36);
+    pnlButtons->installEventFilter(this);
+    btnCompare = MakeSpeedButton(2, QStringLiteral("compare"), QStringLiteral("Start schema compare. (Alt+M)"));
+    btnExpand = MakeSpeedButton(34, QStringLiteral("expand"), QStringLiteral("Expand Trees. (Alt+X)"));
+    btnExpand->setCheckable(true);
+    btnDiff = MakeSpeedButton(66, QStringLiteral("diff"), QStringLiteral("Show only differences in the schemas. (Alt+D)"));
+    btnReport = MakeSpeedButton(98, QStringLiteral("report"), QStringLiteral("Print Report"));
+    btnClose = MakeSpeedButton(130, QStringLiteral("close"), QStringLiteral("Close and exit program.  (Alt+C)"));
+    btnAbout = MakeSpeedButton(162, QStringLiteral("about"), QStringLiteral("About this Program. (Alt+B)"));
+    btnShowOptions = MakeSpeedButton(561, QStringLiteral("options"), QStringLiteral("Show/Hide Options"));
+    btnShowOptions->setCheckable(true);
+    btnShowOptions->setChecked(true);
+    btnCompare->setObjectName(QStringLiteral("btnCompare"));
+    btnExpand->setObjectName(QStringLiteral("btnExpand"));
+    btnDiff->setObjectName(QStringLiteral("btnDiff"));
+    btnReport->setObjectName(QStringLiteral("btnReport"));
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnAbout->setObjectName(QStringLiteral("btnAbout"));
+    btnShowOptions->setObjectName(QStringLiteral("btnShowOptions"));
+    for (QToolButton* B : {btnCompare, btnExpand, btnDiff, btnReport})
+        B->setEnabled(false);
+    auto Wire = [this](QToolButton* B, void (TfmMain::*Handler)()) {
+        connect(B, &QToolButton::clicked, this, [this, Handler] { ui::Guarded(this, [&] { (this->*Handler)(); }); });
+    };
+    Wire(btnCompare, &TfmMain::btnCompareClick);
+    Wire(btnExpand, &TfmMain::btnExpandClick);
+    Wire(btnDiff, &TfmMain::btnDiffClick);
+    Wire(btnReport, &TfmMain::btnReportClick);
+    Wire(btnClose, &TfmMain::btnCloseClick);
+    Wire(btnAbout, &TfmMain::btnAboutClick);
+    Wire(btnShowOptions, &TfmMain::btnShowOptionsClick);
+    ClientLayout->addWidget(pnlButtons);
+
+    pnlMiddle = new QWidget(Client);
+    pnlMiddle->setObjectName(QStringLiteral("pnlMiddle"));
+    auto* Middle = new QVBoxLayout(pnlMiddle);
+    Middle->setContentsMargins(0, 0, 0, 0);
+    Middle->setSpacing(0);
+    ClientLayout->addWidget(pnlMiddle, 1);
+
+    pnlTop = new QFrame(pnlMiddle);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    pnlTop->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pnlTop->setFixedHeight(OptionPanelHeight);
+    pnlTop->setAutoFillBackground(true);
+    QPalette White = pnlTop->palette();
+    White.setColor(QPalette::Window, Qt::white);
+    pnlTop->setPalette(White);
+    cbxTables = MakeOptionBox(QStringLiteral("Tables"), 6, 4);
+    cbxColumns = MakeOptionBox(QStringLiteral("Columns"), 6, 20);
+    cbxIndexes = MakeOptionBox(QStringLiteral("Indexes"), 6, 35);
+    cbxViews = MakeOptionBox(QStringLiteral("Views"), 143, 4);
+    cbxFunctions = MakeOptionBox(QStringLiteral("Functions"), 143, 20);
+    cbxProcedures = MakeOptionBox(QStringLiteral("Procedures"), 143, 35);
+    cbxTriggers = MakeOptionBox(QStringLiteral("Triggers"), 281, 4);
+    cbxPackages = MakeOptionBox(QStringLiteral("Packages"), 281, 20);
+    cbxPackageBodies = MakeOptionBox(QStringLiteral("Package Bodies"), 281, 35);
+    cbxColConstraints = MakeOptionBox(QStringLiteral("Column Constraints"), 418, 4, 110);
+    cbxPriKeys = MakeOptionBox(QStringLiteral("Primary Keys"), 418, 20);
+    cbxForKeys = MakeOptionBox(QStringLiteral("Foreign Keys"), 418, 35);
+    Middle->addWidget(pnlTop);
+
+    pnlTrees = new QWidget(pnlMiddle);
+    auto* Trees = new QHBoxLayout(pnlTrees);
+    Trees->setContentsMargins(0, 0, 0, 0);
+    Trees->setSpacing(0);
+    pnlTree1 = MakeTreePanel(Panel1, lblSchema1, 8, btnLogOn1, QStringLiteral("&Log On"), QStringLiteral("btnLogOn1"),
+                             QStringLiteral("Log on 1st Schema to compare."), TreeView1);
+    pnlTree2 = MakeTreePanel(Panel4, lblSchema2, 9, btnLogOn2, QStringLiteral("Log O&n"), QStringLiteral("btnLogOn2"),
+                             QStringLiteral("Log on 2nd schema to compare"), TreeView2);
+    pnlTree1->setObjectName(QStringLiteral("pnlTree1"));
+    pnlTree2->setObjectName(QStringLiteral("pnlTree2"));
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView2->setObjectName(QStringLiteral("TreeView2"));
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { QueueTreeChange(1); });
+    connect(TreeView2, &QTreeWidget::currentItemChanged, this, [this] { QueueTreeChange(2); });
+    Trees->addWidget(pnlTree1);
+    Trees->addWidget(pnlTree2, 1);
+    Middle->addWidget(pnlTrees, 1);
+
+    Splitter3 = new TSplitterBar(pnlMiddle);
+    Splitter3->setObjectName(QStringLiteral("Splitter3"));
+    Splitter3->CurrentHeight = [this] { return FMemoPanelHeight; };
+    Splitter3->MoveTo = [this](int Height) {
+        const int Room = pnlMiddle->height() - (pnlTop->isHidden() ? 0 : OptionPanelHeight) - SplitterHeight -
+                         MinTreeAreaHeight;
+        SetMemoHeight(std::min(Height, std::max(Room, MemoMinHeight)));
+    };
+    Middle->addWidget(Splitter3);
+
+    pnlMemo = new ui::TFormPanel(pnlMiddle);
+    pnlMemo->setObjectName(QStringLiteral("pnlMemo"));
+    pnlMemo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pnlMemo->setFixedHeight(FMemoPanelHeight);
+    pnlMemo->setEnabled(false);
+    Middle->addWidget(pnlMemo);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(19);
+    setStatusBar(StatusBar1);
+}
+
+void TfmMain::CreateMenu() {
+    MainMenu1 = menuBar();
+    auto Item = [this](QMenu* Menu, const QString& Caption, const QString& Name, const QKeySequence& Key,
+                       std::function<void()> Handler) {
+        QAction* A = Menu->addAction(Caption);
+        A->setObjectName(Name);
+        A->setShortcut(Key);
+        connect(A, &QAction::triggered, this, [this, Handler] { ui::Guarded(this, Handler); });
+        return A;
+    };
+    QMenu* File = MainMenu1->addMenu(QStringLiteral("&File"));
+    Logon1stschema1 = Item(File, QStringLiteral("Log on 1st schema."), QStringLiteral("Logon1stschema1"),
+                           QKeySequence(Qt::ALT | Qt::Key_L), [this] { btnLogOn1Click(Logon1stschema1); });
+    Logon2ndschema1 = Item(File, QStringLiteral("Log on 2nd schema."), QStringLiteral("Logon2ndschema1"),
+                           QKeySequence(Qt::ALT | Qt::Key_N), [this] { btnLogOn1Click(Logon2ndschema1); });
+    Compareschemas1 = Item(File, QStringLiteral("Compare schemas"), QStringLiteral("Compareschemas1"),
+                           QKeySequence(Qt::ALT | Qt::Key_M), [this] { btnCompareClick(); });
+    Exit1 = Item(File, QStringLiteral("E&xit"), QStringLiteral("Exit1"), QKeySequence(Qt::ALT | Qt::Key_C),
+                 [this] { btnCloseClick(); });
+
+    QMenu* Options = MainMenu1->addMenu(QStringLiteral("Op&tions"));
+    OpenCloseOptionPanel1 = Item(Options, QStringLiteral("Open/Close Options"), QStringLiteral("OpenCloseOptionPanel1"),
+                                 QKeySequence(Qt::ALT | Qt::Key_O), [this] { OpenCloseOptionPanel1Click(); });
+
+    QMenu* View = MainMenu1->addMenu(QStringLiteral("&View"));
+    ExpandTrees1 = View->addAction(QStringLiteral("E&xpand/Collapse Trees"));
+    ExpandTrees1->setObjectName(QStringLiteral("ExpandTrees1"));
+    ExpandTrees1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    ExpandTrees1->setCheckable(true);
+    connect(ExpandTrees1, &QAction::triggered, this, [this](bool Checked) {
+        // Triggering flips the mark by itself; the handler alone decides it.
+        ExpandTrees1->setChecked(!Checked);
+        ui::Guarded(this, [this] { btnExpandClick(); });
+    });
+    Showschemadifferencesonly1 =
+        Item(View, QStringLiteral("Show schema differences only."), QStringLiteral("Showschemadifferencesonly1"),
+             QKeySequence(Qt::ALT | Qt::Key_D), [this] { btnDiffClick(); });
+
+    QMenu* Help = MainMenu1->addMenu(QStringLiteral("&Help"));
+    About1 = Item(Help, QStringLiteral("A&bout"), QStringLiteral("About1"), QKeySequence(Qt::ALT | Qt::Key_B),
+                  [this] { btnAboutClick(); });
+
+    auto Action = [this](const QString& Name, const QString& Caption, std::function<void()> Handler) {
+        auto* A = new QAction(Caption, this);
+        A->setObjectName(Name);
+        connect(A, &QAction::triggered, this, [this, Handler] { ui::Guarded(this, Handler); });
+        return A;
+    };
+    acOption = Action(QStringLiteral("acOption"), QStringLiteral("Expand/Contract Options"), [this] { acOptionExecute(); });
+    acCompare = Action(QStringLiteral("acCompare"), QString(), [this] { btnCompareClick(); });
+    acExpand = Action(QStringLiteral("acExpand"), QString(), [this] { btnExpandClick(); });
+    acDifference = Action(QStringLiteral("acDifference"), QString(), [this] { btnDiffClick(); });
+    acClose = Action(QStringLiteral("acClose"), QString(), [this] { btnCloseClick(); });
+}
+
+// ---- window events ----------------------------------------------------------
+
+void TfmMain::FormCreate() {
+    DiffList.clear();
+    FMemoHeight = 200;
+    pnlMemo->SetHostedForm(ViewerForm);
+    // The hint handler is DisplayHint, reached through the status-tip events.
+}
+
+void TfmMain::FormShow() {
+    CollapseMemo(MemoMinHeight);
+    pnlMemo->setEnabled(false);
+}
+
+void TfmMain::FormResize() { pnlTree1->setFixedWidth((width() - 2) / 2); }
+
+void TfmMain::FormDestroy() {
+    while (!DiffList.empty())
+        DiffList.pop_back();
+}
+
+bool TfmMain::event(QEvent* Event) {
+    if (Event->type() == QEvent::StatusTip) {
+        DisplayHint(static_cast<QStatusTipEvent*>(Event)->tip());
+        return true;
+    }
+    return QMainWindow::event(Event);
+}
+
+void TfmMain::showEvent(QShowEvent* Event) {
+    QMainWindow::showEvent(Event);
+    if (Event->spontaneous())
+        return;
+    if (!FShown) {
+        FShown = true;
+        if (QScreen* S = screen()) {
+            const QRect Avail = S->availableGeometry();
+            move(Avail.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        }
+    }
+    FormShow();
+}
+
+void TfmMain::resizeEvent(QResizeEvent* Event) {
+    QMainWindow::resizeEvent(Event);
+    FormResize();
+}
+
+void TfmMain::closeEvent(QCloseEvent* Event) {
+    // Running work drains the event queue; it must finish before the window
+    // and what it owns go away.
+    if (ui::IsBusy()) {
+        FCloseRequested = true;
+        Event->ignore();
+        return;
+    }
+    FCloseRequested = false;
+    QMainWindow::closeEvent(Event);
+}
+
+bool TfmMain::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::Resize) {
+        if (Watched == pnlButtons)
+            btnShowOptions->move(pnlButtons->width() - 36, 2);
+        else if (Watched == Panel1)
+            btnLogOn1->move(Panel1->width() - 75, 4);
+        else if (Watched == Panel4)
+            btnLogOn2->move(Panel4->width() - 75, 4);
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+// ---- frame handlers ---------------------------------------------------------
+
+void TfmMain::SetBusy(bool Busy) {
+    for (QWidget* W : std::initializer_list<QWidget*>{pnlMemo, pnlTop, btnLogOn1, btnLogOn2, btnCompare, btnExpand,
+                                                      btnDiff, btnReport, btnClose, btnAbout, TreeView1, TreeView2})
+        W->setEnabled(!Busy);
+    if (Busy) {
+        ui::TBusyState::Instance().Enter();
+        if (!FCursorSet) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            FCursorSet = true;
+        }
+    } else {
+        CollapseMemo(8);
+        if (FCursorSet) {
+            QApplication::restoreOverrideCursor();
+            FCursorSet = false;
+        }
+        ui::TBusyState::Instance().Leave();
+    }
+    QCoreApplication::processEvents();
+}
+
+void TfmMain::DisplayHint(const QString& Hint) { StatusBar1->showMessage(Hint); }
+
+QString TfmMain::StatusText() const { return StatusBar1->currentMessage(); }
+
+void TfmMain::SetStatusText(const QString& Text) { StatusBar1->showMessage(Text); }
+
+void TfmMain::btnShowOptionsClick() {
+    pnlTop->setVisible(pnlTop->isHidden());
+    btnShowOptions->setChecked(!pnlTop->isHidden());
+}
+
+void TfmMain::acOptionExecute() { btnShowOptionsClick(); }
+
+void TfmMain::OpenCloseOptionPanel1Click() { btnShowOptionsClick(); }
+
+void TfmMain::lstOptionsClick(QObject* Sender) {
+    auto* Box = qobject_cast<QCheckBox*>(Sender);
+    if (!Box)
+        return;
+    const QString Caption = Box->text();
+    if (Caption == QLatin1String("Tables") || Caption == QLatin1String("Views"))
+        cbxColumns->setChecked(cbxTables->isChecked() || cbxViews->isChecked());
+}
+
+void TfmMain::SetMemoHeight(int Height) {
+    Height = std::max(Height, MemoMinHeight);
+    if (Height == FMemoPanelHeight)
+        return;
+    FMemoPanelHeight = Height;
+    pnlMemo->setFixedHeight(Height);
+    if (FMemoResizeAttached)
+        pnlMemoResize();
+}
+
+void TfmMain::CollapseMemo(int Height) {
+    FMemoResizeAttached = false;
+    SetMemoHeight(Height);
+    FMemoResizeAttached = true;
+}
+
+void TfmMain::pnlMemoResize() {
+    if (FMemoPanelHeight > 100)
+        FMemoHeight = int16_t(std::min<int>(FMemoPanelHeight, INT16_MAX));
+}
+
+void TfmMain::btnCloseClick() { close(); }
+
+void TfmMain::btnAboutClick() {
+    if (fmAboutBox)
+        ui::ExecDialog(*fmAboutBox);
+}
+
+// ---- log-on -----------------------------------------------------------------
+
+void TfmMain::btnLogOn1Click(QObject* Sender) {
+    if (ui::IsBusy())
+        return;
+    btnReport->setEnabled(false);
+    const QString Name = Sender ? Sender->objectName() : QString();
+    if (Name == QLatin1String("btnLogOn1") || Name == QLatin1String("Logon1stschema1"))
+        LogOnSide(1);
+    if (Name == QLatin1String("btnLogOn2") || Name == QLatin1String("Logon2ndschema1"))
+        LogOnSide(2);
+    btnCompare->setEnabled(OracleSession1.Connected() && OracleSession2.Connected());
+}
+
+bool TfmMain::LogOnSide(int Side) {
+    QTreeWidget* Tree = Side == 1 ? TreeView1 : TreeView2;
+    QTreeWidgetItem*& Root = Side == 1 ? FRootNode1 : FRootNode2;
+    ora::TOracleSession& Session = Side == 1 ? OracleSession1 : OracleSession2;
+    QLabel* Label = Side == 1 ? lblSchema1 : lblSchema2;
+
+    Tree->clear();
+    Root = nullptr;
+    // The kind node of the last run went with the tree.
+    (Side == 1 ? FKindNode1 : FKindNode2) = nullptr;
+
+    QString Database, UserName, Password;
+    bool Accepted = false;
+    // The alias list may fail to load; that error goes to the default handler.
+    ui::Guarded(this, [&] {
+        Accepted = ExecuteLogOn(Side == 1 ? QStringLiteral("Log On to First Schema")
+                                          : QStringLiteral("Log On to Second Schema"),
+                                Database, UserName, Password);
+    });
+    if (!Accepted)
+        return false;
+
+    Session.LogOff();
+    Session.LogonDatabase = Bytes(TrimControls(Database));
+    Session.LogonUsername = Bytes(UserName);
+    Session.LogonPassword = Bytes(Password);
+    Password.fill(QChar(u' '));
+
+    bool Ok = false;
+    std::string ClientError;  // the client library itself failed
+    try {
+        {
+            // The hourglass while the session connects, restored however it ends.
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            struct TRestore {
+                ~TRestore() { QApplication::restoreOverrideCursor(); }
+            } Restore;
+            Session.LogOn();
+        }
+        QTreeWidgetItem* Node = AddChild(Tree, nullptr, UserName + QLatin1Char('@') + Database);
+        Root = Node;
+        Label->setText(Node->text(0));
+        SetNodeImage(Node, 0);
+        Ok = true;
+    } catch (const ora::EOracleError& E) {
+        if (E.ErrorCode == ora::ClientLibraryError) ClientError = E.what();
+    } catch (...) {
+    }
+    if (!Ok) {
+        Session.LogOff();
+        Tree->clear();
+        Root = nullptr;
+        // A client library that cannot be found or loaded is told with its
+        // own text, as the platform reports it; every other failed connect
+        // gets the same fixed text, whatever the server said.
+        if (!ClientError.empty())
+            ui::ShowError(this, QString::fromLatin1(ClientError.c_str()));
+        else
+            ui::ShowMessage(this, QStringLiteral("Unable to connect to Oracle\r\nwith specified parameters."),
+                            ui::TMsgIcon::Error, ui::mbOK);
+    }
+    return Ok;
+}
+
+// ---- commands on the trees --------------------------------------------------
+
+void TfmMain::btnReportClick() {
+    if (ui::IsBusy())
+        return;
+    ui::Guarded(this, [this] {
+        const QString FileName = QCoreApplication::applicationDirPath() + QStringLiteral("/DIFFRPT.RPT");
+        RunDifferencesReport(FileName, lblSchema1->text(), lblSchema2->text(), *TreeView1, *TreeView2);
+    });
+}
+
+void TfmMain::btnDiffClick() {
+    if (ui::IsBusy())
+        return;
+    if (!FRootNode1 || !FRootNode2)
+        return;
+    SetBusy(true);
+    TBusyCleanup Cleanup{this};
+    const std::pair<QTreeWidget*, QTreeWidgetItem*> Sides[] = {{TreeView1, FRootNode1}, {TreeView2, FRootNode2}};
+    for (const auto& [Tree, Root] : Sides) {
+        Tree->setUpdatesEnabled(false);
+        for (int K = Root->childCount() - 1; K >= 0; --K) {
+            QTreeWidgetItem* Kind = Root->child(K);
+            for (int I = 0; I < Kind->childCount();) {
+                QTreeWidgetItem* Child = Kind->child(I);
+                if (IsEqualObjectImage(NodeImage(Child)))
+                    delete Child;
+                else
+                    ++I;
+            }
+        }
+        Tree->setUpdatesEnabled(true);
+    }
+}
+
+void TfmMain::btnExpandClick() {
+    if (ui::IsBusy()) {
+        // A click has already flipped the toggle button; the mark still rules.
+        btnExpand->setChecked(ExpandTrees1->isChecked());
+        return;
+    }
+    SetBusy(true);
+    TBusyCleanup Cleanup{this};
+    TreeView1->setUpdatesEnabled(false);
+    TreeView2->setUpdatesEnabled(false);
+    if (ExpandTrees1->isChecked()) {
+        TreeView1->collapseAll();
+        TreeView2->collapseAll();
+        btnExpand->setChecked(false);
+        ExpandTrees1->setChecked(false);
+    } else {
+        TreeView1->expandAll();
+        TreeView2->expandAll();
+        btnExpand->setChecked(true);
+        ExpandTrees1->setChecked(true);
+    }
+    for (QTreeWidget* Tree : {TreeView1, TreeView2}) {
+        const QList<QTreeWidgetItem*> Selected = Tree->selectedItems();
+        if (Selected.isEmpty())
+            continue;
+        for (QTreeWidgetItem* P = Selected.first()->parent(); P; P = P->parent())
+            P->setExpanded(true);
+        Tree->scrollToItem(Selected.first());
+    }
+    TreeView2->setUpdatesEnabled(true);
+    TreeView1->setUpdatesEnabled(true);
+}
+
+// ---- selection sync ----------------------------------------------------------------
+
+// A selection made by the program while FBusy is set is not mirrored. One the
+// user makes is handled once the event that made it is over: the hand-off
+// lets the event queue drain, and doing that inside the tree's own mouse
+// handling lets the button release arrive halfway, which costs the tree the
+// selection it has just made.
+void TfmMain::QueueTreeChange(int Side) {
+    if (FBusy || FTreeChangeQueued[Side - 1]) return;
+    FTreeChangeQueued[Side - 1] = true;
+    QTimer::singleShot(0, this, [this, Side] {
+        FTreeChangeQueued[Side - 1] = false;
+        ui::Guarded(this, [&] {
+            if (Side == 1) TreeView1Change(TreeView1->currentItem());
+            else TreeView2Change(TreeView2->currentItem());
+        });
+    });
+}
+
+void TfmMain::TreeView1Change(QTreeWidgetItem* Node) { TreeChange(TreeView1, TreeView2, Node, 6); }
+
+void TfmMain::TreeView2Change(QTreeWidgetItem* Node) { TreeChange(TreeView2, TreeView1, Node, 8); }
+
+void TfmMain::TreeChange(QTreeWidget* Tree, QTreeWidget* Other, QTreeWidgetItem* Node, int CollapsedHeight) {
+    // The programmatic selection in the other tree comes back here while
+    // FBusy is set; any other long work (a filter deleting the selected node,
+    // an alignment) must not start a hand-off either.
+    if (FBusy || ui::IsBusy()) return;
+    if (!OracleSession1.Connected() || !OracleSession2.Connected()) return;
+    FBusy = true;
+    struct TReset {
+        TfmMain* M;
+        QWidget* Tree;
+        ~TReset() {
+            M->FBusy = false;
+            Tree->update();
+        }
+    } Reset{this, Tree};
+    ui::TBusyGuard Busy;
+    CollapseMemo(CollapsedHeight);
+    pnlMemo->setEnabled(false);
+    SyncTreesAndShowDiff(Other->topLevelItemCount() ? Other->topLevelItem(0) : nullptr, Node);
+}

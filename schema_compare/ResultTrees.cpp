@@ -1,0 +1,81 @@
+// The nodes of the two result trees: their images, their text-pair records,
+// finding or adding a child, and the checksum of a whole string.
+#include "ResultTrees.h"
+
+#include "Checksum.h"
+
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+
+static void InitIconResources() { Q_INIT_RESOURCE(resources); }
+
+namespace {
+constexpr int ImageRole = Qt::UserRole + 1;
+constexpr int DiffRole = Qt::UserRole + 2;
+}  // namespace
+
+const QList<QIcon>& NodeImages() {
+    static const QList<QIcon> Images = [] {
+        InitIconResources();
+        QList<QIcon> L;
+        for (int I = 0; I < NodeImageCount; ++I)
+            L.append(QIcon(QStringLiteral(":/icons/node%1.png").arg(I, 2, 10, QLatin1Char('0'))));
+        return L;
+    }();
+    return Images;
+}
+
+int NodeImage(const QTreeWidgetItem* Node) {
+    const QVariant V = Node->data(0, ImageRole);
+    return V.isValid() ? V.toInt() : -1;
+}
+
+void SetNodeImage(QTreeWidgetItem* Node, int Index) {
+    Node->setData(0, ImageRole, Index);
+    const QList<QIcon>& Images = NodeImages();
+    Node->setIcon(0, Index >= 0 && Index < Images.size() ? Images[Index] : QIcon());
+}
+
+TDiffRec* NodeDiff(const QTreeWidgetItem* Node) {
+    return reinterpret_cast<TDiffRec*>(Node->data(0, DiffRole).value<quintptr>());
+}
+
+void SetNodeDiff(QTreeWidgetItem* Node, TDiffRec* Diff) {
+    Node->setData(0, DiffRole, QVariant::fromValue(reinterpret_cast<quintptr>(Diff)));
+}
+
+int NodeLevel(const QTreeWidgetItem* Node) {
+    int Level = 0;
+    for (const QTreeWidgetItem* P = Node->parent(); P; P = P->parent())
+        ++Level;
+    return Level;
+}
+
+QString NodeText(const std::string& Name) { return QString::fromLatin1(Name.data(), qsizetype(Name.size())); }
+
+std::string NodeName(const QString& Text) { return Text.toLatin1().toStdString(); }
+
+QTreeWidgetItem* AddChild(QTreeWidget* Tree, QTreeWidgetItem* Parent, const QString& Text) {
+    auto* Node = new QTreeWidgetItem(QStringList{Text});
+    if (Parent)
+        Parent->addChild(Node);
+    else
+        Tree->addTopLevelItem(Node);
+    return Node;
+}
+
+QTreeWidgetItem* FindOrAddChild(const QString& Name, QTreeWidgetItem* Parent) {
+    const QString WithDetail = Name + QStringLiteral(" (");
+    for (int I = 0; I < Parent->childCount(); ++I) {
+        QTreeWidgetItem* Child = Parent->child(I);
+        const QString Text = Child->text(0);
+        if (Text == Name || Text.startsWith(WithDetail))
+            return Child;
+    }
+    auto* Node = new QTreeWidgetItem(QStringList{Name});
+    Parent->addChild(Node);
+    return Node;
+}
+
+uint32_t StringCRC(const std::string& S) { return UpdateCRC32(0, S.data(), S.size()); }

@@ -1,0 +1,159 @@
+#include "main_window_fixture.h"
+#include "widgets/ScriptedUi.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+namespace {
+
+const QString DemoDb = "tavrel_demo.db";
+const QString FailedText = "Unable to connect to Oracle\r\nwith specified parameters.";
+
+// The next widget that Tab reaches.
+QWidget* NextTab(QWidget* W) {
+    do
+        W = W->nextInFocusChain();
+    while (!(W->focusPolicy() & Qt::TabFocus) || W->focusProxy());
+    return W;
+}
+
+bool DemoAvailable() { return std::filesystem::exists(TAVREL_BINARY_DIR "/demo/tavrel_demo.db"); }
+
+}  // namespace
+
+TEST(LogOnDialog, OpensEmptyWithTheFocusInTheAliasBoxAndReturnsCapitals) {
+    ui::TScriptedUi Ui;
+    bool Checked = false;
+    Ui.OnDialog = [&](QDialog& D) {
+        auto& Dlg = dynamic_cast<TdlgLogOn&>(D);
+        EXPECT_EQ(Dlg.windowTitle(), "Caption here");
+        EXPECT_EQ(Dlg.size(), QSize(235, 136));
+        EXPECT_TRUE(Dlg.cboDatabase->currentText().isEmpty());
+        EXPECT_TRUE(Dlg.edtUsername->text().isEmpty());
+        EXPECT_TRUE(Dlg.edtPassword->text().isEmpty());
+        EXPECT_EQ(Dlg.edtPassword->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(Dlg.focusWidget(), Dlg.cboDatabase);
+        EXPECT_TRUE(Dlg.OKBtn->isDefault());
+        if (DemoAvailable()) {
+            EXPECT_GE(Dlg.cboDatabase->findText(DemoDb), 0);
+        }
+        // Tab order: user name, password, OK, Cancel, alias.
+        EXPECT_EQ(NextTab(Dlg.edtUsername), Dlg.edtPassword);
+        EXPECT_EQ(NextTab(Dlg.edtPassword), Dlg.OKBtn);
+        EXPECT_EQ(NextTab(Dlg.OKBtn), Dlg.CancelBtn);
+        EXPECT_EQ(NextTab(Dlg.CancelBtn), Dlg.cboDatabase);
+        Dlg.cboDatabase->setEditText(" mydb ");
+        Dlg.edtUsername->insert("scott");
+        Dlg.edtPassword->setText("Tiger");
+        Checked = true;
+        return int(QDialog::Accepted);
+    };
+    QString Db, User, Pass;
+    ASSERT_TRUE(ExecuteLogOn("Caption here", Db, User, Pass));
+    EXPECT_TRUE(Checked);
+    EXPECT_EQ(Db, " mydb ");
+    EXPECT_EQ(User, "SCOTT");
+    EXPECT_EQ(Pass, "Tiger");
+
+    Ui.OnDialog = [](QDialog& D) {
+        dynamic_cast<TdlgLogOn&>(D).edtUsername->insert("other");
+        return int(QDialog::Rejected);
+    };
+    EXPECT_FALSE(ExecuteLogOn("Again", Db, User, Pass));
+    EXPECT_EQ(Db, " mydb ");
+    EXPECT_EQ(User, "SCOTT");
+    EXPECT_EQ(Pass, "Tiger");
+}
+
+TEST_F(MainWindowTest, FailedLogOnShowsTheMessageLeavesNoRootAndCompareDisabled) {
+    Main->lblSchema1->setText("OLD@label");
+    ScriptLogOn("no_such_file.db", "scott", "tiger");
+    Main->btnLogOn1->click();
+    ASSERT_EQ(Ui->Messages.size(), 1u);
+    EXPECT_EQ(Ui->Messages[0].Text, FailedText);
+    EXPECT_EQ(Ui->Messages[0].Icon, ui::TMsgIcon::Error);
+    EXPECT_EQ(Ui->Messages[0].Buttons, ui::TMsgButtons(ui::mbOK));
+    EXPECT_EQ(Main->TreeView1->topLevelItemCount(), 0);
+    EXPECT_EQ(Main->FRootNode1, nullptr);
+    EXPECT_FALSE(Main->OracleSession1.Connected());
+    EXPECT_FALSE(Main->btnCompare->isEnabled());
+    EXPECT_FALSE(Main->btnReport->isEnabled());
+    EXPECT_EQ(Main->lblSchema1->text(), "OLD@label");
+}
+
+TEST_F(MainWindowTest, MissingClientLibraryIsToldWithItsOwnText) {
+    ora::ClientParameters().OciDll = "/nonexistent/libclntsh.so";
+    ScriptLogOn("ORCL", "scott", "tiger");
+    Main->btnLogOn1->click();
+    ora::ClientParameters() = {};
+    ASSERT_EQ(Ui->Messages.size(), 1u);
+    EXPECT_TRUE(Ui->Messages[0].Text.contains("Oracle client library")) << Ui->Messages[0].Text.toStdString();
+    EXPECT_TRUE(Ui->Messages[0].Text.contains("/nonexistent/libclntsh.so"));
+    EXPECT_EQ(Ui->Messages[0].Icon, ui::TMsgIcon::Error);
+    EXPECT_EQ(Main->FRootNode1, nullptr);
+    EXPECT_FALSE(Main->OracleSession1.Connected());
+}
+
+TEST_F(MainWindowTest, BothDemoAccountsGiveBothRootsAndOnlyThenCompare) {
+    if (!DemoAvailable())
+        GTEST_SKIP() << "demo database not built";
+    ScriptLogOn(" " + DemoDb + " ", "devel", "devel");
+    Main->Logon1stschema1->trigger();
+    ASSERT_TRUE(Ui->Messages.empty());
+    ASSERT_NE(Main->FRootNode1, nullptr);
+    EXPECT_EQ(Main->FRootNode1->text(0), "DEVEL@ " + DemoDb + " ");  // the alias as typed
+    EXPECT_EQ(Main->lblSchema1->text(), Main->FRootNode1->text(0));
+    EXPECT_EQ(NodeImage(Main->FRootNode1), 0);
+    EXPECT_EQ(Main->OracleSession1.LogonDatabase, DemoDb.toStdString());  // trimmed for the session
+    EXPECT_FALSE(Main->btnCompare->isEnabled());
+
+    ScriptLogOn(DemoDb, "prod", "wrong");
+    Main->btnLogOn2->click();
+    EXPECT_EQ(Ui->Messages.size(), 1u);
+    EXPECT_FALSE(Main->btnCompare->isEnabled());
+
+    ScriptLogOn(DemoDb, "prod", "prod");
+    Main->btnLogOn2->click();
+    ASSERT_NE(Main->FRootNode2, nullptr);
+    EXPECT_EQ(Main->lblSchema2->text(), "PROD@" + DemoDb);
+    EXPECT_TRUE(Main->btnCompare->isEnabled());
+    EXPECT_EQ(Main->TreeView1->topLevelItemCount(), 1);  // the other side is untouched
+
+    Main->cbxTables->setChecked(true);
+    Main->btnCompareClick();
+    ASSERT_NE(Main->FKindNode1, nullptr);
+    QTreeWidgetItem* Kind2 = Main->FKindNode2;
+
+    // A cancelled dialog of a connected side: no root, Compare stays enabled.
+    Ui->OnDialog = nullptr;
+    Main->btnLogOn1->click();
+    EXPECT_EQ(Main->FRootNode1, nullptr);
+    EXPECT_EQ(Main->FKindNode1, nullptr);  // deleted with the tree
+    EXPECT_EQ(Main->FKindNode2, Kind2);
+    EXPECT_EQ(Kind2->parent(), Main->FRootNode2);
+    EXPECT_EQ(Main->TreeView1->topLevelItemCount(), 0);
+    EXPECT_TRUE(Main->OracleSession1.Connected());
+    EXPECT_TRUE(Main->btnCompare->isEnabled());
+    EXPECT_FALSE(Main->btnReport->isEnabled());
+}
+
+TEST_F(MainWindowTest, CompareWithASideNotConnectedFocusesThatSidesLogOnButton) {
+    if (!DemoAvailable())
+        GTEST_SKIP() << "demo database not built";
+    ScriptLogOn(DemoDb, "prod", "prod");
+    Main->btnLogOn2->click();
+    ASSERT_NE(Main->FRootNode2, nullptr);
+    Main->FRootNode1 = AddChild(Main->TreeView1, nullptr, "DEVEL@gone");  // its session is not connected
+    Main->TreeView2->setFocus();
+    Main->btnCompareClick();
+    ASSERT_EQ(Ui->Messages.size(), 1u);
+    EXPECT_EQ(Ui->Messages[0].Text, "First schema is not connected to Oracle\n\nPlease log on to Oracle.");
+    EXPECT_EQ(Main->StatusText(), "Complete");
+    EXPECT_TRUE(Main->btnLogOn1->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), Main->btnLogOn1);
+}

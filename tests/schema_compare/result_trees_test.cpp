@@ -1,0 +1,156 @@
+#include "main_window_fixture.h"
+#include "ui/BusyState.h"
+
+#include <QImage>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <set>
+
+namespace {
+
+QStringList ChildTexts(const QTreeWidgetItem* P) {
+    QStringList L;
+    for (int I = 0; I < P->childCount(); ++I)
+        L << P->child(I)->text(0);
+    return L;
+}
+
+}  // namespace
+
+TEST(FindOrAddChild, MatchesTheNameOrTheNameWithItsDetailOnly) {
+    QTreeWidget Tree;
+    QTreeWidgetItem* P = AddChild(&Tree, nullptr, "TABLE1");
+    for (const char* T : {"CODE2", "CODE (NUMBER)", "NAME", "ID"})
+        AddChild(&Tree, P, T);
+
+    struct Case {
+        const char* Name;
+        const char* Found;  // text of the node returned
+        int ChildrenAfter;
+    };
+    const Case Cases[] = {
+        {"CODE", "CODE (NUMBER)", 4},  // not CODE2, which merely starts with it
+        {"CODE2", "CODE2", 4},
+        {"NAME", "NAME", 4},
+        {"NAM", "NAM", 5},             // a prefix of NAME is a new node
+        {"ID", "ID", 5},
+        {"id", "id", 6},               // byte for byte: case matters
+        {"CODE (", "CODE (", 7},
+    };
+    for (const Case& C : Cases) {
+        QTreeWidgetItem* N = FindOrAddChild(C.Name, P);
+        EXPECT_EQ(N->text(0), C.Found) << C.Name;
+        EXPECT_EQ(N->parent(), P) << C.Name;
+        EXPECT_EQ(P->childCount(), C.ChildrenAfter) << C.Name;
+    }
+    EXPECT_EQ(P->child(P->childCount() - 1)->text(0), "CODE (");  // appended last
+
+    QTreeWidgetItem* Empty = AddChild(&Tree, nullptr, "EMPTY");
+    QTreeWidgetItem* First = FindOrAddChild("X", Empty);
+    EXPECT_EQ(Empty->childCount(), 1);
+    EXPECT_EQ(FindOrAddChild("X", Empty), First);
+}
+
+TEST(NodeImages, SeventeenDistinctSixteenPixelPicturesOnATransparentGround) {
+    const QList<QIcon>& Icons = NodeImages();
+    ASSERT_EQ(Icons.size(), 17);
+    std::set<QByteArray> Seen;
+    for (int I = 0; I < Icons.size(); ++I) {
+        const QImage Img = Icons[I].pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(Img.size(), QSize(16, 16)) << I;
+        int Transparent = 0;
+        for (int Y = 0; Y < 16; ++Y)
+            for (int X = 0; X < 16; ++X)
+                Transparent += qAlpha(Img.pixel(X, Y)) == 0;
+        EXPECT_GT(Transparent, 0) << I;
+        EXPECT_LT(Transparent, 200) << I;  // there is a picture
+        Seen.insert(QByteArray(reinterpret_cast<const char*>(Img.constBits()), Img.sizeInBytes()));
+    }
+    EXPECT_EQ(Seen.size(), 17u);
+
+    QTreeWidget Tree;
+    QTreeWidgetItem* N = AddChild(&Tree, nullptr, "N");
+    SetNodeImage(N, 13);
+    EXPECT_EQ(NodeImage(N), 13);
+    EXPECT_FALSE(N->icon(0).isNull());
+    EXPECT_EQ(NodeDiff(N), nullptr);
+}
+
+class TreeCommandTest : public MainWindowTest {
+protected:
+    // Both trees: root, kind "Objects" holding one object per image 0..16,
+    // each with an equal child; a second, empty kind.
+    void BuildTrees() {
+        for (int Side = 1; Side <= 2; ++Side) {
+            QTreeWidget* Tree = Side == 1 ? Main->TreeView1 : Main->TreeView2;
+            QTreeWidgetItem* Root = AddChild(Tree, nullptr, QString("USER%1@demo.db").arg(Side));
+            SetNodeImage(Root, 0);
+            (Side == 1 ? Main->FRootNode1 : Main->FRootNode2) = Root;
+            QTreeWidgetItem* Kind = AddChild(Tree, Root, "Objects");
+            SetNodeImage(Kind, 1);
+            for (int I = 0; I < 17; ++I) {
+                QTreeWidgetItem* O = AddChild(Tree, Kind, QString("OBJ%1").arg(I, 2, 10, QChar('0')));
+                SetNodeImage(O, I);
+                SetNodeImage(AddChild(Tree, O, "SUB (equal)"), 2);
+            }
+            SetNodeImage(AddChild(Tree, Root, "Empty"), 5);
+        }
+    }
+};
+
+TEST_F(TreeCommandTest, DifferencesOnlyKeepsExactlyTheObjectsWithADifference) {
+    BuildTrees();
+    Main->btnDiffClick();
+    const QStringList Kept = {"OBJ00", "OBJ03", "OBJ04", "OBJ05", "OBJ06", "OBJ07",
+                              "OBJ09", "OBJ13", "OBJ14", "OBJ15"};
+    for (QTreeWidgetItem* Root : {Main->FRootNode1, Main->FRootNode2}) {
+        ASSERT_EQ(Root->childCount(), 2);
+        QTreeWidgetItem* Kind = Root->child(0);
+        EXPECT_EQ(ChildTexts(Kind), Kept);
+        for (int I = 0; I < Kind->childCount(); ++I)
+            EXPECT_EQ(ChildTexts(Kind->child(I)), QStringList{"SUB (equal)"});  // sub-items stay
+        EXPECT_EQ(Root->child(1)->childCount(), 0);
+    }
+    EXPECT_FALSE(ui::IsBusy());
+    EXPECT_TRUE(Main->btnReport->isEnabled());
+}
+
+TEST_F(TreeCommandTest, DifferencesOnlyNeedsBothRoots) {
+    BuildTrees();
+    Main->FRootNode2 = nullptr;
+    Main->btnDiffClick();
+    EXPECT_EQ(Main->FRootNode1->child(0)->childCount(), 17);
+    EXPECT_FALSE(Main->btnCompare->isEnabled());  // no busy state passed through
+}
+
+TEST_F(TreeCommandTest, ExpandAndCollapseKeepTheSelectedNodeVisible) {
+    BuildTrees();
+    Main->resize(597, 446);
+    QApplication::processEvents();
+    QTreeWidgetItem* Kind = Main->FRootNode1->child(0);
+    QTreeWidgetItem* Selected = Kind->child(16)->child(0);  // deep and far down
+    Main->TreeView1->setCurrentItem(Selected);
+    Main->TreeView1->scrollToTop();
+
+    Main->btnExpandClick();
+    EXPECT_TRUE(Main->ExpandTrees1->isChecked());
+    EXPECT_TRUE(Main->btnExpand->isChecked());
+    for (int I = 0; I < Kind->childCount(); ++I)
+        EXPECT_TRUE(Kind->child(I)->isExpanded());
+    EXPECT_TRUE(Main->FRootNode2->child(0)->child(3)->isExpanded());
+
+    Main->TreeView1->scrollToTop();
+    Main->btnExpandClick();
+    EXPECT_FALSE(Main->ExpandTrees1->isChecked());
+    EXPECT_FALSE(Main->btnExpand->isChecked());
+    EXPECT_FALSE(Main->FRootNode2->isExpanded());
+    EXPECT_FALSE(Kind->child(3)->isExpanded());
+    for (QTreeWidgetItem* P = Selected->parent(); P; P = P->parent())
+        EXPECT_TRUE(P->isExpanded());
+    const QRect R = Main->TreeView1->visualItemRect(Selected);
+    EXPECT_TRUE(R.isValid());
+    EXPECT_TRUE(Main->TreeView1->viewport()->rect().contains(R)) << R.y();
+    EXPECT_GT(Main->TreeView1->verticalScrollBar()->value(), 0);
+}

@@ -1,0 +1,296 @@
+// Alignment: result lists of small text pairs under the match requirement,
+// the tolerance, recursion, header lines, weights, one-sided texts, the line
+// limit and aborts; and the key-based search against the plain one.
+#include "engine_util.h"
+
+#include "ui/UiServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+namespace {
+
+using Rows = std::vector<TResultRow>;
+using Lines = std::vector<std::string>;
+
+Lines Numbered(int From, int To, const std::string& Prefix = "L") {
+    Lines L;
+    for (int I = From; I < To; ++I)
+        L.push_back(Prefix + std::to_string(I));
+    return L;
+}
+
+Lines Concat(std::initializer_list<Lines> Parts) {
+    Lines L;
+    for (const auto& P : Parts)
+        L.insert(L.end(), P.begin(), P.end());
+    return L;
+}
+
+Rows Diagonal(int From1, int From2, int N, int Kind = 0) {
+    Rows R;
+    for (int I = 0; I < N; ++I)
+        R.emplace_back(From1 + I, From2 + I, Kind);
+    return R;
+}
+
+Rows Join(std::initializer_list<Rows> Parts) {
+    Rows R;
+    for (const auto& P : Parts)
+        R.insert(R.end(), P.begin(), P.end());
+    return R;
+}
+
+struct TAlignCase {
+    const char* Name;
+    const char* Rules;
+    Lines Text1, Text2;
+    Rows Expected;
+};
+// CTest lists each case by its name rather than by its bytes.
+void PrintTo(const TAlignCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class EngineAlign : public ::testing::TestWithParam<TAlignCase> {};
+
+TEST_P(EngineAlign, GivesTheResultList) {
+    const TAlignCase& C = GetParam();
+    TEngineFixture F;
+    F.E.Rules->LoadFromString(C.Rules);
+    F.LoadLines(C.Text1, C.Text2);
+    EXPECT_EQ(F.E.Execute(), 0);
+    EXPECT_EQ(ResultRows(F.E), C.Expected);
+    EXPECT_EQ(F.E.Count1, int(C.Text1.size()));
+    EXPECT_EQ(F.E.Count2, int(C.Text2.size()));
+}
+
+const Lines ABC{"a", "b", "c"};
+const Lines AXC{"a", "x", "c"};
+const Lines Shifted1{"a", "b", "c", "d"};
+const Lines Shifted2{"x", "a", "b", "c", "d"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EngineAlign,
+    ::testing::Values(
+        TAlignCase{"Identical", "", Numbered(0, 12), Numbered(0, 12), Diagonal(0, 0, 12)},
+        TAlignCase{"InsertedBlock", "", Numbered(0, 20),
+                   Concat({Numbered(0, 10), {"X1", "X2", "X3"}, Numbered(10, 20)}),
+                   Join({Diagonal(0, 0, 10), {{-1, 10, 4}, {-1, 11, 4}, {-1, 12, 4}}, Diagonal(10, 13, 10)})},
+        TAlignCase{"DeletedBlock", "", Concat({Numbered(0, 10), {"X1", "X2"}, Numbered(10, 20)}),
+                   Numbered(0, 20),
+                   Join({Diagonal(0, 0, 10), {{10, -1, 3}, {11, -1, 3}}, Diagonal(12, 10, 10)})},
+        TAlignCase{"ChangedLine", "", Numbered(0, 25),
+                   Concat({Numbered(0, 12), {"L12 changed"}, Numbered(13, 25)}),
+                   Join({Diagonal(0, 0, 12), {{12, 12, 2}}, Diagonal(13, 13, 12)})},
+        TAlignCase{"MinorChange", "", Numbered(0, 25),
+                   Concat({Numbered(0, 12), {"  l12"}, Numbered(13, 25)}),
+                   Join({Diagonal(0, 0, 12), {{12, 12, 1}}, Diagonal(13, 13, 12)})},
+        TAlignCase{"ThreeLines", "", ABC, AXC, {{0, 0, 0}, {1, 1, 2}, {2, 2, 0}}},
+        TAlignCase{"ShiftFoundByRecursion", "", Shifted1, Shifted2,
+                   Join({{{-1, 0, 4}}, Diagonal(0, 1, 4)})},
+        TAlignCase{"SuppressRecursion", "s1F40A01", Shifted1, Shifted2,
+                   Join({Diagonal(0, 0, 4, 2), {{-1, 4, 4}}})},
+        TAlignCase{"Unmatched", "", {"a", "b"}, {"c", "d"}, {{0, 0, 2}, {1, 1, 2}}},
+        TAlignCase{"SeparateUnmatched", "s1F40A02", {"a", "b"}, {"c", "d"},
+                   {{0, -1, 3}, {1, -1, 3}, {-1, 0, 4}, {-1, 1, 4}}},
+        TAlignCase{"ToleranceZero", "sA00", Numbered(0, 15),
+                   Concat({Numbered(0, 5), {"X"}, Numbered(5, 15)}),
+                   Join({Diagonal(0, 0, 5), Diagonal(5, 5, 10, 2), {{-1, 15, 4}}})},
+        TAlignCase{"ToleranceTooSmall", "s20A00", Numbered(0, 30),
+                   Concat({Numbered(0, 10), Numbered(0, 3, "X"), Numbered(10, 30)}),
+                   // The shift of three is seen only where side 1 has run out.
+                   Join({Diagonal(0, 0, 10), Diagonal(10, 10, 16, 2),
+                         Rows{{-1, 26, 4}, {-1, 27, 4}, {-1, 28, 4}}, Diagonal(26, 29, 4)})},
+        TAlignCase{"RequirementOne", "s1F40100", ABC, AXC, {{0, 0, 0}, {1, 1, 2}, {2, 2, 0}}},
+        TAlignCase{"RequirementZero", "s1F40000", Shifted1, Shifted2,
+                   Join({Diagonal(0, 0, 4, 2), {{-1, 4, 4}}})},
+        TAlignCase{"HeaderLines", "l2", Concat({{"Title A", "x"}, Numbered(0, 3)}),
+                   Concat({{"title a", "y"}, Numbered(0, 3)}),
+                   Join({{{0, 0, 1}, {1, 1, 1}}, Diagonal(2, 2, 3)})},
+        TAlignCase{"HeaderLinesIgnoringMinor", "mF;l2", {"x", "y", "z"}, {"a"},
+                   {{0, 0, 0}, {1, -1, 0}, {2, -1, 3}}},
+        TAlignCase{"HeaderLinesOneSideShort", "l2", {"A"}, {"B", "C", "D"},
+                   {{0, 0, 1}, {-1, 1, 1}, {-1, 2, 4}}},
+        TAlignCase{"WeightedLine", "w14/END", {"END", "a", "b"}, {"a", "b", "END"},
+                   {{-1, 0, 4}, {-1, 1, 4}, {0, 2, 0}, {1, -1, 3}, {2, -1, 3}}},
+        TAlignCase{"WithoutWeight", "", {"END", "a", "b"}, {"a", "b", "END"},
+                   {{0, -1, 3}, {1, 0, 0}, {2, 1, 0}, {-1, 2, 4}}},
+        TAlignCase{"EmptyTexts", "", {}, {}, {}},
+        TAlignCase{"EmptySide2", "", {"a", "b"}, {}, {{0, -1, 3}, {1, -1, 3}}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(EngineAlignOneSided, EveryLineAloneAsMatch) {
+    for (int Side = 1; Side <= 2; ++Side) {
+        TEngineFixture F;
+        const std::string Text = JoinLines({"a", "b", "c"});
+        F.Load(Side == 1 ? &Text : nullptr, Side == 2 ? &Text : nullptr);
+        EXPECT_TRUE(F.E.OneSided);
+        EXPECT_EQ(F.E.Execute(), 0);
+        if (Side == 1)
+            EXPECT_EQ(ResultRows(F.E), (Rows{{0, -1, 0}, {1, -1, 0}, {2, -1, 0}}));
+        else
+            EXPECT_EQ(ResultRows(F.E), (Rows{{-1, 0, 0}, {-1, 1, 0}, {-1, 2, 0}}));
+    }
+}
+
+// A descendant that marks the lines holding HOT as hot.
+class THotEngine : public TTextComparison {
+public:
+    bool IsHotLine(const char* Line1, const char*) override { return std::strstr(Line1, "HOT"); }
+};
+
+TEST(EngineAlignHotLines, HotPairWeighsTwenty) {
+    THotEngine E;
+    TTextStream S1(JoinLines({"HOT", "a", "b"})), S2(JoinLines({"a", "b", "HOT"}));
+    E.LoadStream1(S1.Device());
+    E.LoadStream2(S2.Device());
+    EXPECT_EQ(E.Execute(), 0);
+    EXPECT_EQ(ResultRows(E), (Rows{{-1, 0, 4}, {-1, 1, 4}, {0, 2, 0}, {1, -1, 3}, {2, -1, 3}}));
+}
+
+TEST(EngineAlignLimit, StopsAtTheResultLimitWithOneWarning) {
+    TMessageRecorder Ui;
+    TEngineFixture F;
+    const std::string Text = JoinLines(Numbered(0, 32600));
+    F.Load(&Text, nullptr);
+    EXPECT_EQ(F.E.Execute(), -1);
+    EXPECT_EQ(F.E.Count(), 32500);
+    EXPECT_TRUE(F.E.Aborted);
+    ASSERT_EQ(Ui.Messages.size(), 1u);
+    EXPECT_EQ(Ui.Messages[0].Text, "Too many lines!");
+    EXPECT_EQ(Ui.Messages[0].Icon, ui::TMsgIcon::Warning);
+
+    // A run that fits clears the state again.
+    const std::string Small = JoinLines({"a"});
+    F.Load(&Small, &Small);
+    EXPECT_EQ(F.E.Execute(), 0);
+    EXPECT_EQ(Ui.Messages.size(), 1u);
+}
+
+TEST(EngineAlignProgress, TicksAreCountedAsDefined) {
+    TEngineFixture F;
+    F.LoadLines(Numbered(0, 300), Numbered(0, 300));
+    std::vector<std::vector<int>> Calls;
+    F.E.OnProgress = [&](TTextComparison* Sender, int C1, int C2, int L1, int L2, int S1, int S2,
+                         int Need, bool&) {
+        EXPECT_EQ(Sender, &F.E);
+        Calls.push_back({C1, C2, L1, L2, S1, S2, Need});
+    };
+    EXPECT_EQ(F.E.Execute(), 0);
+    // One pass of the search loop, one try, 300 added lines: 302 ticks.
+    ASSERT_EQ(Calls.size(), 2u);
+    EXPECT_EQ(Calls[0], (std::vector<int>{300, 300, 125, 125, 0, 0, 10}));
+    EXPECT_EQ(Calls[1], (std::vector<int>{300, 300, 253, 253, 0, 0, 10}));
+    EXPECT_EQ(F.E.MatchNeed, 0);  // restored after the run
+}
+
+TEST(EngineAlignProgress, AbortStopsTheRun) {
+    TEngineFixture F;
+    F.LoadLines(Numbered(0, 300), Numbered(0, 300));
+    F.E.ProgressInterval = 10;
+    F.E.OnProgress = [](TTextComparison*, int, int, int, int, int, int, int, bool& Abort) {
+        Abort = true;
+    };
+    EXPECT_EQ(F.E.Execute(), -1);
+    EXPECT_EQ(F.E.Count(), 8);  // aborted at the tenth tick, the eighth added line
+}
+
+// ---- the key-based search against the plain one ------------------------------
+
+// A descendant: the engine then classifies every pair it tries, as defined.
+class TPlainEngine : public TTextComparison {};
+
+struct TRun {
+    int Result;
+    Rows Results;
+    std::vector<std::vector<int>> Calls;
+    bool operator==(const TRun&) const = default;
+};
+
+TRun RunEngine(TTextComparison& E, const std::string& Rules, const std::string& T1,
+               const std::string& T2, int AbortAtCall) {
+    TTextStream S1(T1), S2(T2);
+    E.Rules->LoadFromString(Rules);
+    E.LoadStream1(S1.Device());
+    E.LoadStream2(S2.Device());
+    E.ProgressInterval = 7;
+    TRun R;
+    if (AbortAtCall >= 0)
+        E.OnProgress = [&](TTextComparison*, int C1, int C2, int L1, int L2, int Sl1, int Sl2,
+                           int Need, bool& Abort) {
+            R.Calls.push_back({C1, C2, L1, L2, Sl1, Sl2, Need});
+            if (int(R.Calls.size()) == AbortAtCall)
+                Abort = true;
+        };
+    R.Result = E.Execute();
+    R.Results = ResultRows(E);
+    if (R.Result == 0 && E.Count() > 1) {
+        // Manual alignment goes through the same search.
+        const int Last = E.Count() - 1;
+        int I1 = 0, I2 = Last;
+        while (I1 < E.Count() && E.LineNumber1(I1) == 0)
+            ++I1;
+        while (I2 >= 0 && E.LineNumber2(I2) == 0)
+            --I2;
+        if (I1 < E.Count() && I2 >= 0) {
+            R.Result = E.AlignManually(I1, I2) * 10;
+            R.Results.push_back({-9, -9, -9});
+            const Rows After = ResultRows(E);
+            R.Results.insert(R.Results.end(), After.begin(), After.end());
+        }
+    }
+    R.Calls.push_back({E.SearchLine1, E.SearchLine2, E.LastLine1, E.LastLine2, E.ProgressTicks});
+    return R;
+}
+
+TEST(EngineAlignKeys, SameResultsAndProgressAsThePlainSearch) {
+    const std::vector<std::string> Vocabulary = {
+        "a", "A", " a", "a ", "b", "b", "c", "{x}a", "{y}a", "a{x} ", "'a'", "'A'", "a b",
+        "a  b", "a\tb", "\tb", "", "  ", "/* c */ d", "d", "-- e", "e", "!f", "f", "\"g\"",
+        "x'", "(*)h", "h", "END", "u", "v", "w",
+        // Long enough for the keys' word-wise paths: case and outer white space
+        // variants, and a late difference.
+        "  total := sum + amount_1;", "TOTAL := SUM + AMOUNT_1;\t ", "\ttotal := sum + amount_1; ",
+        "    v_total_321 := v_sum_54321 + p_amount_7 * 10; -- step 1", "v_total_321 := v_sum_54321 + p_amount_7 * 10; -- step 2",
+        "V_TOTAL_321 := V_SUM_54321 + P_AMOUNT_7 * 10; -- STEP 1      "};
+    const std::vector<std::string> RuleSets = {
+        "sA0400",       "s30300;m1E",   "s50200;m3F31F/2D2D", "s80401;mC", "s80402",
+        "s100300;c50003", "t2;s80300;m200E", "s80300;m1F",   "sA0300;o1", "s60300;w3/END;l1",
+        "s00300",        "s1F40A00",     "s20300;m1001E", "s40200;m400E/2D2D", "s100500;m3"};
+    std::mt19937 Rng(12345);
+    auto Pick = [&](int N) { return int(Rng() % unsigned(N)); };
+    int Compared = 0;
+    for (const std::string& Rules : RuleSets) {
+        for (int Round = 0; Round < 60; ++Round) {
+            Lines A;
+            const int N = 20 + Pick(60);
+            for (int I = 0; I < N; ++I)
+                A.push_back(Vocabulary[size_t(Pick(int(Vocabulary.size())))]);
+            Lines B;
+            for (const auto& Line : A) {
+                const int Op = Pick(10);
+                if (Op == 0)
+                    continue;  // deleted
+                if (Op == 1)
+                    B.push_back(Vocabulary[size_t(Pick(int(Vocabulary.size())))]);
+                B.push_back(Op == 2 ? Vocabulary[size_t(Pick(int(Vocabulary.size())))] : Line);
+            }
+            const std::string T1 = JoinLines(A), T2 = JoinLines(B);
+            // Some runs abort at a progress call, some have no progress handler.
+            const int AbortAt = Round % 5 == 4 ? 1 + Pick(30) : Round % 5 == 3 ? -1 : 0;
+            TTextComparison Fast;
+            TPlainEngine Plain;
+            const TRun F = RunEngine(Fast, Rules, T1, T2, AbortAt);
+            const TRun P = RunEngine(Plain, Rules, T1, T2, AbortAt);
+            ASSERT_EQ(F.Results, P.Results) << Rules << " round " << Round;
+            ASSERT_EQ(F.Calls, P.Calls) << Rules << " round " << Round;
+            ASSERT_EQ(F.Result, P.Result);
+            ASSERT_LE(Fast.Classifications, Plain.Classifications);
+            ++Compared;
+        }
+    }
+    EXPECT_EQ(Compared, int(RuleSets.size()) * 60);
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// Loading files into the viewer: drops, form files, load errors and the
+// side-state panels.
+#include "ViewerProcs.h"
+#include "ViewerForm.h"
+#include "streams/ComponentStream.h"
+#include "ui/UiServices.h"
+#include "widgets/ScriptedUi.h"
+#include "viewer_util.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+class ViewerLoadTest : public ViewerFixture {
+protected:
+    QString Write(const QString& name, const QByteArray& bytes) {
+        const QString path = FDir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    // Drops the files at a point of the viewer's client area.
+    static void Drop(TViewerForm& v, const QStringList& paths, QPoint at) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+        mime.setUrls(urls);
+        // The drop reaches the widget that accepted the drag's entry.
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&v, &enter);
+        QDropEvent ev(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&v, &ev);
+    }
+    static QPoint OverList(TViewerForm& v, double fraction) {
+        QWidget* vp = v.FListBox->viewport();
+        return vp->mapTo(&v, QPoint(int(vp->width() * fraction), 5));
+    }
+    static QPoint OverHeader(TViewerForm& v, double fraction) {
+        QWidget* vp = v.FListBox->viewport();
+        const int x = vp->mapTo(&v, QPoint(int(vp->width() * fraction), 0)).x();
+        return QPoint(x, v.Header->mapTo(&v, QPoint(0, 5)).y());
+    }
+    static QByteArray Text(TViewerForm& v, int side) {
+        QIODevice* s = side == 1 ? v.FComparison->Stream1() : v.FComparison->Stream2();
+        if (!s) return QByteArray();
+        const qint64 pos = s->pos();
+        s->seek(0);
+        const QByteArray all = s->readAll();
+        s->seek(pos);
+        return all;
+    }
+};
+
+cstream::TComponentObject SampleForm() {
+    cstream::TComponentObject root;
+    root.ClassName = "TForm1";
+    root.Name = "Form1";
+    root.Properties.push_back({"Caption", cstream::TStreamValue::String("Hello")});
+    root.Properties.push_back({"Width", cstream::TStreamValue::Integer(320)});
+    cstream::TComponentObject button;
+    button.ClassName = "TButton";
+    button.Name = "Button1";
+    button.Properties.push_back({"Caption", cstream::TStreamValue::String("&OK")});
+    root.Children.push_back(button);
+    return root;
+}
+
+}  // namespace
+
+TEST_F(ViewerLoadTest, DroppedFilesGoToTheSideUnderTheMouseThenTheOther) {
+    ui::TScriptedUi scripted;
+    const QString a = Write("a.txt", "alpha\r\n"), b = Write("b.txt", "beta\r\n"), c = Write("c.txt", "gamma\r\n");
+    TViewerForm v;
+    v.resize(640, 300);
+    v.show();
+
+    // Over the right half: the first file goes right, the second left, a
+    // third is ignored.
+    Drop(v, {a, b, c}, OverList(v, 0.75));
+    EXPECT_EQ(CurrentSide, 2);
+    EXPECT_EQ(v.FSides[2].FileName, a);
+    EXPECT_EQ(v.FSides[1].FileName, b);
+    EXPECT_EQ(Text(v, 2), "alpha\r\n");
+    EXPECT_EQ(Text(v, 1), "beta\r\n");
+
+    // One file on the header's left half replaces only the left side; the
+    // right side is read again from its own file.
+    Write("a.txt", "alpha changed\r\n");
+    Drop(v, {c}, OverHeader(v, 0.25));
+    EXPECT_EQ(CurrentSide, 1);
+    EXPECT_EQ(v.FSides[1].FileName, c);
+    EXPECT_EQ(v.FSides[2].FileName, a);
+    EXPECT_EQ(Text(v, 1), "gamma\r\n");
+    EXPECT_EQ(Text(v, 2), "alpha changed\r\n");
+
+    // The divider offset moves the split over the list, not over the header.
+    v.FDividerOffset = v.FListBox->viewport()->width() / 4;
+    Drop(v, {a}, OverList(v, 0.6));
+    EXPECT_EQ(CurrentSide, 1);
+    Drop(v, {a}, OverHeader(v, 0.6));
+    EXPECT_EQ(CurrentSide, 2);
+    EXPECT_TRUE(scripted.Messages.empty());
+}
+
+TEST_F(ViewerLoadTest, ModifiedSideAsksBeforeADropReplacesIt) {
+    ui::TScriptedUi scripted;
+    const QString a = Write("a.txt", "one\r\n"), b = Write("b.txt", "two\r\n");
+    TViewerForm v;
+    v.resize(640, 300);
+    v.show();
+    v.FSides[1].Modified = true;
+    scripted.Answer = ui::TMsgResult::No;
+    Drop(v, {a, b}, OverList(v, 0.25));
+    ASSERT_EQ(scripted.Messages.size(), 1u);
+    EXPECT_EQ(scripted.Messages[0].Text, QStringLiteral("Lose modifications?"));
+    EXPECT_TRUE(v.FSides[1].FileName.isEmpty());
+    EXPECT_TRUE(v.FSides[2].FileName.isEmpty());
+}
+
+TEST_F(ViewerLoadTest, FormFilesAreConvertedToTextOthersCopied) {
+    ui::TScriptedUi scripted;
+    const cstream::TComponentObject form = SampleForm();
+    const std::string resource = cstream::WriteComponentResource(form, "TFORM1");
+    const QByteArray binary(resource.data(), qsizetype(resource.size()));
+    const std::string text = cstream::ComponentToText(form);
+    const QByteArray asText(text.data(), qsizetype(text.size()));
+    ASSERT_TRUE(cstream::IsBinaryForm(resource));
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray expected;
+        bool formFile;
+    } cases[] = {
+        {"Form1.DFM", binary, asText, true},
+        {"Unit1.~df", binary, asText, true},
+        {"Plain.dfm", asText, asText, true},
+        {"x.dfm.txt", binary, binary, false},
+    };
+    TViewerForm v;
+    v.resize(640, 300);
+    v.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        v.FSides[1].FileName = Write(c.name, c.bytes);
+        v.ReloadFiles();
+        EXPECT_EQ(v.FSides[1].IsFormFile, c.formFile);
+        EXPECT_EQ(Text(v, 1), c.expected);
+    }
+    EXPECT_TRUE(scripted.Messages.empty());
+}
+
+TEST_F(ViewerLoadTest, UnloadableFileShowsItsErrorAndComparesAsEmpty) {
+    const QByteArray truncated = QByteArray("TPF0\x06TForm1\x05", 12);
+    struct Case {
+        const char* name;
+        bool create;
+        QByteArray bytes;
+        const char* className;
+    } cases[] = {
+        {"Bad.dfm", true, truncated, "EReadError"},
+        {"BadHeader.dfm", true, QByteArray("\xFF\x0A\x00\x01", 4), "EInvalidImage"},
+        {"Missing & gone.txt", false, {}, "EFOpenError"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::TScriptedUi scripted;
+        const QString right = Write("right.txt", "kept\r\n");
+        TViewerForm v;
+        v.resize(640, 300);
+        v.show();
+        const QString path = c.create ? Write(c.name, c.bytes) : FDir.filePath(c.name);
+        v.FSides[1].FileName = path;
+        v.FSides[2].FileName = right;
+        v.ReloadFiles();
+        ASSERT_EQ(scripted.Messages.size(), 1u);
+        EXPECT_EQ(scripted.Messages[0].Icon, ui::TMsgIcon::Error);
+        EXPECT_EQ(scripted.Messages[0].Text,
+                  QStringLiteral("Error loading ") + DoubleAmpersands(path) + "\r\r" + c.className);
+        EXPECT_EQ(v.FComparison->Stream1(), nullptr);
+        EXPECT_EQ(Text(v, 2), "kept\r\n");
+        EXPECT_EQ(v.FListBox->Count(), 1);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(ViewerLoadTest, SidePanelsShowReadOnlyBeforeModified) {
+    ui::TScriptedUi scripted;
+    const QString locked = Write("locked.txt", "a\r\nb\r\n");
+    QFile::setPermissions(locked, QFileDevice::ReadOwner);
+    const QString open = Write("open.txt", "a\r\nb\r\n");
+    TViewerForm v;
+    v.resize(640, 300);
+    v.show();
+    v.FSides[1].FileName = locked;
+    v.FSides[2].FileName = open;
+    v.ReloadFiles();
+    EXPECT_TRUE(v.FSides[1].ReadOnly);
+    EXPECT_FALSE(v.FSides[1].Editable);
+    EXPECT_TRUE(v.FSides[2].Editable);
+
+    // Marks that change each side; the high bit does not count.
+    struct Case {
+        uint8_t mark;
+        bool left, right;
+    } cases[] = {{0, false, false}, {2, true, false}, {3, true, false}, {7, true, false}, {130, true, false},
+                 {1, false, true},  {4, false, true}, {8, false, true}, {5, false, false}, {6, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mark));
+        v.FComparison->Results->Put(0, {0, 0, lkMatch, c.mark});
+        v.UpdateModifiedStatus();
+        EXPECT_EQ(v.FSides[1].Modified, c.left);
+        EXPECT_EQ(v.FSides[2].Modified, c.right);
+        EXPECT_EQ(v.Info1->text(), QStringLiteral("Read-only"));
+        EXPECT_EQ(v.Info2->text(), c.right ? QStringLiteral("Modified") : QString());
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}

@@ -1,0 +1,234 @@
+// Shared viewer procedures and the settings-file module beneath them.
+#include "ViewerProcs.h"
+#include "settings/ProfileFile.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFontMetrics>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TFontSpec Font(const char* name, int size, bool bold, bool italic, TColor color, int charset) {
+    TFontSpec f;
+    f.Name = QString::fromLatin1(name);
+    f.Size = size;
+    f.Bold = bold;
+    f.Italic = italic;
+    f.Color = color;
+    f.Charset = charset;
+    return f;
+}
+
+void ExpectFont(const TFontSpec& f, const TFontSpec& want) {
+    EXPECT_EQ(f.Name, want.Name);
+    EXPECT_EQ(f.Size, want.Size);
+    EXPECT_EQ(f.Bold, want.Bold);
+    EXPECT_EQ(f.Italic, want.Italic);
+    EXPECT_EQ(f.Color, want.Color);
+    EXPECT_EQ(f.Charset, want.Charset);
+}
+
+}  // namespace
+
+TEST(ViewerProcs, FontToStringWritesOnlyTheFieldsNeeded) {
+    struct Case {
+        TFontSpec font;
+        const char* text;
+    } cases[] = {
+        {Font("Courier New", 9, false, false, 0, 0), "Courier New;9"},
+        {Font("Courier New", 9, false, false, 0, 1), "Courier New;9;;;1"},
+        {Font("Arial", 10, true, true, RGBColor(255, 0, 0), 0), "Arial;10;BI;$00FF"},
+        {Font("Arial", 10, false, false, RGBColor(255, 0, 0), 204), "Arial;10;;$00FF;204"},
+        {Font("Arial", 10, false, true, 0, 0), "Arial;10;I"},
+        {Font("Arial", 12, false, false, RGBColor(0, 0, 255), 0), "Arial;12;;$FF0000"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FontToString(c.font), QString::fromLatin1(c.text)) << c.text;
+}
+
+TEST(ViewerProcs, StringToFontAppliesFieldsUntilOneCannotBeRead) {
+    const TFontSpec start = Font("Start", 12, true, true, RGBColor(0, 128, 0), 1);
+    struct Case {
+        const char* text;
+        TFontSpec want;
+    } cases[] = {
+        {"Courier New;9", Font("Courier New", 9, false, false, 0, 0)},
+        {"Arial", Font("Arial", 8, false, false, 0, 0)},
+        {"Arial;x;B", Font("Arial", 12, true, true, RGBColor(0, 128, 0), 1)},
+        {"Arial;10;ib", Font("Arial", 10, false, false, 0, 0)},
+        {"Arial;10;xBy;$00FF;204", Font("Arial", 10, true, false, RGBColor(255, 0, 0), 204)},
+        {"Arial;10;;255", Font("Arial", 10, false, false, 255, 0)},
+        {"Arial;10;I;green;5", Font("Arial", 10, false, true, RGBColor(0, 128, 0), 1)},
+        {";14", Font("Start", 14, false, false, 0, 0)},
+        {"A name far longer than thirty-one characters;9", Font("A name far longer than thirty-o", 9, false, false, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TFontSpec f = start;
+        StringToFont(QString::fromLatin1(c.text), f);
+        ExpectFont(f, c.want);
+    }
+}
+
+TEST(ViewerProcs, FontStringsSurviveARoundTrip) {
+    for (const char* text : {"Courier New;9", "Arial;10;BI;$00FF", "Arial;10;;$00FF;204", "Courier New;9;;;1"}) {
+        TFontSpec f;
+        StringToFont(QString::fromLatin1(text), f);
+        EXPECT_EQ(FontToString(f), QString::fromLatin1(text));
+    }
+}
+
+TEST(ViewerProcs, ItemHeightOfCourierNine) {
+    TFontSpec f;
+    StringToFont(QStringLiteral("Courier New;9"), f);
+    EXPECT_EQ(f.Height(), -12);
+    EXPECT_EQ(f.ToQFont().pixelSize(), 12);
+}
+
+TEST(ViewerProcs, RestoreWindowPosReadsFourNumbersOrMaximize) {
+    struct Case {
+        const char* text;
+        bool maximized;
+        QRect geometry;
+    } cases[] = {
+        {"100 50 615 200", false, QRect(100, 50, 615, 200)},
+        {"-8 -8 1040 784", false, QRect(-8, -8, 1040, 784)},
+        {"Maximize", true, QRect(1, 2, 300, 200)},
+        {"maximize", true, QRect(1, 2, 300, 200)},
+        {"MAXIMIZE", true, QRect(1, 2, 300, 200)},
+        {"Maximized", false, QRect(0, 0, 0, 0)},
+        {"100 50", false, QRect(100, 50, 0, 0)},
+        {"  7   9 400 x", false, QRect(7, 9, 400, 0)},
+        {"", false, QRect(1, 2, 300, 200)},
+        // Numbers beyond what a window can be are held to the platform's range.
+        {"99999999999 0 2000000000 -5", false, QRect(32767, 0, 32767, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QWidget w;
+        w.setGeometry(1, 2, 300, 200);
+        w.move(1, 2);
+        RestoreWindowPos(&w, QString::fromLatin1(c.text));
+        EXPECT_EQ(w.isMaximized(), c.maximized);
+        if (!c.maximized) { EXPECT_EQ(QRect(w.x(), w.y(), w.width(), w.height()), c.geometry); }
+    }
+}
+
+TEST(ViewerProcs, WindowPosToStringWritesWhatRestoreReads) {
+    QWidget w;
+    w.move(100, 50);
+    w.resize(615, 200);
+    EXPECT_EQ(WindowPosToString(&w), QStringLiteral("100 50 615 200"));
+    QWidget back;
+    RestoreWindowPos(&back, WindowPosToString(&w));
+    EXPECT_EQ(QRect(back.x(), back.y(), back.width(), back.height()), QRect(100, 50, 615, 200));
+    w.setWindowState(Qt::WindowMaximized);
+    EXPECT_EQ(WindowPosToString(&w), QStringLiteral("Maximize"));
+}
+
+TEST(ViewerProcs, DoubleAmpersandsAndMinimizeName) {
+    EXPECT_EQ(DoubleAmpersands(QStringLiteral("R&D.txt")), QStringLiteral("R&&D.txt"));
+    EXPECT_EQ(DoubleAmpersands(QStringLiteral("&a&&")), QStringLiteral("&&a&&&&"));
+
+    QFontMetrics fm(QApplication::font());
+    const QString path = QStringLiteral("/home/someone/projects/compare/sources/unit.pas");
+    EXPECT_EQ(MinimizeName(path, fm, 10000), path);
+    const QString shortName = MinimizeName(path, fm, fm.horizontalAdvance(QStringLiteral("/.../sources/unit.pas")));
+    EXPECT_EQ(shortName, QStringLiteral("/.../sources/unit.pas"));
+    EXPECT_EQ(MinimizeName(path, fm, 1), QStringLiteral(".../unit.pas"));
+}
+
+TEST(ViewerProcs, LinesToClipboardEndsEveryLineWithCrLf) {
+    LinesToClipboard({});
+    EXPECT_EQ(QApplication::clipboard()->text(), QString());
+    LinesToClipboard({QStringLiteral("abc")});
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("abc\r\n"));
+    LinesToClipboard({QStringLiteral("a"), QString(), QStringLiteral("b")});
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a\r\n\r\nb\r\n"));
+}
+
+TEST(ViewerProcs, WindowsVersionIsThatOfNt5) {
+    WindowsVersion = 0;
+    DetectWindowsVersion();
+    EXPECT_EQ(WindowsVersion, 4);
+}
+
+TEST(ViewerProfile, IntegersInDecimalDollarAndZeroXForms) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+    } cases[] = {
+        {"42", true, 42},       {"-7", true, -7},         {"$FF0000", true, 0xFF0000},
+        {"0x00FF00", true, 0xFF00}, {"0X1f", true, 31},   {"$FFFFFFFF", true, -1},
+        {"  12", true, 12},     {"2147483647", true, 2147483647},
+        {"2147483648", false, 0}, {"$100000000", false, 0}, {"green", false, 0},
+        {"", false, 0},         {"12 ", false, 0},        {"$", false, 0},  {"0x", false, 0},
+    };
+    for (const Case& c : cases) {
+        int v = 0;
+        EXPECT_EQ(ParseProfileInteger(QString::fromLatin1(c.text), v), c.ok) << c.text;
+        if (c.ok) { EXPECT_EQ(v, c.value) << c.text; }
+    }
+}
+
+TEST(ViewerProfile, ReadsRawValuesWithoutRegardToCase) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("T.INI"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("; a comment\r\n[Quenby Viewer]\r\n  Font = Courier New;9 \r\nquoted=\"a b \"\r\n"
+            ";Hidden=1\r\n[Other]\r\nFont=Arial\r\n");
+    f.close();
+    TProfileFile ini = TProfileFile::AtPath(path);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("quenby viewer"), QStringLiteral("FONT"), QString()),
+              QStringLiteral("Courier New;9"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Quenby Viewer"), QStringLiteral("Quoted"), QString()),
+              QStringLiteral("a b "));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Quenby Viewer"), QStringLiteral(";Hidden"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Other"), QStringLiteral("Font"), QString()), QStringLiteral("Arial"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Missing"), QStringLiteral("Font"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Other"), QStringLiteral("Font"), 5), 5);
+}
+
+TEST(ViewerProfile, WritingKeepsEveryOtherLine) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("T.INI"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("; keep me\n[A]\nx=1\n\n[B]\ny=2\n");
+    f.close();
+    {
+        TProfileFile ini = TProfileFile::AtPath(path);
+        ini.WriteInteger(QStringLiteral("a"), QStringLiteral("X"), 5);
+        ini.WriteBool(QStringLiteral("A"), QStringLiteral("z"), true);
+        ini.WriteString(QStringLiteral("C"), QStringLiteral("w"), QStringLiteral("v;1"));
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("; keep me\n[A]\nx=5\nz=1\n\n[B]\ny=2\n\n[C]\nw=v;1\n"));
+}
+
+TEST(ViewerProfile, BareNamesLiveInTheUserConfigFolder) {
+    QTemporaryDir dir;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+    EXPECT_EQ(ProfileFilePath(QStringLiteral("QUENBY.INI")), dir.filePath(QStringLiteral("QUENBY.INI")));
+    SetProfileFolderOverride(dir.filePath(QStringLiteral("sub")));
+    EXPECT_EQ(ProfileReadPath(QStringLiteral("QUENBY.INI")), dir.filePath(QStringLiteral("sub/QUENBY.INI")));
+    {
+        TProfileFile ini(QStringLiteral("QUENBY.INI"));
+        ini.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("V"));
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("sub/QUENBY.INI"))));
+    SetProfileFolderOverride(QString());
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
+}

@@ -1,0 +1,221 @@
+#include "LineKeys.h"
+
+#include <bit>
+#include <cstring>
+
+namespace linekeys {
+
+namespace {
+
+// Hash of the characters a key is made of, taken 64 bytes at a time. The
+// state lives in locals of the caller (no address taken) so that the byte
+// loop keeps it in registers.
+inline uint64_t KeyMix(uint64_t X) {
+    X *= 0x9E3779B97F4A7C15ull;
+    return X ^ (X >> 32);
+}
+
+inline uint64_t KeyBlock(uint64_t H, unsigned char* Buf, size_t N) {
+    std::memset(Buf + N, 0, 8);
+    for (size_t I = 0; I < N; I += 8) {
+        uint64_t W;
+        std::memcpy(&W, Buf + I, 8);
+        H = KeyMix(H ^ W);
+    }
+    return H;
+}
+
+constexpr uint64_t KeySeed = 0x243F6A8885A308D3ull;
+
+// The eight bytes of W with a to z turned into A to Z.
+inline uint64_t UpCase8(uint64_t W) {
+    constexpr uint64_t Ones = 0x0101010101010101ull;
+    const uint64_t Low7 = W & (0x7F * Ones);
+    const uint64_t AtLeastA = Low7 + (0x80 - 'a') * Ones;
+    const uint64_t AboveZ = Low7 + (0x80 - 'z' - 1) * Ones;
+    const uint64_t Lower = AtLeastA & ~AboveZ & ~W & (0x80 * Ones);
+    return W ^ (Lower >> 2);
+}
+
+inline uint64_t Load8(const unsigned char* P) {
+    uint64_t W;
+    std::memcpy(&W, P, 8);
+    return W;
+}
+
+inline uint64_t Load4(const unsigned char* P) {
+    uint32_t W;
+    std::memcpy(&W, P, 4);
+    return W;
+}
+
+// The high bit of every byte of W that is zero.
+inline uint64_t ZeroBytes(uint64_t W) {
+    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((W & Low7) + Low7) | W | Low7);
+}
+
+// The high bit of every byte of W that is neither a blank nor a TAB.
+inline uint64_t TextBytes(uint64_t W) {
+    constexpr uint64_t Ones = 0x0101010101010101ull;
+    return ~(ZeroBytes(W ^ (' ' * Ones)) | ZeroBytes(W ^ ('\t' * Ones))) & (0x80 * Ones);
+}
+
+// Both halves of the 128-bit product folded into one word.
+inline uint64_t FoldMul(uint64_t A, uint64_t B) {
+#if defined(__SIZEOF_INT128__)
+    const unsigned __int128 X = static_cast<unsigned __int128>(A) * B;
+    return uint64_t(X) ^ uint64_t(X >> 64);
+#else
+    return KeyMix(A ^ KeyMix(B));
+#endif
+}
+
+constexpr uint64_t KeyOdd1 = 0xA0761D6478BD642Full;
+constexpr uint64_t KeyOdd2 = 0xE7037ED1A0B428DBull;
+
+// Hash of the N bytes at P, upper-cased, sixteen bytes to one multiply.
+// Words overlap at the end instead of being copied out byte by byte; the
+// key only has to be the same for the same bytes.
+inline uint64_t TrimmedKey(const unsigned char* P, size_t N) {
+    uint64_t H = KeySeed ^ N;
+    uint64_t A = 0, B = 0;
+    if (N <= 16) {
+        if (N >= 8) {
+            A = Load8(P);
+            B = Load8(P + N - 8);
+        } else if (N >= 4) {
+            A = Load4(P);
+            B = Load4(P + N - 4);
+        } else if (N > 0) {
+            A = (uint64_t(P[0]) << 16) | (uint64_t(P[N / 2]) << 8) | P[N - 1];
+        }
+    } else {
+        size_t I = 0;
+        for (; I + 16 < N; I += 16)
+            H = FoldMul(UpCase8(Load8(P + I)) ^ KeyOdd1, UpCase8(Load8(P + I + 8)) ^ H);
+        A = Load8(P + N - 16);
+        B = Load8(P + N - 8);
+    }
+    return FoldMul(KeyOdd1 ^ N, FoldMul(UpCase8(A) ^ KeyOdd1, UpCase8(B) ^ H ^ KeyOdd2));
+}
+
+class TKeyHasher {
+public:
+    void Add(unsigned char C) {  // C = 0 adds nothing
+        FBuf[FN] = C;
+        FN += C != 0;
+        if (FN == 64) {
+            FH = KeyBlock(FH, FBuf, FN);
+            FTotal += FN;
+            FN = 0;
+        }
+    }
+    uint64_t Finish() {
+        FH = KeyBlock(FH, FBuf, FN);
+        return KeyMix(FH ^ (FTotal + FN));
+    }
+
+private:
+    unsigned char FBuf[72];
+    size_t FN = 0;
+    uint64_t FH = KeySeed;
+    uint64_t FTotal = 0;
+};
+
+}  // namespace
+
+uint64_t LineKey(const TRulesObject& R, const TKeyTables& T, const char* Line, size_t Length) {
+    const auto* L = reinterpret_cast<const unsigned char*>(Line);
+    const int Tab = R.TabStop <= 0 ? 1 : R.TabStop;
+    const int First = std::max(1, R.StartColumn());
+    ptrdiff_t P = 0;
+    for (int64_t Col = 1; L[P] && First > 1;) {
+        const int64_t End = CharEnd(L[P], Col, Tab);
+        if (End >= First)
+            break;
+        Col = End + 1;
+        ++P;
+    }
+    const ptrdiff_t Len = ptrdiff_t(Length);
+    if (!T.AnyOpener && !T.EmbeddedMinor) {
+        // White space inside the text must then be equal for a match or a
+        // minor difference: the key is the text without its leading and
+        // trailing white space, upper-cased eight bytes at a time.
+        ptrdiff_t E = Len - 1;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Eight bytes at a time; the byte loops below finish the rest.
+            for (; P + 8 <= Len; P += 8) {
+                if (const uint64_t Text = TextBytes(Load8(L + P))) {
+                    P += std::countr_zero(Text) / 8;
+                    break;
+                }
+            }
+            for (; E - 7 >= P; E -= 8) {
+                if (const uint64_t Text = TextBytes(Load8(L + E - 7))) {
+                    E -= std::countl_zero(Text) / 8;
+                    break;
+                }
+            }
+        }
+        while (P <= E && IsWhite(L[P]))
+            ++P;
+        while (E >= P && IsWhite(L[E]))
+            --E;
+        return TrimmedKey(L + P, size_t(E - P + 1));
+    }
+    if (!T.AnyOpener) {
+        // White space is left out anyway: only the characters count.
+        unsigned char Buf[72];
+        uint64_t Hash = KeySeed, Total = 0;
+        size_t N = 0;
+        for (; P < Len; ++P) {
+            const unsigned char M = T.Map[L[P]];
+            Buf[N] = M;
+            N += M != 0;
+            if (N == 64) {
+                Hash = KeyBlock(Hash, Buf, N);
+                Total += N;
+                N = 0;
+            }
+        }
+        Hash = KeyBlock(Hash, Buf, N);
+        return KeyMix(Hash ^ (Total + N));
+    }
+    TKeyHasher H;
+    if (!L[P])
+        return H.Finish();
+    ptrdiff_t E = Len - 1;
+    while (P <= E && IsWhite(L[P]))
+        ++P;
+    if (L[P])
+        while (E >= P && IsWhite(L[E]))
+            --E;
+    while (P <= E) {
+        while (P <= E && IsWhite(L[P]))
+            ++P;
+        if (T.MayOpen[L[P]]) {
+            if (int K = R.CommentStart(Line + P)) {
+                ++P;
+                while (K && P <= E) {
+                    K = R.CommentEnd(Line + P, K);
+                    ++P;
+                }
+            }
+            if (int Lit = R.LiteralStart(Line + P)) {
+                ++P;
+                while (Lit && P <= E) {
+                    H.Add(T.Map[L[P]]);
+                    Lit = R.LiteralEnd(Line + P, Lit);
+                    ++P;
+                }
+            }
+        }
+        H.Add(T.Map[L[P]]);
+        ++P;
+    }
+    return H.Finish();
+}
+
+
+}  // namespace linekeys

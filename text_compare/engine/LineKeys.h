@@ -1,0 +1,148 @@
+// Line keys and the per-side line index: what lets the match search go
+// straight to the line pairs that can start a run instead of comparing every
+// pair. Internal to the engine.
+#pragma once
+
+#include "TextComparison.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace linekeys {
+
+constexpr uint32_t NoClass = UINT32_MAX;
+
+inline bool IsWhite(unsigned char C) { return C == ' ' || C == '\t'; }
+
+inline unsigned char UpCaseChar(unsigned char C) {
+    return (C >= 'a' && C <= 'z') ? static_cast<unsigned char>(C - ('a' - 'A')) : C;
+}
+
+// Last column occupied by character C that starts at column Col (1-based).
+inline int64_t CharEnd(unsigned char C, int64_t Col, int64_t Tab) {
+    return C == '\t' ? ((Col + Tab - 1) / Tab) * Tab : Col;
+}
+
+// What the keys of one run are made under.
+struct TKeyTables {
+    unsigned char Map[256];      // upper-cased character; 0 for white space and NUL
+    bool MayOpen[256];           // may start a comment or a literal
+    bool AnyOpener = false;
+    bool EmbeddedMinor = false;
+
+    explicit TKeyTables(const TRulesObject& R) {
+        for (int C = 0; C < 256; ++C) {
+            Map[C] = IsWhite(static_cast<unsigned char>(C)) ? 0 : UpCaseChar(static_cast<unsigned char>(C));
+            MayOpen[C] = C == '{' || C == '/' || C == '(' || C == '!' || C == '\'' || C == '"' ||
+                         (!R.CommentToken.empty() && R.CommentToken[0] == char(C) && C != 0);
+        }
+        const uint32_t OpenerFlags = TRulesObject::mfLiteralsInApostrophes |
+                                     TRulesObject::mfLiteralsInDblQuotes | 0x3F800u;
+        AnyOpener = (R.MinorFlags & OpenerFlags) != 0;
+        EmbeddedMinor = R.IgnoreEmbeddedWS();
+    }
+};
+
+// The distinct keys of one side, numbered in order of first appearance. A
+// key is taken by its high half (its tag) only: keys that share it share a
+// class, which only lets the search try a pair more, never miss one. A slot
+// holds the tag above the number (number + 1; 0 for a free slot).
+class TKeyTable {
+public:
+    static uint32_t TagOf(uint64_t Key) { return uint32_t(Key >> 32); }
+
+    uint32_t Insert(uint32_t Tag) {
+        if ((FSize + 1) * 2 > FSlots.size())
+            Grow(FSlots.empty() ? 1024 : FSlots.size() * 2);
+        size_t I = Slot(Tag);
+        for (; FSlots[I] != 0; I = (I + 1) & (FSlots.size() - 1))
+            if (uint32_t(FSlots[I] >> 32) == Tag)
+                return uint32_t(FSlots[I]) - 1;
+        FSlots[I] = (uint64_t(Tag) << 32) | ++FSize;
+        return uint32_t(FSize - 1);
+    }
+    uint32_t Find(uint32_t Tag) const {
+        if (FSlots.empty())
+            return NoClass;
+        for (size_t I = Slot(Tag); FSlots[I] != 0; I = (I + 1) & (FSlots.size() - 1))
+            if (uint32_t(FSlots[I] >> 32) == Tag)
+                return uint32_t(FSlots[I]) - 1;
+        return NoClass;
+    }
+    size_t Size() const { return FSize; }
+    // Room for N keys without growing.
+    void Reserve(size_t N) {
+        size_t Slots = 1024;
+        while ((N + 1) * 2 > Slots)
+            Slots *= 2;
+        if (Slots > FSlots.size())
+            Grow(Slots);
+    }
+    void Prefetch(uint32_t Tag) const {
+        if (FSlots.empty())
+            return;
+        const uint64_t* P = FSlots.data() + Slot(Tag);
+#if defined(__x86_64__) || defined(__i386__)
+        // The compiler drops a plain prefetch hint here as dead code.
+        asm volatile("prefetcht0 %0" : : "m"(*P));
+#else
+        __builtin_prefetch(P);
+#endif
+    }
+    void Clear() {
+        std::vector<uint64_t>().swap(FSlots);
+        FSize = 0;
+    }
+    size_t SharedCount = 0;
+
+private:
+    size_t Slot(uint32_t Tag) const { return size_t((uint64_t(Tag) * 0xD6E8FEB86659FD93ull) >> 32) & (FSlots.size() - 1); }
+    void Grow(size_t Slots) {
+        std::vector<uint64_t> Old(Slots, 0);
+        Old.swap(FSlots);
+        for (const uint64_t S : Old) {
+            if (S == 0)
+                continue;
+            size_t I = Slot(uint32_t(S >> 32));
+            while (FSlots[I] != 0)
+                I = (I + 1) & (FSlots.size() - 1);
+            FSlots[I] = S;
+        }
+    }
+    std::vector<uint64_t> FSlots;
+    size_t FSize = 0;
+};
+
+// Key of a line under the rules: a hash of the characters that a line
+// comparison pairs one to one, upper-cased, leaving out white space, comments
+// and literal openers. Two lines that classify as a match or a minor
+// difference always have equal keys; this holds when the compared columns
+// run to the end of the line, the only case in which keys are used.
+uint64_t LineKey(const TRulesObject& R, const TKeyTables& T, const char* Line, size_t Length);
+
+}  // namespace linekeys
+
+
+// What the engine knows of one side's lines beyond their handles: their
+// lengths, and a key class per line such that two lines of different classes
+// can never classify as a match or a minor difference. The classes let the
+// match search go straight to the pairs that can start a run.
+struct TTextComparison::TLineIndex {
+    int Count = 0;
+    std::vector<uint32_t> Length;
+    std::vector<uint32_t> Class;       // NoClass: no line of the other side shares the key
+    std::vector<uint32_t> ClassStart;  // lines of class c: Positions[ClassStart[c]..ClassStart[c+1])
+    std::vector<uint32_t> Positions;   // ascending within a class
+
+    // Lines of class C lying in Lo..Hi, as a range of Positions.
+    std::pair<const uint32_t*, const uint32_t*> Range(uint32_t C, int Lo, int Hi) const {
+        const uint32_t* B = Positions.data() + ClassStart[C];
+        const uint32_t* E = Positions.data() + ClassStart[C + 1];
+        if (Hi < Lo)
+            return {B, B};
+        return {std::lower_bound(B, E, uint32_t(Lo)), std::upper_bound(B, E, uint32_t(Hi))};
+    }
+};

@@ -1,0 +1,326 @@
+#include "LineReader.h"
+
+#include "ComparisonRules.h"
+
+#include <QIODevice>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+// Code page 500 to 7-bit ASCII; bytes without a 7-bit equivalent read as 0xFF.
+const unsigned char EbcdicToAscii[256] = {
+    0x00, 0x01, 0x02, 0x03, 0xFF, 0x09, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
+    0x10, 0x11, 0x12, 0xFF, 0xFF, 0xFF, 0x08, 0xFF, 0x18, 0x19, 0xFF, 0xFF, 0x1C, 0x1D, 0x1E, 0x1F,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0A, 0x17, 0x1B, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x05, 0x06, 0x07,
+    0xFF, 0xFF, 0x16, 0xFF, 0xFF, 0xFF, 0xFF, 0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0x14, 0x15, 0xFF, 0x1A,
+    0x20, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x5B, 0x2E, 0x3C, 0x28, 0x2B, 0x21,
+    0x26, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x5D, 0x24, 0x2A, 0x29, 0x3B, 0x5E,
+    0x2D, 0x2F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7C, 0x2C, 0x25, 0x5F, 0x3E, 0x3F,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x60, 0x3A, 0x23, 0x40, 0x27, 0x3D, 0x22,
+    0xFF, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0x70, 0x71, 0x72, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0x7E, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0x7B, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0x7D, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F, 0x50, 0x51, 0x52, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0x5C, 0xFF, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+};
+
+namespace {
+
+constexpr unsigned char CR = 13;
+constexpr unsigned char LF = 10;
+constexpr unsigned char CtrlZ = 26;
+
+}  // namespace
+
+// ---- TStreamCache ------------------------------------------------------------
+
+TStreamCache::TStreamCache() : Buffer(new char[ChunkSize + 1]) {}
+
+TStreamCache::~TStreamCache() = default;
+
+void TStreamCache::SetStream(QIODevice* AStream) {
+    Stream = AStream;
+    Chunks.clear();
+    CurrentChunk = -1;
+    PreviousChunk = -1;
+    NextStreamPos = 0;
+    ScanPos = 0;
+    FirstBufferHandle = 0;
+    LastBufferHandle = -1;
+    DetectedTerm[0] = CR;
+    DetectedTerm[1] = LF;
+    UsedTerm[0] = DetectedTerm[0];
+    UsedTerm[1] = DetectedTerm[1];
+    Eof = (Stream == nullptr);
+}
+
+int32_t TStreamCache::ReadAt(int64_t Pos, char* Dest, int32_t Count) {
+    if (!Stream->seek(Pos))
+        return 0;
+    int32_t Done = 0;
+    while (Done < Count) {
+        const qint64 N = Stream->read(Dest + Done, Count - Done);
+        if (N <= 0)
+            break;
+        Done += int32_t(N);
+    }
+    return Done;
+}
+
+void TStreamCache::ReadChunk() {
+    if (CurrentChunk >= 0) {
+        if (!PreviousBuffer)
+            PreviousBuffer.reset(new char[ChunkSize + 1]);
+        PreviousChunk = CurrentChunk;
+        std::swap(Buffer, PreviousBuffer);
+    }
+    TChunkFrame Frame;
+    Frame.StreamPos = NextStreamPos;
+    Frame.Size = ReadAt(NextStreamPos, Buffer.get(), ChunkSize);
+    Eof = Frame.Size < ChunkSize;
+
+    const bool Ebcdic = Rules && Rules->EbcdicText();
+    if (Chunks.empty()) {
+        if (Ebcdic) {
+            DetectedTerm[0] = CR;
+            DetectedTerm[1] = 0;
+        } else {
+            const auto* B = reinterpret_cast<const unsigned char*>(Buffer.get());
+            for (int32_t i = 0; i < Frame.Size; ++i) {
+                if (B[i] != CR && B[i] != LF)
+                    continue;
+                const unsigned char Other = B[i] == CR ? LF : CR;
+                DetectedTerm[0] = B[i];
+                DetectedTerm[1] = (i + 1 < Frame.Size && B[i + 1] == Other) ? Other : 0;
+                break;
+            }
+        }
+    }
+    if (Rules && Rules->FlexibleTerm()) {
+        UsedTerm[0] = CR;
+        UsedTerm[1] = LF;
+    } else {
+        UsedTerm[0] = DetectedTerm[0];
+        UsedTerm[1] = DetectedTerm[1];
+    }
+
+    ScanChunk(Frame, false);
+    NextStreamPos += Frame.Size;
+
+    Frame.FirstHandle = Chunks.empty() ? 0 : Chunks.back().FirstHandle + Chunks.back().Length;
+    Chunks.push_back(Frame);
+    CurrentChunk = int(Chunks.size()) - 1;
+    FirstBufferHandle = Frame.FirstHandle;
+    LastBufferHandle = Frame.FirstHandle + Frame.Length - 1;
+}
+
+void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
+    auto* B = reinterpret_cast<unsigned char*>(Buffer.get());
+    const bool Ebcdic = Rules && Rules->EbcdicText();
+    const bool Flexible = Rules && Rules->FlexibleTerm();
+    const bool CtrlZText = Rules && Rules->CtrlZIsText();
+    const unsigned char Term1 = UsedTerm[0];
+    const unsigned char Term2 = UsedTerm[1];
+    int32_t Last = Frame.Size - 1;
+    int32_t LastEnd = -1;
+
+    // The byte at i (already translated) that needs a look; false when the
+    // text ends before it. i is left on the last byte taken.
+    auto Take = [&](int32_t& i) __attribute__((always_inline)) -> bool {
+        const unsigned char C = B[i];
+        if (C == Term1) {
+            // A pair's first half in the last byte: cut before it so that the
+            // next chunk reads the pair whole.
+            if (i == Last && Term2 != 0 && !Eof && LastEnd >= 0 && !Reload)
+                return true;
+            B[i] = 0;
+            LastEnd = i;
+            if (Term2 != 0 && i < Last) {
+                const unsigned char Next = Ebcdic ? EbcdicToAscii[B[i + 1]] : B[i + 1];
+                if (Next == Term2) {
+                    ++i;
+                    B[i] = Next;
+                    LastEnd = i;
+                }
+            }
+        } else if (Term2 != 0 && C == Term2) {
+            if (Flexible) {
+                B[i] = 0;
+                LastEnd = i;
+            }
+        } else if (C == 0) {
+            B[i] = Term1;
+        } else if (C == CtrlZ && !CtrlZText) {
+            Last = i - 1;
+            Eof = true;
+            return false;
+        }
+        return true;
+    };
+
+    if (Ebcdic) {
+        for (int32_t i = 0; i <= Last; ++i) {
+            B[i] = EbcdicToAscii[B[i]];
+            if (!Take(i))
+                break;
+        }
+    } else {
+        // Bytes that need a look; all others are passed over.
+        bool Special[256] = {};
+        Special[CtrlZ] = !CtrlZText;
+        Special[Term2] = Term2 != 0;
+        Special[Term1] = Special[0] = true;
+        int32_t i = 0;
+        bool Stopped = false;
+#if defined(__SSE2__)
+        // Sixty-four bytes at a time: a bit per byte that needs a look, the
+        // bits taken in turn without going back to the bytes in between.
+        const __m128i V1 = _mm_set1_epi8(char(Term1));
+        const __m128i V2 = _mm_set1_epi8(char(Term2 != 0 ? Term2 : Term1));
+        const __m128i V3 = _mm_setzero_si128();
+        const __m128i V4 = _mm_set1_epi8(char(CtrlZText ? 0 : CtrlZ));
+        auto Hits16 = [&](const unsigned char* P) -> uint64_t {
+            const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+            const __m128i Hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(X, V1), _mm_cmpeq_epi8(X, V2)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(X, V3), _mm_cmpeq_epi8(X, V4)));
+            return uint32_t(_mm_movemask_epi8(Hit));
+        };
+        for (int32_t Block = 0; Block + 63 <= Last; Block += 64) {
+            if (i >= Block + 64)
+                continue;
+            const unsigned char* P = B + Block;
+            uint64_t M = Hits16(P) | (Hits16(P + 16) << 16) | (Hits16(P + 32) << 32) | (Hits16(P + 48) << 48);
+            if (i > Block)
+                M &= ~uint64_t(0) << (i - Block);
+            while (M != 0) {
+                int32_t j = Block + __builtin_ctzll(M);
+                if (!Take(j)) {
+                    Stopped = true;
+                    break;
+                }
+                i = j + 1;
+                if (i - Block >= 64)
+                    break;
+                M &= ~uint64_t(0) << (i - Block);
+            }
+            if (Stopped)
+                break;
+            i = std::max(i, Block + 64);
+        }
+#endif
+        if (!Stopped)
+            for (; i <= Last; ++i)
+                if (Special[B[i]] && !Take(i))
+                    break;
+    }
+
+    if (Last >= 0 && Last > LastEnd) {
+        if (Eof || LastEnd == -1) {
+            ++Last;
+            B[Last] = 0;
+        } else if (Reload) {
+            throw ETextCompareError("Chunk error 5");
+        } else {
+            Last = LastEnd;
+            Frame.Size = Last + 1;
+        }
+    }
+    Frame.Length = Last + 1;
+}
+
+void TStreamCache::LoadChunk(int Index) {
+    if (!PreviousBuffer)
+        throw ETextCompareError("Chunk error 4");
+    std::swap(Buffer, PreviousBuffer);
+    std::swap(CurrentChunk, PreviousChunk);
+    const TChunkFrame& Frame = Chunks[size_t(Index)];
+    if (CurrentChunk != Index) {
+        CurrentChunk = Index;
+        if (ReadAt(Frame.StreamPos, Buffer.get(), Frame.Size) < Frame.Size)
+            throw ETextCompareError("Chunk Error 1");
+        TChunkFrame Again = Frame;
+        ScanChunk(Again, true);
+        if (Again.Length != Frame.Length)
+            throw ETextCompareError("Chunk error 2");
+    }
+    FirstBufferHandle = Frame.FirstHandle;
+    LastBufferHandle = Frame.FirstHandle + Frame.Length - 1;
+}
+
+const char* TStreamCache::LinePtrSlow(TLineHandle Handle) {
+    if (Handle == -1)
+        return nullptr;
+    // The first chunk, in reading order, whose last handle reaches Handle.
+    const auto It = std::lower_bound(Chunks.begin(), Chunks.end(), Handle,
+                                     [](const TChunkFrame& F, TLineHandle H) {
+                                         return F.FirstHandle + F.Length - 1 < H;
+                                     });
+    if (Handle < 0 || It == Chunks.end())
+        throw ETextCompareError("Chunk error 3");
+    LoadChunk(int(It - Chunks.begin()));
+    return Buffer.get() + (Handle - FirstBufferHandle);
+}
+
+TLineHandle TStreamCache::NextLineSlow() {
+    if (!Stream)
+        return -1;
+    if (Chunks.empty() || ScanPos > Chunks.back().FirstHandle + Chunks.back().Length - 1) {
+        if (Eof)
+            return -1;
+        ReadChunk();
+        if (ScanPos > LastBufferHandle)
+            return -1;
+    }
+    const TLineHandle Handle = ScanPos;
+    const char* P = LinePtr(Handle);
+    LastLineLength = std::strlen(P);
+    ScanPos += TLineHandle(LastLineLength) + 1;
+    if (ScanPos <= LastBufferHandle && UsedTerm[1] != 0 &&
+        static_cast<unsigned char>(Buffer[size_t(ScanPos - FirstBufferHandle)]) == UsedTerm[1])
+        ++ScanPos;
+    return Handle;
+}
+
+// ---- TLineHandles ------------------------------------------------------------
+
+TLineHandles::TLineHandles(TStreamCache* ACache) : Cache(ACache) { Clear(); }
+
+void TLineHandles::Clear() {
+    Blocks.clear();
+    Count = 0;
+    Eof = false;
+}
+
+TLineHandle TLineHandles::HandlesSlow(int Index) {
+    while (Index >= Count && !Eof) {
+        const TLineHandle H = Cache->NextLine();
+        if (H == -1) {
+            Eof = true;
+            break;
+        }
+        const size_t Block = size_t(Count / BlockSize);
+        if (Count % BlockSize == 0 && Blocks.size() <= Block) {
+            Blocks.emplace_back();
+            Blocks.back().Base = H;
+        }
+        Blocks[Block].Offsets[Count % BlockSize] = uint32_t(H - Blocks[Block].Base);
+        ++Count;
+    }
+    if (Index >= 0 && Index < Count)
+        return Blocks[size_t(Index / BlockSize)].Base + Blocks[size_t(Index / BlockSize)].Offsets[Index % BlockSize];
+    return -1;
+}
+
+int TLineHandles::GetCount() {
+    Handles(INT_MAX);
+    return Count;
+}

@@ -1,0 +1,130 @@
+// Lines of a text: the chunked reader that hands out the lines of a seekable
+// stream without holding the whole text, and the per-side line table.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class QIODevice;
+class TRulesObject;
+
+// The comparison engine's one failure type; its text is shown to the user as is.
+class ETextCompareError : public std::runtime_error {
+public:
+    explicit ETextCompareError(const std::string& Msg) : std::runtime_error(Msg) {}
+};
+
+// A line handle: the offset of the line's first byte in the concatenation of
+// all chunk buffers in reading order; -1 for no line. 64-bit so that texts
+// beyond 2 GB keep working.
+using TLineHandle = int64_t;
+
+// One chunk read so far.
+struct TChunkFrame {
+    int64_t StreamPos = 0;    // stream offset of the chunk's first byte
+    int32_t Size = 0;         // stream bytes the chunk covers
+    TLineHandle FirstHandle = 0;
+    int32_t Length = 0;       // buffer bytes that belong to the chunk
+};
+
+// Reads one side's text chunk by chunk. The stream (a QIODevice open for
+// reading and seekable) is not owned and must stay unchanged while lines of
+// it are asked for: earlier chunks are read from it again.
+class TStreamCache {
+public:
+    static constexpr int32_t ChunkSize = 200000;
+
+    TStreamCache();
+    ~TStreamCache();
+    TStreamCache(const TStreamCache&) = delete;
+    TStreamCache& operator=(const TStreamCache&) = delete;
+
+    void SetStream(QIODevice* AStream);
+    // Handle of the next line of the text, -1 when there is none.
+    TLineHandle NextLine() {
+        // Most lines follow their predecessor in the chunk read last.
+        if (Stream && CurrentChunk >= 0 && size_t(CurrentChunk) + 1 == Chunks.size() &&
+            ScanPos >= FirstBufferHandle && ScanPos <= LastBufferHandle) {
+            const TLineHandle Handle = ScanPos;
+            LastLineLength = std::strlen(Buffer.get() + (Handle - FirstBufferHandle));
+            ScanPos += TLineHandle(LastLineLength) + 1;
+            if (ScanPos <= LastBufferHandle && UsedTerm[1] != 0 &&
+                static_cast<unsigned char>(Buffer[size_t(ScanPos - FirstBufferHandle)]) == UsedTerm[1])
+                ++ScanPos;
+            return Handle;
+        }
+        return NextLineSlow();
+    }
+    // NUL-ended text of the line (nullptr for -1). Valid until this reader
+    // has loaded two further chunks: use it at once.
+    const char* LinePtr(TLineHandle Handle) {
+        if (Handle >= FirstBufferHandle && Handle <= LastBufferHandle && CurrentChunk >= 0)
+            return Buffer.get() + (Handle - FirstBufferHandle);
+        return LinePtrSlow(Handle);
+    }
+
+    QIODevice* Stream = nullptr;
+    const TRulesObject* Rules = nullptr;
+    bool Eof = true;
+    int64_t NextStreamPos = 0;
+    std::vector<TChunkFrame> Chunks;
+    int CurrentChunk = -1;
+    int PreviousChunk = -1;
+    std::unique_ptr<char[]> Buffer;          // ChunkSize + 1 bytes
+    std::unique_ptr<char[]> PreviousBuffer;  // made when a second chunk is read
+    TLineHandle ScanPos = 0;
+    TLineHandle FirstBufferHandle = 0;
+    TLineHandle LastBufferHandle = -1;
+    unsigned char DetectedTerm[2] = {13, 10};
+    unsigned char UsedTerm[2] = {13, 10};
+    size_t LastLineLength = 0;  // length of the line NextLine returned last
+
+private:
+    TLineHandle NextLineSlow();
+    const char* LinePtrSlow(TLineHandle Handle);
+    void ReadChunk();
+    void ScanChunk(TChunkFrame& Frame, bool Reload);
+    void LoadChunk(int Index);
+    int32_t ReadAt(int64_t Pos, char* Dest, int32_t Count);
+};
+
+// Maps a 0-based line number of one side to its handle, reading on demand.
+// A block holds the handles of 8192 lines as 32-bit offsets from the
+// block's first handle (its lines span well under 4 GB), so a text may be
+// of any size at 4 bytes per line.
+class TLineHandles {
+public:
+    static constexpr int BlockSize = 8192;
+    struct TBlock {
+        TLineHandle Base = 0;
+        std::unique_ptr<uint32_t[]> Offsets{new uint32_t[BlockSize]};
+    };
+
+    explicit TLineHandles(TStreamCache* ACache);
+    void Clear();
+    // Handle of line Index, -1 when the text has fewer lines.
+    TLineHandle Handles(int Index) {
+        if (Index >= 0 && Index < Count) {
+            const TBlock& B = Blocks[size_t(Index / BlockSize)];
+            return B.Base + B.Offsets[Index % BlockSize];
+        }
+        return HandlesSlow(Index);
+    }
+    // Reads the whole text; the number of its lines.
+    int GetCount();
+
+    TStreamCache* Cache;
+    std::vector<TBlock> Blocks;
+    int Count = 0;
+    bool Eof = false;
+
+private:
+    TLineHandle HandlesSlow(int Index);
+};
+
+// Translation of EBCDIC (code page 500) bytes to 7-bit ASCII, 0xFF for none.
+extern const unsigned char EbcdicToAscii[256];

@@ -1,0 +1,150 @@
+// The comparison engine object: its streams and readers, the result list in
+// blocks, and the access to results, edit marks and manual alignment.
+#include "TextComparison.h"
+
+#include "LineKeys.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+// ---- TLineControl ------------------------------------------------------------
+
+void TLineControl::Get(int Index, TLineResult& Rec) const {
+    if (Index < 0 || Index >= Count)
+        throw ETextCompareError("Line out of bounds");
+    Rec = Blocks[size_t(Index / BlockSize)][Index % BlockSize];
+}
+
+TLineResult TLineControl::Get(int Index) const {
+    TLineResult Rec;
+    Get(Index, Rec);
+    return Rec;
+}
+
+void TLineControl::Put(int Index, const TLineResult& Rec) {
+    if (Index < 0 || Index >= Count)
+        throw ETextCompareError("Line out of bounds");
+    const size_t Block = size_t(Index / BlockSize);
+    while (Blocks.size() <= Block)
+        Blocks.emplace_back(new TLineResult[BlockSize]);
+    Blocks[Block][Index % BlockSize] = Rec;
+}
+
+void TLineControl::SetCount(int LastIndex) { Count = std::max(0, LastIndex + 1); }
+
+void TLineControl::Clear() {
+    Blocks.clear();
+    Count = 0;
+}
+
+
+// ---- TTextComparison ---------------------------------------------------------
+
+TTextComparison::TTextComparison()
+    : Cache1(std::make_unique<TStreamCache>()),
+      Cache2(std::make_unique<TStreamCache>()),
+      Results(std::make_unique<TLineControl>()),
+      Rules(std::make_unique<TRulesObject>()) {
+    Handles1 = std::make_unique<TLineHandles>(Cache1.get());
+    Handles2 = std::make_unique<TLineHandles>(Cache2.get());
+    Cache1->Rules = Rules.get();
+    Cache2->Rules = Rules.get();
+}
+
+TTextComparison::~TTextComparison() = default;
+
+void TTextComparison::AttachStream(int Side, QIODevice* Stream) {
+    TStreamCache& Cache = Side == 1 ? *Cache1 : *Cache2;
+    Cache.Rules = Rules.get();
+    Cache.SetStream(Stream);
+    (Side == 1 ? *Handles1 : *Handles2).Clear();
+    (Side == 1 ? FStream1 : FStream2) = Stream;
+    (Side == 1 ? FIndex1 : FIndex2).reset();
+    FKeyRules.clear();
+    OneSided = FStream1 == nullptr || FStream2 == nullptr;
+}
+
+void TTextComparison::LoadStream1(QIODevice* Stream) { AttachStream(1, Stream); }
+void TTextComparison::LoadStream2(QIODevice* Stream) { AttachStream(2, Stream); }
+
+void TTextComparison::Clear() {
+    Results->Clear();
+    EditedLines.clear();
+    MaxLineLength = 0;
+}
+
+bool TTextComparison::IsHotLine(const char*, const char*) { return false; }
+
+
+void TTextComparison::CheckIndex(int Index) const {
+    if (Index < 0 || Index >= Results->Count)
+        throw ETextCompareError("Line out of bounds");
+}
+
+const char* TTextComparison::LineText1(int Index) {
+    const TLineResult Rec = Results->Get(Index);
+    if (Rec.Mark == emEdited1)
+        for (const TEditedLine& E : EditedLines)
+            if (E.Index == Index)
+                return E.Text.c_str();
+    return Line1Ptr(Rec.Line1);
+}
+
+const char* TTextComparison::LineText2(int Index) {
+    const TLineResult Rec = Results->Get(Index);
+    if (Rec.Mark == emEdited2)
+        for (const TEditedLine& E : EditedLines)
+            if (E.Index == Index)
+                return E.Text.c_str();
+    return Line2Ptr(Rec.Line2);
+}
+
+int TTextComparison::LineNumber1(int Index) const { return Results->Get(Index).Line1 + 1; }
+int TTextComparison::LineNumber2(int Index) const { return Results->Get(Index).Line2 + 1; }
+TLineKind TTextComparison::LineKind(int Index) const { return Results->Get(Index).Kind; }
+uint8_t TTextComparison::LineMark(int Index) const { return Results->Get(Index).Mark; }
+
+void TTextComparison::SetLineMark(int Index, uint8_t Mark) {
+    TLineResult Rec = Results->Get(Index);
+    if (Rec.Mark == emEdited1 || Rec.Mark == emEdited2) {
+        const auto It = std::find_if(EditedLines.begin(), EditedLines.end(),
+                                     [Index](const TEditedLine& E) { return E.Index == Index; });
+        if (It != EditedLines.end())
+            EditedLines.erase(It);
+    }
+    Rec.Mark = Mark;
+    Results->Put(Index, Rec);
+}
+
+int TTextComparison::AlignManually(int Index1, int Index2) {
+    CheckIndex(Index1);
+    CheckIndex(Index2);
+    const int Start1 = Results->Get(Index1).Line1;
+    const int Start2 = Results->Get(Index2).Line2;
+    if (Start1 < 0 || Start2 < 0)
+        throw ETextCompareError("Line out of bounds");
+    const int End1 = Handles1->GetCount() - 1;
+    const int End2 = Handles2->GetCount() - 1;
+
+    const int Lo = std::min(Index1, Index2), Hi = std::max(Index1, Index2);
+    int Kept = Lo;
+    for (int I = Lo; I < Hi; ++I) {
+        TLineResult Rec = Results->Get(I);
+        if (Index1 >= Index2) {
+            Rec.Line2 = -1;
+            Rec.Kind = lkOnly1;
+        } else {
+            Rec.Line1 = -1;
+            Rec.Kind = lkOnly2;
+        }
+        Rec.Mark = emNone;
+        if (Rec.Line1 >= 0 || Rec.Line2 >= 0)
+            Results->Put(Kept++, Rec);
+    }
+    Results->SetCount(Kept - 1);
+    Compare(Start1, End1, Start2, End2, true);
+    return Aborted ? -1 : 0;
+}

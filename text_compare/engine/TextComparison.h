@@ -1,0 +1,176 @@
+// The text comparison engine: compares two texts line by line and aligns them
+// into a list of result lines, each pairing a line of side 1 with a line of
+// side 2 or holding a line of one side alone.
+#pragma once
+
+#include "ComparisonRules.h"
+#include "DisplayFormat.h"
+#include "LineReader.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QIODevice;
+
+// Class of a result line.
+enum : TLineKind {
+    lkMatch = 0,      // equal under the rules (also header lines, one-sided texts)
+    lkMinor = 1,      // every difference is minor under the rules
+    lkDifferent = 2,
+    lkOnly1 = 3,      // side-1 line alone
+    lkOnly2 = 4,      // side-2 line alone
+};
+
+// Edit marks of a result line (0 after every alignment).
+enum : uint8_t {
+    emNone = 0,
+    emCopyToRight = 1,  // side 1's line replaces side 2's
+    emCopyToLeft = 2,   // side 2's line replaces side 1's
+    emDelete1 = 3,
+    emDelete2 = 4,
+    emEdited1 = 7,      // side 1's line edited; text in EditedLines
+    emEdited2 = 8,      // side 2's line edited; text in EditedLines
+};
+
+struct TLineResult {
+    int32_t Line1 = -1;  // 0-based side-1 line, -1 for none
+    int32_t Line2 = -1;
+    TLineKind Kind = lkMatch;
+    uint8_t Mark = emNone;
+    bool operator==(const TLineResult&) const = default;
+};
+
+// The result list, in blocks of 8192 records.
+class TLineControl {
+public:
+    static constexpr int BlockSize = 8192;
+
+    int Add(const TLineResult& Rec) {
+        const size_t Block = size_t(Count / BlockSize);
+        while (Blocks.size() <= Block)
+            Blocks.emplace_back(new TLineResult[BlockSize]);
+        Blocks[Block][Count % BlockSize] = Rec;
+        return Count++;
+    }
+    // Index must lie in 0..Count-1, else "Line out of bounds".
+    void Get(int Index, TLineResult& Rec) const;
+    TLineResult Get(int Index) const;
+    void Put(int Index, const TLineResult& Rec);
+    void SetCount(int LastIndex);  // keeps lines 0..LastIndex
+    void Clear();
+
+    std::vector<std::unique_ptr<TLineResult[]>> Blocks;
+    int Count = 0;
+};
+
+class TTextComparison;
+
+// Progress of a run, called every ProgressInterval ticks. Setting Abort stops it.
+using TComparisonProgressEvent =
+    std::function<void(TTextComparison* Sender, int Count1, int Count2, int LastLine1,
+                       int LastLine2, int SearchLine1, int SearchLine2, int MatchNeed,
+                       bool& Abort)>;
+
+// An edited line text and the result line it belongs to.
+struct TEditedLine {
+    std::string Text;
+    int Index = -1;
+};
+
+class TTextComparison {
+public:
+    TTextComparison();
+    virtual ~TTextComparison();
+    TTextComparison(const TTextComparison&) = delete;
+    TTextComparison& operator=(const TTextComparison&) = delete;
+
+    // Classifies a pair of lines (either may be nullptr); Weight gets 0, 1 or 2.
+    virtual TLineKind CompareLines(const char* Line1, const char* Line2, int& Weight);
+    // True gives a matching pair the weight 20 in the match search.
+    virtual bool IsHotLine(const char* Line1, const char* Line2);
+
+    // Attach a side's text (nullptr for none). The stream is neither copied
+    // nor owned; it is read whenever a line of that side is needed.
+    void LoadStream1(QIODevice* Stream);
+    void LoadStream2(QIODevice* Stream);
+    QIODevice* Stream1() const { return FStream1; }
+    QIODevice* Stream2() const { return FStream2; }
+
+    void Clear();
+    // Runs the whole comparison: 0 when it ran to the end, -1 when aborted.
+    int Execute();
+    // Aligns two line ranges (inclusive) and appends their result lines.
+    void Compare(int Start1, int End1, int Start2, int End2, bool Forced);
+
+    // ---- results ----
+    int Count() const { return Results->Count; }
+    const char* LineText1(int Index);
+    const char* LineText2(int Index);
+    int LineNumber1(int Index) const;  // 1-based, 0 for none
+    int LineNumber2(int Index) const;
+    TLineKind LineKind(int Index) const;
+    uint8_t LineMark(int Index) const;
+    void SetLineMark(int Index, uint8_t Mark);
+    // Ties the side-1 line of result line Index1 to the side-2 line of result
+    // line Index2 and re-aligns from there: 0, or -1 when aborted.
+    int AlignManually(int Index1, int Index2);
+
+    // ---- fields ----
+    std::unique_ptr<TStreamCache> Cache1, Cache2;
+    std::unique_ptr<TLineHandles> Handles1, Handles2;
+    std::unique_ptr<TLineControl> Results;
+    int MaxLines = 32500;
+    int MaxLineLength = 0;  // longest line placed in the result since Clear
+    bool OneSided = true;   // at least one side has no stream
+    std::unique_ptr<TRulesObject> Rules;
+    TComparisonProgressEvent OnProgress;
+    std::vector<TEditedLine> EditedLines;
+    int ProgressInterval = 128;
+    bool Aborted = false;
+    int Count1 = 0, Count2 = 0;
+    int LastLine1 = -1, LastLine2 = -1;
+    int SearchLine1 = -1, SearchLine2 = -1;
+    int MatchNeed = 0;
+    int ProgressTicks = 0;
+
+    // Pairs classified line against line since Execute or Compare started
+    // (pairs told apart by their line keys alone are not counted).
+    int64_t Classifications = 0;
+
+protected:
+    void Align(int Start1, int End1, int Start2, int End2, int Need, bool Forced);
+    bool MatchRun(int L1, int L2, int End1, int End2, int Need, std::vector<TLineKind>& Kinds,
+                  int& RunCount);
+    static bool IsMatchKind(TLineKind Kind) { return Kind == lkMatch || Kind == lkMinor; }
+    void AddResultLine(int L1, int L2, TLineKind Kind);
+    void ProgressTick();
+
+private:
+    struct TLineIndex;  // per-line lengths and keys of one side
+
+    const char* Line1Ptr(int Line) {
+        return Line < 0 ? nullptr : Cache1->LinePtr(Handles1->Handles(Line));
+    }
+    const char* Line2Ptr(int Line) {
+        return Line < 0 ? nullptr : Cache2->LinePtr(Handles2->Handles(Line));
+    }
+    bool RunPossible(int L1, int L2, int End1, int End2, int Need) const;
+    TLineKind ClassifyPair(int L1, int L2, int& Weight);
+    bool FindNextMatch(int& Cur1, int& Cur2, int End1, int End2, std::vector<TLineKind>& Kinds,
+                       int& RunCount);
+    bool FindNextMatchFast(int& Cur1, int& Cur2, int End1, int End2,
+                           std::vector<TLineKind>& Kinds, int& RunCount);
+    void PrepareIndex();
+    void AttachStream(int Side, QIODevice* Stream);
+    void CheckIndex(int Index) const;
+
+    QIODevice* FStream1 = nullptr;
+    QIODevice* FStream2 = nullptr;
+    std::unique_ptr<TLineIndex> FIndex1, FIndex2;
+    bool FKeysValid = false;       // keys of both sides fit the rules in force
+    std::string FKeyRules;         // rules string the keys were made under
+    int FMaxWeight = 2;            // the most one matching pair can weigh
+};

@@ -1,0 +1,218 @@
+// The side-by-side text comparison viewer. Exactly one instance exists; the
+// main window docks it into its lower panel.
+#pragma once
+
+#include "RowList.h"
+#include "ThumbnailStrip.h"
+#include "ScrollCanvas.h"
+#include "LineReader.h"
+#include "ViewerProcs.h"
+#include "TextComparison.h"
+
+#include <QImage>
+#include <QMetaObject>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QFrame;
+class QIODevice;
+class QLabel;
+class QScrollBar;
+class TProfileFile;
+
+// One side of the viewer: side 1 is the left pane, side 2 the right pane.
+struct TViewerSide {
+    QString FileName;             // empty for texts handed over by the main window
+    QIODevice* Stream = nullptr;  // the loaded text until it is attached to the engine
+    bool ReadOnly = false;
+    bool Modified = false;
+    bool Editable = false;
+    bool IsFormFile = false;
+    int64_t FileTime = 0;
+};
+
+// Modal results of SaveSide.
+constexpr int mrCancel = 2;
+constexpr int mrNo = 7;
+
+// Copy-mark arrows drawn on the divider: [1] to the right, [2] to the left.
+extern QImage CopyBitmaps[3];
+// Read from the settings; nothing consults it.
+extern bool FlatButtons;
+
+class TViewerForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TViewerForm(QWidget* parent = nullptr);  // FormCreate
+    ~TViewerForm() override;                          // FormDestroy
+
+    // ---- life cycle ----
+    void FormShow();
+    void FormResize();
+    void FormClose();
+    bool FormCloseQuery();
+    void WMSysCommand();  // minimise: the whole application instead
+
+    // ---- settings file ----
+    void ReadSettings(const TProfileFile& ini);
+    void WriteSettings(TProfileFile& ini);
+    // The row list's font; also sets the row height from it.
+    void SetListFont(const TFontSpec& font);
+
+    // ---- loading and running ----
+    // Aligns the texts attached to FComparison and rebuilds the rows.
+    void RunComparison();
+    void LoadAndCompare();
+    void ComparisonProgress(TTextComparison* sender, int count1, int count2, int lastLine1,
+                            int lastLine2, int searchLine1, int searchLine2, int matchNeed, bool& abort);
+    void AppActivate();
+    void OpenFileClick() {}
+    // Loads side 1 or 2 from its FileName into a new memory stream.
+    void LoadSide(int side);
+    // Frees the attached texts and loads and compares both files again.
+    void ReloadFiles();
+    // Files dropped at a point in screen coordinates: the first two go to
+    // the side under the point and the other side.
+    void WMDropFiles(const QStringList& names, const QPoint& globalPos);
+    // A modal result of the save: mrCancel stops a close.
+    int SaveSide(int side, bool prompt);
+
+    // ---- display rows ----
+    void BuildDisplay(int topRow);
+    void CalcGutterWidth();
+    void HeaderPaint(QPainter& p);
+    void ListBoxDrawItem(QPainter& p, int index, const QRect& rect, TOwnerDrawState state);
+    // Draws one side's five segments from rect's top-left corner, clipped to
+    // rect (left, top, right, bottom; right and bottom exclusive).
+    void DrawSegments(QPainter& p, const TSegments& segments, QRect rect, bool fill, bool anchor,
+                      bool selected, bool deleted, bool replaced, bool edited, const QColor& lineColor,
+                      const QColor& diffColor, const QColor& selectedColor);
+    void ShowGutterBtnClick();
+    void ThumbnailBtnClick();
+    void ScrollBarScroll(int scrollPos);
+
+    // ---- status panels, thumbnail strip, line details ----
+    void LayoutStatusBar();
+    void UpdateLineNumbers();
+    void UpdateModifiedStatus();
+    void UpdateEditState();
+    void SyncThumbnail();
+    void UpdateThumbnailPosition();
+    void ThumbnailPaint(QPainter& p, const QRect& clip);
+    void ThumbnailMouseDown(int y);
+    void ThumbnailMouseMove(int y);
+    void ThumbnailMouseUp();
+
+    // ---- navigation ----
+    void GoToItem(int row, bool positionOnly);
+    int FindNextDifference() const;
+    int FindPrevDifference() const;
+    void NextBtnClick();
+    void PrevBtnClick();
+    void GoToBtnClick();
+    void ScrollLeftBy(int n);
+    void ScrollRightBy(int n);
+
+    // ---- line details ----
+    void UpdateLineDetails();
+    void LineViewPaint(QPainter& canvas);
+    void LineViewClick() {}
+    void LineViewMouseDown(int x, int y);
+    void LineViewDblClick();
+    void EditLeftClick();
+    void EditRightClick();
+    void BeginLineEdit();
+    void LineDetailsBtnClick();
+    void LineDetails1Click();
+
+    // ---- row copy and side selection ----
+    void CopySelectionToClipboard();
+    void CopytoClipboard1Click();
+    void HeaderMouseDown(int x, int y);
+
+    // ---- row input and manual linking ----
+    // Key is set to 0 when the handler consumes it.
+    void ListBoxKeyDown(int& key, Qt::KeyboardModifiers shift);
+    void ListBoxKeyPress(char& key);
+    void ListBoxClick();
+    void ListBoxDblClick();
+    // Buttons are those held, the pressed one included; dbl marks the
+    // press of a double click.
+    void ListBoxMouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x,
+                          int y, bool dbl = false);
+    void ListBoxMouseMove(int x, int y);
+    void ListBoxMouseUp();
+    void ListBoxVScroll();
+    void Link1Click();
+
+    // ---- components ----
+    QWidget* Header = nullptr;
+    QWidget* ThumbnailPanel = nullptr;
+    QLabel* CursorPtr = nullptr;
+    QWidget* StatusBar = nullptr;
+    QLabel* LineNum1 = nullptr;
+    QLabel* Info1 = nullptr;
+    QLabel* Summary = nullptr;
+    QLabel* LineNum2 = nullptr;
+    QLabel* Info2 = nullptr;
+    QScrollBar* ScrollBar = nullptr;
+    QWidget* LineViewPanel = nullptr;
+    QWidget* LDControlPanel = nullptr;
+    QLabel* LDColumnDisplay = nullptr;
+    QFrame* LineViewHolder = nullptr;
+
+    // ---- fields ----
+    int FMaxLineLength = 0;
+    int FHorzShift = 0;
+    int FLinkAnchor1 = -1, FLinkAnchor2 = -1;
+    TViewerSide FSides[3];  // [1] and [2]
+    int FSavedRowOffset = 0, FSavedLine1 = 0, FSavedLine2 = 0;
+    int FGutterWidth = 0, FTextOffset = 0;
+    int FDividerOffset = 0;
+    int FDragStartX = 0, FDragStartOffset = 0;
+    bool FOverDivider = false, FDraggingDivider = false;
+    bool FThumbTracking = false;
+    int FVisibleRows = 0;
+    TScrollCanvas* FLineView = nullptr;
+    TSegments FSegments1, FSegments2;
+    int FCurrentLine = 0, FColumn = 0, FEditSide = 0, FLineHeight = 0;
+    uint8_t FCurrentMark = 0, FCurrentKind = 0;
+    TDblListBox* FListBox = nullptr;
+    TLongScroll* FThumbnail = nullptr;
+    std::unique_ptr<TTextComparison> FComparison;
+    QString FWindowPos;
+    TColor FSimilarColor = RGBColor(0, 0, 255);
+    TColor FDifferentColor = RGBColor(255, 0, 0);
+    TColor FMissingColor = RGBColor(192, 192, 192);
+    uint8_t FMissingStyle = 2;
+    bool FHorizLines = false;
+    int FDiffSelectStyle = 0;
+    int FReportStyle = 0;
+    QString FReportFont1, FReportFont2;
+    TFontSpec FListFont;
+    // The engine is aligning: its texts must not be read meanwhile.
+    bool FEngineBusy = false;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    // The visible-rows box of the thumbnail strip: top and bottom client rows.
+    void ThumbnailBox(int& top, int& bottom) const;
+    void ThumbnailMoveList(int y);
+    void FreeAttachedStreams();
+    bool FShowPending = true;
+    bool FMinimizing = false;
+    QMetaObject::Connection FAppActivate;
+};
+
+extern TViewerForm* ViewerForm;

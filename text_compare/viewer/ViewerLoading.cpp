@@ -1,0 +1,205 @@
+// Loading the two sides (files, compiled forms, dropped files) and running
+// the comparison with its progress window.
+#include "ViewerForm.h"
+
+#include "SyncProgressWindow.h"
+#include "ViewerInternals.h"
+#include "streams/ComponentStream.h"
+#include "ui/BusyState.h"
+#include "ui/UiServices.h"
+
+#include <QBuffer>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+
+using namespace viewer_internal;
+
+// ---- loading and running ---------------------------------------------------
+
+namespace {
+
+// A failure while loading a file, named as the error box shows it.
+struct ELoadError {
+    QString ClassName;
+};
+
+}  // namespace
+
+void TViewerForm::LoadSide(int side) {
+    TViewerSide& s = FSides[side];
+    s.ReadOnly = false;
+    s.Editable = true;
+    delete s.Stream;
+    s.Stream = nullptr;
+    if (s.FileName.isEmpty()) return;
+
+    const QFileInfo info(s.FileName);
+    // A file that cannot be found counts as read-only.
+    s.ReadOnly = !info.exists() || !(info.permissions() & QFileDevice::WriteOwner);
+    if (s.ReadOnly) s.Editable = false;
+    auto* buffer = new QBuffer;
+    s.Stream = buffer;
+
+    try {
+        QFile f(s.FileName);
+        if (!f.open(QIODevice::ReadOnly)) throw ELoadError{QStringLiteral("EFOpenError")};
+        s.FileTime = f.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+        const QString suffix = info.suffix().toLower();
+        s.IsFormFile = suffix == QLatin1String("dfm") || suffix == QLatin1String("~df");
+        QByteArray bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError) throw ELoadError{QStringLiteral("EReadError")};
+        f.close();
+        if (s.IsFormFile) {
+            try {
+                const std::string text = cstream::FormFileToText(std::string_view(bytes.constData(), size_t(bytes.size())));
+                bytes = QByteArray(text.data(), qsizetype(text.size()));
+            } catch (const cstream::EComponentStreamError& e) {
+                throw ELoadError{QString::fromLatin1(e.ClassName())};
+            }
+        }
+        buffer->setData(bytes);
+        buffer->open(QIODevice::ReadOnly);
+    } catch (const ELoadError& e) {
+        SetBusyCursor(false);
+        ui::ShowMessage(this, QStringLiteral("Error loading %1\r\r%2").arg(DoubleAmpersands(s.FileName), e.ClassName),
+                        ui::TMsgIcon::Error, ui::mbOK);
+        delete s.Stream;
+        s.Stream = nullptr;
+        SetBusyCursor(true);
+    } catch (const std::bad_alloc&) {
+        SetBusyCursor(false);
+        ui::ShowMessage(this, QStringLiteral("Error loading %1\r\rEOutOfMemory").arg(DoubleAmpersands(s.FileName)),
+                        ui::TMsgIcon::Error, ui::mbOK);
+        delete s.Stream;
+        s.Stream = nullptr;
+        SetBusyCursor(true);
+    }
+}
+
+void TViewerForm::LoadAndCompare() {
+    FSegments1 = TSegments();
+    FSegments2 = TSegments();
+    LoadSide(1);
+    LoadSide(2);
+    FreeAttachedStreams();
+    FComparison->LoadStream1(FSides[1].Stream);
+    FComparison->LoadStream2(FSides[2].Stream);
+    FSides[1].Stream = FSides[2].Stream = nullptr;
+    RunComparison();
+    FThumbnail->update();
+    SyncThumbnail();
+    UpdateModifiedStatus();
+}
+
+void TViewerForm::ReloadFiles() {
+    // The running alignment reads the attached texts: they stay.
+    if (ui::IsBusy()) return;
+    BusyCursor busy;
+    FListBox->Clear();
+    FreeAttachedStreams();
+    FComparison->Clear();
+    LoadAndCompare();
+}
+
+void TViewerForm::WMDropFiles(const QStringList& names, const QPoint& globalPos) {
+    const int n = std::min<int>(2, int(names.size()));
+    if (n == 0) return;
+    activateWindow();
+    raise();
+    const int half = FListBox->viewport()->width() / 2;
+    const QPoint inHeader = Header->mapFromGlobal(globalPos);
+    const QPoint inList = FListBox->viewport()->mapFromGlobal(globalPos);
+    if (Header->rect().contains(inHeader)) {
+        const int x = Header->mapTo(this, inHeader).x();
+        const int listLeft = FListBox->viewport()->mapTo(this, QPoint(0, 0)).x();
+        CurrentSide = x < listLeft + half ? 1 : 2;
+    } else if (FListBox->viewport()->rect().contains(inList)) {
+        CurrentSide = inList.x() < half + FDividerOffset ? 1 : 2;
+    }
+    int s = CurrentSide;
+    bool taken = false;
+    for (int i = 0; i < n; ++i) {
+        if (FSides[s].Modified &&
+            ui::ShowMessage(this, QStringLiteral("Lose modifications?"), ui::TMsgIcon::Question, ui::mbYes | ui::mbNo) !=
+                ui::TMsgResult::Yes)
+            break;
+        FSides[s].FileName = names[i];
+        taken = true;
+        s = 3 - s;
+    }
+    if (taken) ReloadFiles();
+}
+
+bool TViewerForm::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == ThumbnailPanel && e->type() == QEvent::Resize && FThumbnail->height() != ThumbnailPanel->height()) {
+        FThumbnail->resize(FThumbnail->width(), ThumbnailPanel->height());
+        SyncThumbnail();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TViewerForm::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TViewerForm::dropEvent(QDropEvent* e) {
+    e->acceptProposedAction();
+    // A drop while an alignment or a display build runs is not taken: the
+    // texts being read must stay.
+    if (ui::IsBusy()) return;
+    QStringList names;
+    for (const QUrl& url : e->mimeData()->urls()) {
+        if (names.size() == 2) break;
+        names << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+    }
+    const QPoint global = mapToGlobal(e->position().toPoint());
+    ui::Guarded(this, [&] { WMDropFiles(names, global); });
+}
+
+void TViewerForm::RunComparison() {
+    ui::TBusyGuard busy;
+    CancelRequested = false;
+    int result = 0;
+    // Rows painted while the alignment lets the event queue drain must not
+    // make the engine's readers load other chunks under its feet.
+    FEngineBusy = true;
+    try {
+        result = FComparison->Execute();
+    } catch (...) {
+        FEngineBusy = false;
+        SyncProgress->hide();
+        throw;
+    }
+    FEngineBusy = false;
+    SyncProgress->hide();
+    if (result == -1) FSides[1].Editable = FSides[2].Editable = false;
+    FMaxLineLength = FComparison->MaxLineLength;
+    FLineView->SetHorzRange(QFontMetrics(FListBox->font()).horizontalAdvance(u't') * FMaxLineLength);
+    BuildDisplay(0);
+}
+
+void TViewerForm::ComparisonProgress(TTextComparison*, int count1, int count2, int lastLine1, int lastLine2,
+                                     int searchLine1, int searchLine2, int matchNeed, bool& abort) {
+    // Small comparisons run without a window and cannot be cancelled.
+    if (count1 + count2 < 500) return;
+    SyncProgress->SetTotal1(count1);
+    SyncProgress->SetTotal2(count2);
+    SyncProgress->SetPosition1(lastLine1);
+    SyncProgress->SetPosition2(lastLine2);
+    SyncProgress->SetSearchFront1(searchLine1);
+    SyncProgress->SetSearchFront2(searchLine2);
+    SyncProgress->Need = matchNeed;
+    SyncProgress->UpdateBars();
+    if (!SyncProgress->isVisible()) {
+        SyncProgress->show();
+        SetBusyCursor(false);
+    }
+    QCoreApplication::processEvents();
+    if (CancelRequested) abort = true;
+}
