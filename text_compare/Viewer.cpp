@@ -4,6 +4,7 @@
 #include "GoLine.h"
 #include "SyncProg.h"
 #include "ClipDlg.h"
+#include "SettingsFile.h"
 #include "streams/ComponentStream.h"
 #include "profile/ProfileFile.h"
 #include "ui/UiServices.h"
@@ -39,7 +40,7 @@ bool FlatButtons = true;
 
 namespace {
 
-const QString SettingsFile = QStringLiteral("QUENBY.INI");
+const QString SettingsFile = ViewerSettingsFile;
 const QString ViewerSection = QStringLiteral("Quenby Viewer");
 const QString WindowSection = QStringLiteral("Viewer Window");
 const QString RulesSection = QStringLiteral("Rules");
