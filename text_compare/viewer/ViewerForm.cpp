@@ -3,6 +3,7 @@
 #include "ViewerForm.h"
 
 #include "ProgressWindow.h"
+#include "SettingsFile.h"
 #include "SyncProgressWindow.h"
 #include "ViewerInternals.h"
 #include "settings/ProfileFile.h"
@@ -33,7 +34,7 @@ bool FlatButtons = true;
 
 namespace {
 
-const QString SettingsFile = QStringLiteral("QUENBY.INI");
+const QString SettingsFile = ViewerSettingsFile;
 const QString ViewerSection = QStringLiteral("Quenby Viewer");
 const QString WindowSection = QStringLiteral("Viewer Window");
 const QString RulesSection = QStringLiteral("Rules");
