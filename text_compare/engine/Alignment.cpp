@@ -161,6 +161,8 @@ bool TTextComparison::MatchRun(int L1, int L2, int End1, int End2, int Need,
 // The match search, try by try as it is defined.
 bool TTextComparison::FindNextMatch(int& Cur1, int& Cur2, int End1, int End2,
                                     std::vector<TLineKind>& Kinds, int& RunCount) {
+    if (FDiagonalSearch)
+        return FindNextMatchDiagonal(Cur1, Cur2, End1, End2, Kinds, RunCount);
     if (FKeysValid)
         return FindNextMatchFast(Cur1, Cur2, End1, End2, Kinds, RunCount);
     const int C1 = Cur1, C2 = Cur2;

@@ -241,6 +241,9 @@ void TTextComparison::PrepareIndex() {
             // A line's class starts as its key's tag and is made a number below.
             if (UseKeys)
                 X->Class.push_back(TKeyTable::TagOf(LineKey(*Rules, Tables, P, Length)));
+            if (UseKeys && Side == 0)
+                X->WeightBound.push_back(
+                    uint16_t(std::clamp<int64_t>(PairWeightBound(*Rules, P, Length), 0, TLineIndex::MaxBound)));
         }
         // The table is probed apart from the reading, a few keys ahead of
         // their turn, so that its slots are on hand when they are looked at.
@@ -267,23 +270,60 @@ void TTextComparison::PrepareIndex() {
         X->Count = int(X->Length.size());
         X->Length.shrink_to_fit();
         X->Class.shrink_to_fit();
+        X->WeightBound.shrink_to_fit();
         (Side == 0 ? FIndex1 : FIndex2) = std::move(X);
     }
     FKeysValid = UseKeys;
+    // Runs can be followed along their diagonals only while no pair weighs
+    // less than nothing: a later start must never weigh more than an earlier.
+    FDiagonalSearch = UseKeys && std::none_of(Rules->Weights.begin(), Rules->Weights.end(),
+                                              [](const TWeightItem& I) { return !I.Text.empty() && I.Weight < 0; });
     FMaxWeight = 2;
     for (const TWeightItem& Item : Rules->Weights)
         FMaxWeight = std::max(FMaxWeight, int(Item.Weight));
     if (UseKeys) {
         const size_t Classes = Table.SharedCount;
         Table.Clear();
+        std::vector<uint16_t> ClassWeight;  // the most a pair of each class weighs
         for (int Side = 0; Side < 2; ++Side) {
             TLineIndex& X = Side == 0 ? *FIndex1 : *FIndex2;
-            X.ClassStart.assign(Classes + 1, 0);
-            for (uint32_t& Class : X.Class) {
+            for (uint32_t& Class : X.Class)
                 Class = Class == NoClass || SharedId.empty() ? NoClass : SharedId[Class];
+            if (FDiagonalSearch) {
+                // The diagonal search needs no class lists: it steps over
+                // runs of like lines instead.
+                X.RunLength.resize(size_t(X.Count));
+                for (int I = X.Count - 1; I >= 0; --I) {
+                    const size_t K = size_t(I);
+                    const bool Like = K + 1 < size_t(X.Count) && X.Class[K + 1] == X.Class[K] &&
+                                      (Side == 1 || X.WeightBound[K + 1] == X.WeightBound[K]);
+                    X.RunLength[K] = Like ? uint8_t(std::min(255, X.RunLength[K + 1] + 1)) : 1;
+                }
+                // The most a run from each line can weigh before a line
+                // without a partner anywhere on the other side ends it.
+                if (Side == 0) {
+                    ClassWeight.assign(Classes, 0);
+                    for (size_t K = 0; K < size_t(X.Count); ++K)
+                        if (X.Class[K] != NoClass)
+                            ClassWeight[X.Class[K]] = std::max(ClassWeight[X.Class[K]], X.WeightBound[K]);
+                }
+                X.Potential.resize(size_t(X.Count));
+                int Ahead = 0;
+                for (int I = X.Count - 1; I >= 0; --I) {
+                    const uint32_t C = X.Class[size_t(I)];
+                    if (C == NoClass)
+                        Ahead = 0;
+                    else
+                        Ahead = std::min(TLineIndex::MaxBound,
+                                         Ahead + (Side == 0 ? X.WeightBound[size_t(I)] : ClassWeight[C]));
+                    X.Potential[size_t(I)] = uint16_t(Ahead);
+                }
+                continue;
+            }
+            X.ClassStart.assign(Classes + 1, 0);
+            for (const uint32_t Class : X.Class)
                 if (Class != NoClass)
                     ++X.ClassStart[Class + 1];
-            }
             for (size_t K = 1; K < X.ClassStart.size(); ++K)
                 X.ClassStart[K] += X.ClassStart[K - 1];
             X.Positions.resize(X.ClassStart.back());

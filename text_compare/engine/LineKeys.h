@@ -123,6 +123,13 @@ private:
 // run to the end of the line, the only case in which keys are used.
 uint64_t LineKey(const TRulesObject& R, const TKeyTables& T, const char* Line, size_t Length);
 
+// The most a matching pair whose side-1 line is Line can weigh in the match
+// search (IsHotLine aside): the weight of the first weights item found in
+// the line, else 1 when nothing of the line lies in the compared columns
+// and 2 otherwise. A negative item weight comes back as it is. Only the
+// compared columns' start matters: keys are used with open-ended columns.
+int64_t PairWeightBound(const TRulesObject& R, const char* Line, size_t Length);
+
 }  // namespace linekeys
 
 
@@ -136,6 +143,18 @@ struct TTextComparison::TLineIndex {
     std::vector<uint32_t> Class;       // NoClass: no line of the other side shares the key
     std::vector<uint32_t> ClassStart;  // lines of class c: Positions[ClassStart[c]..ClassStart[c+1])
     std::vector<uint32_t> Positions;   // ascending within a class
+    // Side 1 only: PairWeightBound of each line, at most MaxBound (no run
+    // needs more: the requirement is a byte, the target twice that).
+    std::vector<uint16_t> WeightBound;
+    // For the diagonal search (which then needs no class lists): how many
+    // lines from each on have its class (on side 1 also its weight bound),
+    // at most 255.
+    std::vector<uint8_t> RunLength;
+    // Also for it: the most a run from each line on can weigh (at most
+    // MaxBound), from the weight bounds of the lines up to the next one
+    // whose key the other side lacks.
+    std::vector<uint16_t> Potential;
+    static constexpr int MaxBound = 2 * 255 + 1;
 
     // Lines of class C lying in Lo..Hi, as a range of Positions.
     std::pair<const uint32_t*, const uint32_t*> Range(uint32_t C, int Lo, int Hi) const {

@@ -163,6 +163,8 @@ private:
                        int& RunCount);
     bool FindNextMatchFast(int& Cur1, int& Cur2, int End1, int End2,
                            std::vector<TLineKind>& Kinds, int& RunCount);
+    bool FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int End2,
+                               std::vector<TLineKind>& Kinds, int& RunCount);
     void PrepareIndex();
     void AttachStream(int Side, QIODevice* Stream);
     void CheckIndex(int Index) const;
@@ -173,4 +175,5 @@ private:
     bool FKeysValid = false;       // keys of both sides fit the rules in force
     std::string FKeyRules;         // rules string the keys were made under
     int FMaxWeight = 2;            // the most one matching pair can weigh
+    bool FDiagonalSearch = false;  // the search may follow runs along diagonals
 };
