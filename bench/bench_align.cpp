@@ -139,178 +139,200 @@ private:
 };
 
 // Side 2 made from side 1 by random edits: of every Per lines about one is
-// changed, one deleted and one replaced by two (an insertion), each with
-// lines the maker gives.
-Lines Edited(const Lines& A, unsigned Seed, unsigned Per, const std::function<std::string()>& NewLine) {
+// changed, one deleted and (Insert) one replaced by two, with lines the maker
+// gives. Without insertions the result has no more lines than side 1.
+Lines Edited(const Lines& A, unsigned Seed, unsigned Per, bool Insert, const std::function<std::string()>& NewLine) {
     std::mt19937 Rng(Seed);
     Lines B;
     for (const std::string& L : A) {
         const unsigned Op = Rng() % Per;
-        if (Op == 0)
+        if (Op == 0) {
             B.push_back(NewLine());
-        else if (Op == 1)
+        } else if (Op == 1) {
             continue;
-        else if (Op == 2) {
+        } else if (Op == 2 && Insert) {
             B.push_back(NewLine());
             B.push_back(L);
-        } else
+        } else {
             B.push_back(L);
+        }
     }
     return B;
 }
 
 struct TCase {
     std::string Name;
-    Lines Text1, Text2;
     double Goal;  // most the engine may take, in multiples of diff's time
+    std::function<void(Lines&, Lines&)> Make;
 };
 
-// Texts made of a handful of short lines: the repetitive cases.
-void AddRepetitiveCases(std::vector<TCase>& Cases, int N, const std::string& Suffix) {
-    TTextMaker M(11);
+// Identical and near-equal texts of N lines. Near-equal: one line in 500
+// changed and five lines gone from side 2 (the result keeps side 1's
+// length, so even the largest texts stay within the result limit).
+void AddEqualCases(std::vector<TCase>& Cases, int N, const std::string& Suffix) {
+    Cases.push_back({"identical" + Suffix, 1, [N](Lines& A, Lines& B) {
+                         A = TTextMaker(1).Text(N);
+                         B = A;
+                     }});
+    Cases.push_back({"near-equal" + Suffix, 1, [N](Lines& A, Lines& B) {
+                         A = TTextMaker(1).Text(N);
+                         B = A;
+                         for (size_t I = 250; I < B.size(); I += 500)
+                             B[I] += " changed";
+                         for (int K = 0; K < 5; ++K)
+                             B.erase(B.begin() + (K + 1) * N / 7);
+                     }});
+}
 
+// Texts made of a handful of short lines. With Fit, side 2 gets no
+// insertions and no case whose result outgrows the result limit is made.
+void AddRepetitiveCases(std::vector<TCase>& Cases, int N, const std::string& Suffix, bool Fit) {
+    const bool Insert = !Fit;
     // Code with runs of 1 to 40 blank lines between its statements.
-    Lines Blank1;
-    while (int(Blank1.size()) < N) {
-        Blank1.push_back(M.Statement());
-        for (unsigned K = 1 + M.Next(40); K > 0 && int(Blank1.size()) < N; --K)
-            Blank1.push_back("");
-    }
-    Cases.push_back({"runs of blank lines" + Suffix, Blank1, Edited(Blank1, 5, 40, [] { return std::string(); }), 2});
-
+    Cases.push_back({"runs of blank lines" + Suffix, 2, [=](Lines& A, Lines& B) {
+                         TTextMaker M(11);
+                         while (int(A.size()) < N) {
+                             A.push_back(M.Statement());
+                             for (unsigned K = 1 + M.Next(40); K > 0 && int(A.size()) < N; --K)
+                                 A.push_back("");
+                         }
+                         B = Edited(A, 5, 40, Insert, [] { return std::string(); });
+                     }});
     // Runs of 10 to 19 blank lines between statements, the statements of
-    // side 2 all other ones: runs of blank lines match for too little weight
-    // to make a run, however long they line up.
-    TTextMaker Other(12, "w");
-    Lines Gaps1, Gaps2;
-    while (int(Gaps1.size()) < N) {
-        Gaps1.push_back(M.Statement());
-        Gaps2.push_back(Other.Statement());
-        for (unsigned K = 10 + M.Next(10); K > 0 && int(Gaps1.size()) < N; --K) {
-            Gaps1.push_back("");
-            Gaps2.push_back("");
+    // side 2 all other ones: runs of blank lines line up but weigh too
+    // little to make a run.
+    auto Gaps = [N](Lines& A, Lines& B, TTextMaker& Other) {
+        TTextMaker M(12);
+        while (int(A.size()) < N) {
+            A.push_back(M.Statement());
+            B.push_back(Other.Statement());
+            for (unsigned K = 10 + M.Next(10); K > 0 && int(A.size()) < N; --K) {
+                A.push_back("");
+                B.push_back("");
+            }
         }
-    }
-    Cases.push_back({"blank runs between unrelated lines" + Suffix, Gaps1, Gaps2, 2});
-    // The same with one statement in 8 changed.
-    Lines GapsEdited = Gaps1;
-    for (size_t I = 0, K = 0; I < GapsEdited.size(); ++I)
-        if (!GapsEdited[I].empty() && ++K % 8 == 0)
-            GapsEdited[I] = Other.Statement();
-    Cases.push_back({"blank runs, statements changed" + Suffix, Gaps1, GapsEdited, 2});
-
-    // Long runs of one line broken every few lines by a line of a small
+    };
+    Cases.push_back({"blank runs between unrelated lines" + Suffix, 2, [=](Lines& A, Lines& B) {
+                         TTextMaker Other(13, "w");
+                         Gaps(A, B, Other);
+                     }});
+    // The same with only one statement in eight changed.
+    Cases.push_back({"blank runs, statements changed" + Suffix, 2, [=](Lines& A, Lines& B) {
+                         TTextMaker Other(13, "w");
+                         Gaps(A, B, Other);
+                         B = A;
+                         for (size_t I = 0, K = 0; I < B.size(); ++I)
+                             if (!B[I].empty() && ++K % 8 == 0)
+                                 B[I] = Other.Statement();
+                     }});
+    // Long runs of blank lines broken every few lines by a line of a small
     // vocabulary.
-    const Lines Breakers = {"BEGIN", "END;", "  NULL;", "}", "{"};
-    Lines Broken1;
-    while (int(Broken1.size()) < N) {
-        for (unsigned K = 3 + M.Next(5); K > 0; --K)
-            Broken1.push_back("");
-        Broken1.push_back(Breakers[M.Next(unsigned(Breakers.size()))]);
-    }
-    Broken1.resize(size_t(N));
-    Cases.push_back({"long runs broken every few lines" + Suffix, Broken1,
-                     Edited(Broken1, 6, 25, [&] { return Breakers[M.Next(unsigned(Breakers.size()))]; }), 2});
-
+    Cases.push_back({"long runs broken every few lines" + Suffix, 2, [=](Lines& A, Lines& B) {
+                         const Lines Breakers = {"BEGIN", "END;", "  NULL;", "}", "{"};
+                         TTextMaker M(14);
+                         while (int(A.size()) < N) {
+                             for (unsigned K = 3 + M.Next(5); K > 0; --K)
+                                 A.push_back("");
+                             A.push_back(Breakers[M.Next(unsigned(Breakers.size()))]);
+                         }
+                         A.resize(size_t(N));
+                         B = Edited(A, 6, 25, Insert, [&] { return Breakers[M.Next(unsigned(Breakers.size()))]; });
+                     }});
     // Blank lines and braces in a fixed period, a statement now and then.
     const Lines Period = {"{", "", "}", "", "END;", "BEGIN", ""};
-    Lines Periodic1;
-    for (int I = 0; I < N; ++I)
-        Periodic1.push_back(I % 97 == 50 ? M.Statement() : Period[size_t(I) % Period.size()]);
-    Cases.push_back({"blank and brace period" + Suffix, Periodic1,
-                     Edited(Periodic1, 7, 60, [&] { return Period[M.Next(unsigned(Period.size()))]; }), 2});
-
+    auto Periodic = [=](Lines& A) {
+        TTextMaker M(15);
+        for (int I = 0; I < N; ++I)
+            A.push_back(I % 97 == 50 ? M.Statement() : Period[size_t(I) % Period.size()]);
+    };
+    Cases.push_back({"blank and brace period" + Suffix, 2, [=](Lines& A, Lines& B) {
+                         Periodic(A);
+                         TTextMaker M(16);
+                         B = Edited(A, 7, 60, Insert, [&] { return Period[M.Next(unsigned(Period.size()))]; });
+                     }});
     // The same period, side 2 a line out of step every 300 lines.
-    Lines Shifted2;
-    for (int I = 0; I < N; ++I)
-        if (I % 300 != 299)
-            Shifted2.push_back(Periodic1[size_t(I)]);
-    Cases.push_back({"period out of step" + Suffix, Periodic1, Shifted2, 2});
-
-    // Lines drawn at random from four.
+    Cases.push_back({"period out of step" + Suffix, 2, [=](Lines& A, Lines& B) {
+                         Periodic(A);
+                         for (int I = 0; I < N; ++I)
+                             if (I % 300 != 299)
+                                 B.push_back(A[size_t(I)]);
+                     }});
+    // Lines drawn at random from four, and from eight (blank lines, which
+    // weigh half, among them).
+    auto Shuffled = [N](const Lines& Vocabulary, unsigned Seed) {
+        TTextMaker M(Seed);
+        Lines L;
+        for (int I = 0; I < N; ++I)
+            L.push_back(Vocabulary[M.Next(unsigned(Vocabulary.size()))]);
+        return L;
+    };
     const Lines Four = {"", "{", "}", "END;"};
-    Lines Shuffled1;
-    for (int I = 0; I < N; ++I)
-        Shuffled1.push_back(Four[M.Next(4)]);
-    Cases.push_back({"shuffled vocabulary of four" + Suffix, Shuffled1,
-                     Edited(Shuffled1, 8, 10, [&] { return Four[M.Next(4)]; }), 2});
-    Lines Shuffled2;
-    for (int I = 0; I < N; ++I)
-        Shuffled2.push_back(Four[M.Next(4)]);
-    Cases.push_back({"unrelated shuffles of four" + Suffix, Shuffled1, Shuffled2, 2});
-
-    // Eight short lines at random, blank lines weighing half.
     const Lines Eight = {"", "", "BEGIN", "END;", "  NULL;", "  RETURN;", "}", "{"};
-    Lines Eight1;
-    for (int I = 0; I < N; ++I)
-        Eight1.push_back(Eight[M.Next(8)]);
-    Cases.push_back({"shuffled vocabulary of eight" + Suffix, Eight1,
-                     Edited(Eight1, 9, 30, [&] { return Eight[M.Next(8)]; }), 2});
+    Cases.push_back({"shuffled vocabulary of four" + Suffix, 2, [=](Lines& A, Lines& B) {
+                         A = Shuffled(Four, 17);
+                         TTextMaker M(18);
+                         B = Edited(A, 8, 10, Insert, [&] { return Four[M.Next(4)]; });
+                     }});
+    if (!Fit)
+        Cases.push_back({"unrelated shuffles of four" + Suffix, 2, [=](Lines& A, Lines& B) {
+                             A = Shuffled(Four, 17);
+                             B = Shuffled(Four, 19);
+                         }});
+    Cases.push_back({"shuffled vocabulary of eight" + Suffix, 2, [=](Lines& A, Lines& B) {
+                         A = Shuffled(Eight, 20);
+                         TTextMaker M(21);
+                         B = Edited(A, 9, 30, Insert, [&] { return Eight[M.Next(8)]; });
+                     }});
 }
 
-// Identical and near-equal texts of N lines. Near-equal: one line in 500
-// changed and, where the result list has room, a few blocks moved.
-void AddEqualCases(std::vector<TCase>& Cases, int N, const std::string& Suffix) {
-    TTextMaker M(1);
-    const Lines Base = M.Text(N);
-    Cases.push_back({"identical" + Suffix, Base, Base, 1});
-    Lines Near = Base;
-    for (size_t I = 250; I < Near.size(); I += 500)
-        Near[I] += " changed";
-    // Five lines gone from side 2: the result keeps side 1's length, so
-    // even the largest texts stay within the result limit.
-    for (int K = 0; K < 5; ++K)
-        Near.erase(Near.begin() + (K + 1) * N / 7);
-    Cases.push_back({"near-equal" + Suffix, Base, Near, 1});
-}
-
+// Every case; an argument picks those whose name contains it.
 std::vector<TCase> MakeCases(const std::string& Only) {
     std::vector<TCase> All;
     constexpr int N = 16000;
     AddEqualCases(All, N, "");
-    TTextMaker M(1);
-    const Lines Base = M.Text(N);
-
-    Lines Fifth = Base;
-    for (size_t I = 4; I < Fifth.size(); I += 5)
-        Fifth[I] += " changed";
-    All.push_back({"every fifth line changed", Base, Fifth, 2});
-
+    All.push_back({"every fifth line changed", 2, [](Lines& A, Lines& B) {
+                       A = TTextMaker(1).Text(N);
+                       B = A;
+                       for (size_t I = 4; I < B.size(); I += 5)
+                           B[I] += " changed";
+                   }});
     // Side 1 loses a block of 15 lines and side 2 gains a block of 20 in
     // every stretch of 400 lines; both stay at 16,000 lines.
-    Lines Blocks1, Blocks2;
-    for (int S = 0; S < N / 400; ++S) {
-        const Lines Part(Base.begin() + S * 400, Base.begin() + (S + 1) * 400);
-        for (int I = 0; I < 400; ++I) {
-            if (I < 100 || I >= 115)
-                Blocks2.push_back(Part[size_t(I)]);
-            if (I == 300)
-                for (int K = 0; K < 20; ++K)
-                    Blocks2.push_back("  inserted line " + std::to_string(S) + "." + std::to_string(K));
-            Blocks1.push_back(Part[size_t(I)]);
-        }
-    }
-    Blocks2.resize(Blocks1.size(), "  tail");
-    All.push_back({"blocks inserted and deleted", Blocks1, Blocks2, 2});
-
-    TTextMaker Other(2, "w");
-    All.push_back({"unrelated texts", Base, Other.Text(N), 2});
-
+    All.push_back({"blocks inserted and deleted", 2, [](Lines& A, Lines& B) {
+                       const Lines Base = TTextMaker(1).Text(N);
+                       for (int S = 0; S < N / 400; ++S) {
+                           for (int I = 0; I < 400; ++I) {
+                               const std::string& Line = Base[size_t(S * 400 + I)];
+                               if (I < 100 || I >= 115)
+                                   B.push_back(Line);
+                               if (I == 300)
+                                   for (int K = 0; K < 20; ++K)
+                                       B.push_back("  inserted line " + std::to_string(S) + "." + std::to_string(K));
+                               A.push_back(Line);
+                           }
+                       }
+                       B.resize(A.size(), "  tail");
+                   }});
+    All.push_back({"unrelated texts", 2, [](Lines& A, Lines& B) {
+                       A = TTextMaker(1).Text(N);
+                       B = TTextMaker(2, "w").Text(N);
+                   }});
     // Every 100th line 100,000 characters long; every fifth long line differs
     // near its end.
-    Lines Long1 = Base, Long2 = Base;
-    TTextMaker L(3);
-    for (size_t I = 50, K = 0; I < Long1.size(); I += 100, ++K) {
-        Long1[I] = L.Long(100000);
-        Long2[I] = Long1[I];
-        if (K % 5 == 0)
-            Long2[I][99990] = '#';
-    }
-    All.push_back({"lines of 100,000 characters", Long1, Long2, 2});
-
-    AddRepetitiveCases(All, N, "");
+    All.push_back({"lines of 100,000 characters", 2, [](Lines& A, Lines& B) {
+                       A = TTextMaker(1).Text(N);
+                       B = A;
+                       TTextMaker L(3);
+                       for (size_t I = 50, K = 0; I < A.size(); I += 100, ++K) {
+                           A[I] = L.Long(100000);
+                           B[I] = A[I];
+                           if (K % 5 == 0)
+                               B[I][99990] = '#';
+                       }
+                   }});
+    AddRepetitiveCases(All, N, "", false);
     AddEqualCases(All, 32500, " 32,500");
-    AddRepetitiveCases(All, 32500, " 32,500");
+    AddRepetitiveCases(All, 31000, " 31,000", true);
 
     std::vector<TCase> Cases;
     for (TCase& C : All)
@@ -412,7 +434,9 @@ int main(int argc, char** argv) {
     for (const TCase& C : MakeCases(Only)) {
         const QString A = Dir.filePath("side1.txt"), B = Dir.filePath("side2.txt");
         int64_t Bytes1 = 0, Bytes2 = 0;
-        if (!WriteFile(A, C.Text1, Bytes1) || !WriteFile(B, C.Text2, Bytes2)) {
+        Lines Text1, Text2;
+        C.Make(Text1, Text2);
+        if (!WriteFile(A, Text1, Bytes1) || !WriteFile(B, Text2, Bytes2)) {
             std::fprintf(stderr, "cannot write the texts\n");
             return 1;
         }
@@ -443,7 +467,7 @@ int main(int argc, char** argv) {
             Flags += " aborted";
         Missed += !Flags.empty();
         std::printf("%-40s %6zu %9.2f %9.2f %6.2f %4.0fx %11lld %7d %9zu %9lld %s\n", C.Name.c_str(),
-                    C.Text1.size(), EngineS * 1000, DiffS * 1000, Ratio, C.Goal,
+                    Text1.size(), EngineS * 1000, DiffS * 1000, Ratio, C.Goal,
                     static_cast<long long>(First.Comparisons), First.Results, First.EngineHeap / 1024,
                     static_cast<long long>(Texts / 1024), Flags.empty() ? "" : (" <<" + Flags).c_str());
         std::fflush(stdout);

@@ -16,10 +16,10 @@
 #include "LineKeys.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <functional>
-#include <queue>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -30,91 +30,105 @@ using namespace linekeys;
 
 namespace {
 
-// A diagonal of the search: the tries pairing side-1 line L1 with side-2
-// line L1 + Offset. X diagonals hold the tries made at side 1's front
-// (side 2 at distance D behind it), Y diagonals those made at side 2's.
-struct TDiagonal {
-    int64_t Offset = 0;   // L2 - L1
-    int64_t Distance = 0; // distance while both fronts advance
-    bool Y = false;
-    int64_t Next = 0;     // first L1 not walked yet
-    int64_t Last = 0;     // last L1 with both lines in range
-    int64_t Look = 0;     // lines walked ahead before the walk waits
-    bool Found = false;   // Next is a pair from which a run may start
-};
-
-constexpr int64_t FirstLook = 64;
+constexpr int64_t FirstLook = 16;
 constexpr int64_t MaxLook = int64_t(1) << 16;
 
-// The first I below N at which both sides have the same key class (lines
-// with a class of their own never pair) and a run from both lines could
-// weigh the target, or N. Most pairs of a diagonal fail that, so they are
-// passed over many at a time.
-int64_t FirstPossiblePlain(const uint32_t* A, const uint32_t* B, const uint16_t* PA, const uint16_t* PB,
-                           int Target, int64_t N) {
-    for (int64_t I = 0; I < N; ++I)
-        if (A[I] == B[I] && A[I] != NoClass && PA[I] >= Target && PB[I] >= Target)
-            return I;
-    return N;
+// Of N pairs (at most 64), bit I for pair I: in Same those whose lines have
+// the same key class (a line with a class of its own never pairs), in
+// Start those of them from whose lines on a run could weigh the target.
+struct TPairBits {
+    uint64_t Same = 0, Start = 0;
+};
+
+TPairBits PairBitsPlain(const uint32_t* A, const uint32_t* B, const uint16_t* PA, const uint16_t* PB, int Target,
+                        int64_t N) {
+    TPairBits Bits;
+    for (int64_t I = 0; I < N; ++I) {
+        if (A[I] == B[I] && A[I] != NoClass) {
+            Bits.Same |= uint64_t(1) << I;
+            if (PA[I] >= Target && PB[I] >= Target)
+                Bits.Start |= uint64_t(1) << I;
+        }
+    }
+    return Bits;
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Bit I of the result: pair I of the eight from A and B is possible.
-__attribute__((target("avx2"))) inline unsigned PossibleAvx2(const uint32_t* A, const uint32_t* B,
-                                                             const uint16_t* PA, const uint16_t* PB,
-                                                             __m256i Below) {
+__attribute__((target("avx2"))) TPairBits PairBitsAvx2(const uint32_t* A, const uint32_t* B, const uint16_t* PA,
+                                                       const uint16_t* PB, int Target, int64_t N) {
     const __m256i None = _mm256_set1_epi32(-1);
-    const __m256i X = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(A));
-    const __m256i Y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B));
-    const __m256i PX = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(PA)));
-    const __m256i PY = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(PB)));
-    const __m256i Ok = _mm256_and_si256(_mm256_cmpgt_epi32(PX, Below), _mm256_cmpgt_epi32(PY, Below));
-    const __m256i Eq = _mm256_andnot_si256(_mm256_cmpeq_epi32(X, None), _mm256_cmpeq_epi32(X, Y));
-    return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(Eq, Ok))));
-}
-
-__attribute__((target("avx2"))) int64_t FirstPossibleAvx2(const uint32_t* A, const uint32_t* B,
-                                                          const uint16_t* PA, const uint16_t* PB,
-                                                          int Target, int64_t N) {
     const __m256i Below = _mm256_set1_epi32(Target - 1);
+    TPairBits Bits;
     int64_t I = 0;
-    for (; I + 16 <= N; I += 16)
-        if (const unsigned M = PossibleAvx2(A + I, B + I, PA + I, PB + I, Below) |
-                               (PossibleAvx2(A + I + 8, B + I + 8, PA + I + 8, PB + I + 8, Below) << 8))
-            return I + __builtin_ctz(M);
-    return I + FirstPossiblePlain(A + I, B + I, PA + I, PB + I, Target, N - I);
+    for (; I + 8 <= N; I += 8) {
+        const __m256i X = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(A + I));
+        const __m256i Y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + I));
+        const __m256i PX = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(PA + I)));
+        const __m256i PY = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(PB + I)));
+        const __m256i Ok = _mm256_and_si256(_mm256_cmpgt_epi32(PX, Below), _mm256_cmpgt_epi32(PY, Below));
+        const __m256i Same = _mm256_andnot_si256(_mm256_cmpeq_epi32(X, None), _mm256_cmpeq_epi32(X, Y));
+        Bits.Same |= uint64_t(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(Same)))) << I;
+        Bits.Start |= uint64_t(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(Same, Ok))))) << I;
+    }
+    if (I < N) {
+        const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Target, N - I);
+        Bits.Same |= Rest.Same << I;
+        Bits.Start |= Rest.Start << I;
+    }
+    return Bits;
 }
 
-int64_t FirstPossibleSse2(const uint32_t* A, const uint32_t* B, const uint16_t* PA, const uint16_t* PB,
-                          int Target, int64_t N) {
+TPairBits PairBitsSse2(const uint32_t* A, const uint32_t* B, const uint16_t* PA, const uint16_t* PB, int Target,
+                       int64_t N) {
     const __m128i None = _mm_set1_epi32(-1);
+    // Potentials are at most 511: a signed compare of 16-bit lanes is safe.
     const __m128i Below = _mm_set1_epi16(short(Target - 1));
-    auto Eight = [&](int64_t I) {
+    TPairBits Bits;
+    int64_t I = 0;
+    for (; I + 8 <= N; I += 8) {
         const __m128i PX = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PA + I));
         const __m128i PY = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PB + I));
-        // Potentials are at most 511: a signed compare of 16-bit lanes is safe.
         const __m128i Ok = _mm_and_si128(_mm_cmpgt_epi16(PX, Below), _mm_cmpgt_epi16(PY, Below));
-        const __m128i OkLo = _mm_unpacklo_epi16(Ok, Ok), OkHi = _mm_unpackhi_epi16(Ok, Ok);
         const __m128i X0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I));
         const __m128i Y0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I));
         const __m128i X1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I + 4));
         const __m128i Y1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I + 4));
-        const __m128i E0 = _mm_and_si128(OkLo, _mm_andnot_si128(_mm_cmpeq_epi32(X0, None), _mm_cmpeq_epi32(X0, Y0)));
-        const __m128i E1 = _mm_and_si128(OkHi, _mm_andnot_si128(_mm_cmpeq_epi32(X1, None), _mm_cmpeq_epi32(X1, Y1)));
-        return unsigned(_mm_movemask_ps(_mm_castsi128_ps(E0))) | (unsigned(_mm_movemask_ps(_mm_castsi128_ps(E1))) << 4);
-    };
-    int64_t I = 0;
-    for (; I + 8 <= N; I += 8)
-        if (const unsigned M = Eight(I))
-            return I + __builtin_ctz(M);
-    return I + FirstPossiblePlain(A + I, B + I, PA + I, PB + I, Target, N - I);
+        const __m128i S0 = _mm_andnot_si128(_mm_cmpeq_epi32(X0, None), _mm_cmpeq_epi32(X0, Y0));
+        const __m128i S1 = _mm_andnot_si128(_mm_cmpeq_epi32(X1, None), _mm_cmpeq_epi32(X1, Y1));
+        auto Mask = [](__m128i V0, __m128i V1) {
+            return uint64_t(unsigned(_mm_movemask_ps(_mm_castsi128_ps(V0))) |
+                            (unsigned(_mm_movemask_ps(_mm_castsi128_ps(V1))) << 4));
+        };
+        Bits.Same |= Mask(S0, S1) << I;
+        Bits.Start |= Mask(_mm_and_si128(S0, _mm_unpacklo_epi16(Ok, Ok)), _mm_and_si128(S1, _mm_unpackhi_epi16(Ok, Ok)))
+                      << I;
+    }
+    if (I < N) {
+        const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Target, N - I);
+        Bits.Same |= Rest.Same << I;
+        Bits.Start |= Rest.Start << I;
+    }
+    return Bits;
 }
 
-using TFirstPossible = int64_t (*)(const uint32_t*, const uint32_t*, const uint16_t*, const uint16_t*, int, int64_t);
-const TFirstPossible FirstPossible = __builtin_cpu_supports("avx2") ? FirstPossibleAvx2 : FirstPossibleSse2;
+using TPairBitsOf = TPairBits (*)(const uint32_t*, const uint32_t*, const uint16_t*, const uint16_t*, int, int64_t);
+const TPairBitsOf PairBits = __builtin_cpu_supports("avx2") ? PairBitsAvx2 : PairBitsSse2;
 #else
-const auto FirstPossible = FirstPossiblePlain;
+const auto PairBits = PairBitsPlain;
 #endif
+
+// Bit I (of the low 64) set where bits I to I + Length - 1 of the 128 bits
+// High:Low all are (Length 1 to 64).
+inline uint64_t RunStarts(uint64_t Low, uint64_t High, int Length) {
+    for (int Have = 1; Have < Length;) {
+        const int Step = std::min(Have, Length - Have);
+        // Step is at most 32: both shifts are defined.
+        Low &= (Low >> Step) | (High << (64 - Step));
+        High &= High >> Step;
+        Have += Step;
+    }
+    return Low;
+}
 
 }  // namespace
 
@@ -226,27 +240,51 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             else
                 ProgressTicks = int((ProgressTicks + N) % ProgressInterval);
         } else {
+            // From one try whose tick calls the handler to the next, a
+            // front at a time.
+            int64_t F = PosF, O = PosO;
+            TFront Fr = FrontOf(F);
             for (;;) {
-                const int64_t Left = std::max<int64_t>(1, int64_t(ProgressInterval) - ProgressTicks);
-                int64_t F = PosF, O = PosO;
-                Advance(F, O, Left - 1);
-                if (F > ToF || (F == ToF && O >= ToO)) {
-                    ProgressTicks += int(Between(PosF, PosO, ToF, ToO));
-                    break;
+                int64_t N = std::max<int64_t>(1, int64_t(ProgressInterval) - ProgressTicks) - 1;
+                bool Reached = false;
+                for (;;) {
+                    const int64_t Rest = (F == ToF ? ToO : Fr.Total()) - O;
+                    if (N < Rest) {
+                        O += N;
+                        ProgressTicks += int(N);
+                        break;
+                    }
+                    ProgressTicks += int(Rest);
+                    N -= Rest;
+                    if (F == ToF) {
+                        Reached = true;
+                        break;
+                    }
+                    ++F;
+                    O = 0;
+                    Fr = FrontOf(F);
                 }
+                if (Reached)
+                    break;
                 PairAt(F, O, L1, L2, IsX, D);
                 SearchLine1 = int(L1);
                 SearchLine2 = int(L2);
-                ProgressTicks = std::max(0, ProgressInterval - 1);
                 ProgressTick();
-                PosF = F;
-                PosO = O;
-                Advance(PosF, PosO, 1);
                 if (Aborted) {
                     AbortF = F;
                     AbortO = O;
+                    PosF = F;
+                    PosO = O;
+                    Advance(PosF, PosO, 1);
                     return false;
                 }
+                if (++O == Fr.Total() && F != ToF) {
+                    ++F;
+                    O = 0;
+                    Fr = FrontOf(F);
+                }
+                if (F == ToF && O == ToO)
+                    break;
             }
         }
         // The last try counted.
@@ -276,12 +314,23 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     const uint8_t* R2 = X2.RunLength.data();
     const uint16_t* P1 = X1.Potential.data();
     const uint16_t* P2 = X2.Potential.data();
-    std::vector<TDiagonal> Diagonals;
-    // Pending work, soonest first: the pair (front, distance, X or Y) at
-    // which a diagonal has its next possible run or resumes its walk.
-    using TEvent = std::pair<uint64_t, uint32_t>;
-    std::priority_queue<TEvent, std::vector<TEvent>, std::greater<TEvent>> Events;
+    const uint16_t* B1 = X1.BlockPotential.data();
+    const uint16_t* B2 = X2.BlockPotential.data();
+    constexpr int BlockShift = TLineIndex::BlockShift;
+    // No run has fewer pairs than the target over the heaviest pair.
+    const int64_t MinPairs = std::max<int64_t>(1, (Target + FMostWeight - 1) / FMostWeight);
+    if (!FSearchScratch)
+        FSearchScratch = std::make_unique<TSearchScratch>();
+    using TDiagonal = TSearchScratch::TDiagonal;
+    std::vector<TDiagonal>& Diagonals = FSearchScratch->Diagonals;
+    std::vector<TSearchScratch::TEvent>& Events = FSearchScratch->Events;
+    Diagonals.clear();
+    Events.clear();
+    const std::greater<TSearchScratch::TEvent> Later;
 
+    // Tries in their order: by front, then distance, X before Y. Distances
+    // are at most 65535 (the tolerance is a 16-bit value).
+    auto Key = [](int64_t F, int64_t D, bool Y) { return (uint64_t(F) << 18) | (uint64_t(D) << 1) | uint64_t(Y); };
     // Front, distance and kind of try of the pair on Dg at L1.
     auto KeyOf = [&](const TDiagonal& Dg, int64_t L1, int64_t& F, int64_t& D) {
         const int64_t L2 = L1 + Dg.Offset;
@@ -299,16 +348,52 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             return;
         int64_t F, D;
         KeyOf(Dg, Dg.Next, F, D);
-        Events.push({(uint64_t(F) << 18) | (uint64_t(D) << 1) | uint64_t(Dg.Y), Index});
+        Events.push_back({Key(F, D, Dg.Y), Index});
+        std::push_heap(Events.begin(), Events.end(), Later);
     };
     // Walks Dg from Next to the next pair from which key-equal pairs weigh
     // at least the target, or Look lines on; Next is left there.
+    // The first I from From to Stop at which a run could start and from
+    // which MinPairs key-equal pairs follow on Dg, or Stop + 1. Pairs are
+    // looked at 64 at a time; a run may go on past Stop up to the last pair.
+    const int Span = int(std::min<int64_t>(MinPairs, 64));
+    auto FirstRun = [&](const TDiagonal& Dg, int64_t From, int64_t Stop) -> int64_t {
+        const int64_t Off = Dg.Offset;
+        const int64_t End = std::min(Dg.Last, Stop + MinPairs - 1);
+        auto BitsAt = [&](int64_t Pos) {
+            if (Pos > End)
+                return TPairBits();
+            return PairBits(K1 + Pos, K2 + Pos + Off, P1 + Pos, P2 + Pos + Off, int(Target),
+                            std::min<int64_t>(64, End + 1 - Pos));
+        };
+        // Whether a run may start at one of the 64 pairs from Pos, told by
+        // the blocks of lines they lie in.
+        auto StartsIn = [&](int64_t Pos) {
+            const int64_t Hi = std::min(Pos + 63, Stop);
+            return std::max(B1[Pos >> BlockShift], B1[Hi >> BlockShift]) >= Target &&
+                   std::max(B2[(Pos + Off) >> BlockShift], B2[(Hi + Off) >> BlockShift]) >= Target;
+        };
+        TPairBits Now;
+        int64_t NowAt = -1;
+        for (int64_t Pos = From; Pos <= Stop; Pos += 64) {
+            if (!StartsIn(Pos))
+                continue;
+            if (NowAt != Pos)
+                Now = BitsAt(Pos);
+            const TPairBits Next = BitsAt(Pos + 64);
+            if (const uint64_t Found = RunStarts(Now.Same, Next.Same, Span) & Now.Start)
+                return std::min(Pos + std::countr_zero(Found), Stop + 1);
+            Now = Next;
+            NowAt = Pos + 64;
+        }
+        return Stop + 1;
+    };
     auto Walk = [&](TDiagonal& Dg) {
         const int64_t Off = Dg.Offset;
         const int64_t Stop = std::min(Dg.Last, Dg.Next + Dg.Look - 1);
         int64_t I = Dg.Next;
         while (I <= Stop) {
-            I += FirstPossible(K1 + I, K2 + I + Off, P1 + I, P2 + I + Off, int(Target), Stop + 1 - I);
+            I = FirstRun(Dg, I, Stop);
             if (I > Stop)
                 break;
             // Key-equal pairs from I on, a stretch of like lines on both
@@ -357,39 +442,68 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     bool MoreX = true, MoreY = true;
     auto StartX = [&](int64_t Dist) { return Dist <= T ? Dist : Dist + Late2; };
     auto StartY = [&](int64_t Dist) { return Dist <= T ? Dist : Dist + Late1; };
-    // Starts the diagonals whose first try lies at front F.
-    auto ActivateAt = [&](int64_t F) {
-        while (MoreX && StartX(NextX) == F) {
-            const int64_t L1 = C1 + F;
-            const int64_t L2 = C2 + F - NextX;
-            if (L1 > E1 || L2 > E2) {
-                MoreX = false;
-                break;
-            }
-            Activate(NextX++, false, L1);
-        }
-        while (MoreY && StartY(NextY) == F) {
-            const int64_t L2 = C2 + F;
-            const int64_t L1 = C1 + F - NextY;
-            if (L1 > E1 || L2 > E2) {
-                MoreY = false;
-                break;
-            }
-            Activate(NextY++, true, L1);
-        }
+    // The first try of the next X or Y diagonal (false: there is none).
+    auto FirstOfX = [&](uint64_t& K, int64_t& L1) {
+        if (!MoreX)
+            return false;
+        const int64_t F = StartX(NextX);
+        const int64_t L2 = C2 + F - NextX;
+        L1 = C1 + F;
+        if (L1 > E1 || L2 > E2)
+            return MoreX = false;
+        K = Key(F, std::min<int64_t>(NextX, int64_t(End2) + 1 - L2), false);
+        return true;
+    };
+    auto FirstOfY = [&](uint64_t& K, int64_t& L1) {
+        if (!MoreY)
+            return false;
+        const int64_t F = StartY(NextY);
+        const int64_t L2 = C2 + F;
+        L1 = C1 + F - NextY;
+        if (L1 > E1 || L2 > E2)
+            return MoreY = false;
+        K = Key(F, std::min<int64_t>(NextY, int64_t(End1) + 1 - L1), true);
+        return true;
     };
 
-    constexpr int64_t None = INT64_MAX;
+    // Whether a run can start from some line of each side at all: when the
+    // requirement is out of reach everywhere, no diagonal needs a walk.
+    auto AnyRunPossible = [&]() {
+        uint16_t Most1 = 0, Most2 = 0;
+        for (int64_t I = C1; I <= E1; ++I)
+            Most1 = std::max(Most1, P1[I]);
+        for (int64_t I = C2; I <= E2; ++I)
+            Most2 = std::max(Most2, P2[I]);
+        return Most1 >= Target && Most2 >= Target;
+    };
+    constexpr uint64_t None = UINT64_MAX;
+    constexpr int64_t LongSearch = 64;  // fronts after which the check pays
+    bool Checked = false;
     for (;;) {
-        const int64_t Start = std::min(MoreX ? StartX(NextX) : None, MoreY ? StartY(NextY) : None);
-        if (Start != None && (Events.empty() || int64_t(Events.top().first >> 18) >= Start)) {
-            ActivateAt(Start);
+        // A diagonal starts when the tries reach its first; until then the
+        // tries of those started go first.
+        uint64_t KeyX = None, KeyY = None;
+        int64_t FromX = 0, FromY = 0;
+        FirstOfX(KeyX, FromX);
+        FirstOfY(KeyY, FromY);
+        const uint64_t First = std::min(KeyX, KeyY);
+        if (First != None && (Events.empty() || Events.front().first > First)) {
+            if (int64_t(First >> 18) >= LongSearch && !Checked) {
+                Checked = true;
+                if (!AnyRunPossible())
+                    break;
+            }
+            if (KeyX < KeyY)
+                Activate(NextX++, false, FromX);
+            else
+                Activate(NextY++, true, FromY);
             continue;
         }
         if (Events.empty())
             break;
-        const uint32_t Index = Events.top().second;
-        Events.pop();
+        const uint32_t Index = Events.front().second;
+        std::pop_heap(Events.begin(), Events.end(), Later);
+        Events.pop_back();
         TDiagonal& Dg = Diagonals[Index];
         const int64_t L1 = Dg.Next;
         // A walk that stopped short goes on; one that found a pair tries it.

@@ -249,9 +249,12 @@ void TTextComparison::PrepareIndex() {
         // their turn, so that its slots are on hand when they are looked at.
         constexpr size_t Ahead = 64;
         const size_t Lines = X->Class.size();
-        if (Side == 0 && UseKeys)
-            Table.Reserve(Lines);
+        // Room for the distinct keys that the first lines let expect: a
+        // text of few distinct lines needs a small table.
+        constexpr size_t Sample = 2048;
         for (size_t I = 0; I < Lines; ++I) {
+            if (Side == 0 && I == Sample)
+                Table.Reserve(Table.Size() * Lines / Sample);
             if (I + Ahead < Lines)
                 Table.Prefetch(X->Class[I + Ahead]);
             if (Side == 0) {
@@ -302,6 +305,9 @@ void TTextComparison::PrepareIndex() {
                 // The most a run from each line can weigh before a line
                 // without a partner anywhere on the other side ends it.
                 if (Side == 0) {
+                    FMostWeight = 1;
+                    for (const uint16_t W : X.WeightBound)
+                        FMostWeight = std::max(FMostWeight, int(W));
                     ClassWeight.assign(Classes, 0);
                     for (size_t K = 0; K < size_t(X.Count); ++K)
                         if (X.Class[K] != NoClass)
@@ -317,6 +323,11 @@ void TTextComparison::PrepareIndex() {
                         Ahead = std::min(TLineIndex::MaxBound,
                                          Ahead + (Side == 0 ? X.WeightBound[size_t(I)] : ClassWeight[C]));
                     X.Potential[size_t(I)] = uint16_t(Ahead);
+                }
+                X.BlockPotential.assign((size_t(X.Count) >> TLineIndex::BlockShift) + 1, 0);
+                for (size_t K = 0; K < size_t(X.Count); ++K) {
+                    uint16_t& Most = X.BlockPotential[K >> TLineIndex::BlockShift];
+                    Most = std::max(Most, X.Potential[K]);
                 }
                 continue;
             }

@@ -154,6 +154,9 @@ struct TTextComparison::TLineIndex {
     // MaxBound), from the weight bounds of the lines up to the next one
     // whose key the other side lacks.
     std::vector<uint16_t> Potential;
+    // The largest potential of each block of 1 << BlockShift lines.
+    std::vector<uint16_t> BlockPotential;
+    static constexpr int BlockShift = 6;
     static constexpr int MaxBound = 2 * 255 + 1;
 
     // Lines of class C lying in Lo..Hi, as a range of Positions.
@@ -164,4 +167,27 @@ struct TTextComparison::TLineIndex {
             return {B, B};
         return {std::lower_bound(B, E, uint32_t(Lo)), std::upper_bound(B, E, uint32_t(Hi))};
     }
+};
+
+// The diagonal search's working lists, kept from one search to the next so
+// that a search allocates nothing once they have grown.
+struct TTextComparison::TSearchScratch {
+    // A diagonal: the tries pairing side-1 line L1 with side-2 line
+    // L1 + Offset. X diagonals hold the tries made at side 1's front (side 2
+    // some distance behind it), Y diagonals those made at side 2's.
+    struct TDiagonal {
+        int64_t Offset = 0;    // L2 - L1
+        int64_t Distance = 0;  // distance while both fronts advance
+        bool Y = false;
+        bool Found = false;    // Next is a pair from which a run may start
+        int64_t Next = 0;      // first L1 not walked yet
+        int64_t Last = 0;      // last L1 with both lines in range
+        int64_t Look = 0;      // lines walked ahead before the walk waits
+    };
+    std::vector<TDiagonal> Diagonals;
+    // Pending work, a heap with the soonest first: the try (front, distance,
+    // X or Y) at which a diagonal has its next possible run or goes on with
+    // its walk, and the diagonal.
+    using TEvent = std::pair<uint64_t, uint32_t>;
+    std::vector<TEvent> Events;
 };

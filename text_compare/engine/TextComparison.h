@@ -149,7 +149,8 @@ protected:
     void ProgressTick();
 
 private:
-    struct TLineIndex;  // per-line lengths and keys of one side
+    struct TLineIndex;      // per-line lengths and keys of one side
+    struct TSearchScratch;  // working lists of the diagonal search
 
     const char* Line1Ptr(int Line) {
         return Line < 0 ? nullptr : Cache1->LinePtr(Handles1->Handles(Line));
@@ -176,4 +177,6 @@ private:
     std::string FKeyRules;         // rules string the keys were made under
     int FMaxWeight = 2;            // the most one matching pair can weigh
     bool FDiagonalSearch = false;  // the search may follow runs along diagonals
+    int FMostWeight = 1;           // the heaviest weight bound of a side-1 line
+    std::unique_ptr<TSearchScratch> FSearchScratch;
 };

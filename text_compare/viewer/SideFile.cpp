@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -38,10 +39,8 @@ TFileVersion VersionOf(const QFile& F) {
 // The file's bytes from its start to its end, read straight into the array
 // that the memory stream will hold: no copy in between.
 QByteArray ReadWhole(QFile& F) {
-    QByteArray Bytes;
     const qint64 Stated = F.size();
-    if (Stated > 0)
-        Bytes.resize(qsizetype(Stated));
+    QByteArray Bytes(qsizetype(std::max<qint64>(0, Stated)), Qt::Uninitialized);
     qint64 Done = 0;
     for (;;) {
         if (Done == Bytes.size()) {
