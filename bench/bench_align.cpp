@@ -397,6 +397,11 @@ struct TEngineRun {
 // everything it knew of the old ones.
 TEngineRun EngineRun(TTextComparison& E, const QString& A, const QString& B, size_t HeapBeforeEngine) {
     TEngineRun R;
+    // The viewer always has a progress handler: the engine reports as it
+    // would to it (the handler itself, which lets the window repaint, is
+    // left out).
+    int64_t Reports = 0;
+    E.OnProgress = [&Reports](TTextComparison*, int, int, int, int, int, int, int, bool&) { ++Reports; };
     const size_t Before = HeapNow.load();
     const double T0 = CpuNow();
     int64_t Time1 = 0, Time2 = 0;

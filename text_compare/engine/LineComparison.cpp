@@ -237,7 +237,7 @@ void TTextComparison::PrepareIndex() {
                 break;
             const char* P = C.LinePtr(Handle);
             const size_t Length = Known ? std::strlen(P) : C.LastLineLength;
-            X->Length.push_back(uint32_t(Length));
+            ++X->Count;
             // A line's class starts as its key's tag and is made a number below.
             if (UseKeys)
                 X->Class.push_back(TKeyTable::TagOf(LineKey(*Rules, Tables, P, Length)));
@@ -270,8 +270,6 @@ void TTextComparison::PrepareIndex() {
                 X->Class[I] = Entry;
             }
         }
-        X->Count = int(X->Length.size());
-        X->Length.shrink_to_fit();
         X->Class.shrink_to_fit();
         X->WeightBound.shrink_to_fit();
         (Side == 0 ? FIndex1 : FIndex2) = std::move(X);

@@ -134,12 +134,11 @@ int64_t PairWeightBound(const TRulesObject& R, const char* Line, size_t Length);
 
 
 // What the engine knows of one side's lines beyond their handles: their
-// lengths, and a key class per line such that two lines of different classes
+// number, and a key class per line such that two lines of different classes
 // can never classify as a match or a minor difference. The classes let the
 // match search go straight to the pairs that can start a run.
 struct TTextComparison::TLineIndex {
     int Count = 0;
-    std::vector<uint32_t> Length;
     std::vector<uint32_t> Class;       // NoClass: no line of the other side shares the key
     std::vector<uint32_t> ClassStart;  // lines of class c: Positions[ClassStart[c]..ClassStart[c+1])
     std::vector<uint32_t> Positions;   // ascending within a class

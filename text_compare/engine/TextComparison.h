@@ -149,7 +149,7 @@ protected:
     void ProgressTick();
 
 private:
-    struct TLineIndex;      // per-line lengths and keys of one side
+    struct TLineIndex;      // line count and per-line keys of one side
     struct TSearchScratch;  // working lists of the diagonal search
 
     const char* Line1Ptr(int Line) {
