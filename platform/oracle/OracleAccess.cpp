@@ -261,9 +261,18 @@ void TVariables::ClearVariables() {
 // ---- query ---------------------------------------------------------------------
 
 static int FindColumn(const std::vector<TColumnInfo>& Cols, const std::string& Name) {
-    std::string N = Upper(Name);
+    // Column names are kept upper-cased; the name asked for matches in any
+    // letter case. Compared in place: fields are asked for by name per row.
+    auto Matches = [&Name](const std::string& Column) {
+        if (Column.size() != Name.size()) return false;
+        for (size_t K = 0; K < Name.size(); ++K) {
+            const char C = Name[K];
+            if (Column[K] != ((C >= 'a' && C <= 'z') ? char(C - 'a' + 'A') : C)) return false;
+        }
+        return true;
+    };
     for (size_t I = 0; I < Cols.size(); ++I)
-        if (Cols[I].Name == N) return int(I);
+        if (Matches(Cols[I].Name)) return int(I);
     return -1;
 }
 
