@@ -12,7 +12,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 
@@ -228,7 +227,8 @@ void TViewerForm::Thumbnail1Click() { ThumbnailBtnClick(); }
 void TViewerForm::CloseBtnClick() { ModalResult = mrCancel; }
 
 void TViewerForm::RecalcFontMetrics() {
-    CalcGutterWidth();
+    // While the engine aligns, its result is no measure of anything.
+    if (!FEngineBusy) CalcGutterWidth();
     // Page step, status bar and the line-details panel follow the row height.
     FormResize();
     // The panel's new height reaches the row list now, not at the next turn
