@@ -81,7 +81,7 @@ TEST_F(ViewerTest, WithoutSettingsFileEverythingHasItsDefault) {
     EXPECT_EQ(v.FReportStyle, 0);
     EXPECT_EQ(v.FComparison->Rules->SaveToString(), TRulesObject().SaveToString());
     EXPECT_TRUE(FlatButtons);
-    EXPECT_EQ(WindowsVersion, 4);
+    EXPECT_EQ(WindowsVersion, 3);
 }
 
 TEST_F(ViewerTest, EveryKeyOfTheSettingsFileIsRead) {
@@ -469,7 +469,7 @@ TEST_F(ViewerTest, ResizeSizesTheStripAndTheLineViewByPlatform) {
         EXPECT_EQ(v.ThumbnailPanel->width(), 28);
         EXPECT_EQ(v.LineViewPanel->height(), 45);
     }
-    WindowsVersion = 4;
+    WindowsVersion = 3;
 }
 
 TEST_F(ViewerTest, TinySizesEmptyAndOneSidedTextsPaint) {

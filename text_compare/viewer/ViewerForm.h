@@ -147,6 +147,50 @@ public:
     void ListBoxVScroll();
     void Link1Click();
 
+    // ---- commands (complete operations that no control invokes) ----
+    // The current row by its two line numbers and its distance from the
+    // top, across a rebuild of the rows.
+    void SavePosition();
+    void RestorePosition();
+    void RefreshBtnClick();
+    void DisplayBtnClick();
+    void ComparisonInfo1Click();
+    void SetPropertiesBtnClick();
+    // Op: 0 undo, 1 copy right, 2 copy left, 3 delete left, 4 delete right.
+    void EditSelectedLines(uint8_t op);
+    void UndoEditClick();
+    void CopyRightClick();
+    void CopyLeftClick();
+    void DeleteLeftClick();
+    void DeleteRightClick();
+    void ShowWhitespaceBtnClick();
+    void Thumbnail1Click();
+    void CloseBtnClick();
+    void SaveBtnClick() {}
+    void MakeBackupsClick() {}
+    void FindBtnClick() {}
+    void FindDialogFind() {}
+    void ConfigureToolbar1Click() {}
+    void ShowToolbarClick() {}
+    void ShowStatusbarClick() {}
+    void ShiftLeftBtnClick() {}
+    void ShiftRightBtnClick() {}
+    void ShowAllClick() {}
+    void JustDifferencesClick() {}
+    void JustMajorDifferencesClick() {}
+    void JustMatchingTextClick() {}
+    void ShowWhitespace1Click() {}
+    void About1Click() {}
+    // Reloads every side that has a file name and compares again; a side
+    // without one (a text handed over by the main window) is compared again
+    // from its attached text instead of being emptied.
+    void CompareAgain();
+    // Gutter, visible rows, line-details height and horizontal ranges after
+    // the row list's font changed.
+    void RecalcFontMetrics();
+    // Set by CloseBtnClick; the docked viewer never runs modally.
+    int ModalResult = 0;
+
     // ---- components ----
     QWidget* Header = nullptr;
     QWidget* ThumbnailPanel = nullptr;

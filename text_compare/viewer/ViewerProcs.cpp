@@ -67,8 +67,9 @@ QFont TFontSpec::ToQFont() const {
 }
 
 void DetectWindowsVersion() {
-    // The program runs where the version record reports NT 5.
-    WindowsVersion = 4;
+    // This platform answers no version request: an unanswered request, like
+    // any system not listed, leaves 3.
+    WindowsVersion = 3;
 }
 
 void RestoreWindowPos(QWidget* form, const QString& pos) {
