@@ -276,12 +276,15 @@ private:
             Attribute(Param, &Size, nullptr, OCI_ATTR_DATA_SIZE, Status);
             Attribute(Param, &Name, &NameLen, OCI_ATTR_NAME, Status);
             if (Status == OCI_SUCCESS && Name) FColumns[I].Name.assign(reinterpret_cast<const char*>(Name), NameLen);
-            if (MultiByte && KindOf(Type) == TFieldKind::String) Attribute(Param, &Chars, nullptr, OCI_ATTR_CHAR_SIZE, Status);
+            if (MultiByte && KindOf(Type) == TFieldKind::String)
+                Attribute(Param, &Chars, nullptr, OCI_ATTR_CHAR_SIZE, Status);
             std::string Untextual = UntextualTypeName(Type);
-            if (Type == SQLT_NTY || Type == SQLT_REF) {
-                // The object type's own name says more than "OBJECT".
-                Attribute(Param, &TypeName, &TypeNameLen, OCI_ATTR_TYPE_NAME, Status);
-                if (Status == OCI_SUCCESS && TypeName && TypeNameLen)
+            if (Status == OCI_SUCCESS && (Type == SQLT_NTY || Type == SQLT_REF)) {
+                // The object type's own name says more than "OBJECT", when
+                // the client tells it.
+                sword Named = OCI_SUCCESS;
+                Attribute(Param, &TypeName, &TypeNameLen, OCI_ATTR_TYPE_NAME, Named);
+                if (Named == OCI_SUCCESS && TypeName && TypeNameLen)
                     Untextual = (Type == SQLT_REF ? "REF " : "") +
                                 std::string(reinterpret_cast<const char*>(TypeName), TypeNameLen);
             }

@@ -19,7 +19,6 @@ using namespace oci;
 
 constexpr ub4 Magic = 0x5354414e;
 
-
 struct TEnv;
 
 struct THandle {
@@ -46,6 +45,7 @@ struct TErr : THandle {
     explicit TErr(TEnv* P) : THandle(OCI_HTYPE_ERROR, P) {}
 };
 void EndSession(long Id);
+// A session: its id names it after it has ended.
 struct TSvc : THandle {
     explicit TSvc(TEnv* P);
     ~TSvc() override {
@@ -128,5 +128,6 @@ int PieceReportMode();
 
 }  // namespace standin
 
-STANDIN_EXPORT oci::sword OCIStmtFetch2(oci::OCIStmt* stmtp, oci::OCIError* errhp, oci::ub4 nrows, oci::ub2 orientation,
-                                   oci::sb4 scrollOffset, oci::ub4 mode);
+// Declared for the check that every export matches the driver's declaration.
+STANDIN_EXPORT oci::sword OCIStmtFetch2(oci::OCIStmt* stmtp, oci::OCIError* errhp, oci::ub4 nrows,
+                                        oci::ub2 orientation, oci::sb4 scrollOffset, oci::ub4 mode);

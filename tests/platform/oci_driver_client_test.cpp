@@ -311,8 +311,8 @@ TEST_F(OciClient, UntextualColumnsAreNamedWithTheirType) {
     };
     std::string Script;
     for (const Case& C : Cases)
-        Script += std::string("CREATE TABLE T_") + C.Declared + " (ID INTEGER, DOC " + C.Declared + "); INSERT INTO T_" +
-                  C.Declared + " VALUES (1, 'x');";
+        Script += std::string("CREATE TABLE T_") + C.Declared + " (ID INTEGER, DOC " + C.Declared +
+                  "); INSERT INTO T_" + C.Declared + " VALUES (1, 'x');";
     Serve(Script);
     TOracleSession S;
     LogOn(S, "SCOTT", "tiger", "FIXTURE");
@@ -427,7 +427,10 @@ TEST_F(OciInstantClient, VersionedNamesAloneAreFound) {
         const char* Folder;
         const char* Name;
     } Cases[] = {
-        {"lib", "libclntsh.so.23.1"}, {"lib", "libclntsh.so.12.1"}, {"", "libclntsh.so.19.1"}, {"", "libclntsh.so.11.1"},
+        {"lib", "libclntsh.so.23.1"},
+        {"lib", "libclntsh.so.12.1"},
+        {"", "libclntsh.so.19.1"},
+        {"", "libclntsh.so.11.1"},
     };
     Standin.Reset();
     Standin.Serve("DEMO", kDemoDb.c_str());
