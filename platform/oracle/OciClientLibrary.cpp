@@ -175,8 +175,8 @@ void* OpenWithSiblings(const std::string& Path, std::string& Why) {
 
 struct TCandidate {
     std::string Path;
-    std::string Home;       // the ORACLEHOME= folder the client's home is, if any
-    bool Named = false;     // named on the command line: tried even when absent
+    std::string Home;    // the ORACLEHOME= folder that is the client's home, if any
+    bool Named = false;  // named on the command line: tried even when absent
 };
 
 // Where the client library is looked for, best first. A library named on the

@@ -75,8 +75,6 @@ sb4 MaxBytesOf(ub2 Charset) {
         return 3;
     case 873:  // AL32UTF8
         return 4;
-    case 850:  // ZHS16GBK
-        return 2;
     default:
         return 1;
     }
