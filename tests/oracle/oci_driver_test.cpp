@@ -4,6 +4,7 @@
 // variables, array and LONG fetches, every failure path, and the release of
 // every client handle.
 #include "EmbeddedBuilder.h"
+#include "OciStandinControls.h"
 #include "OracleAccess.h"
 
 #include <QDir>
@@ -20,43 +21,6 @@ using namespace ora;
 namespace {
 
 const std::string kDemoDb = std::string(TAVREL_BINARY_DIR) + "/demo/tavrel_demo.db";
-
-// The stand-in's test controls, reached through its own copy of the library.
-struct TStandin {
-    TStandin() {
-        Lib = dlopen(TAVREL_OCI_STANDIN, RTLD_NOW | RTLD_LOCAL);
-        if (!Lib) return;
-        Reset = reinterpret_cast<void (*)()>(dlsym(Lib, "StandinReset"));
-        Serve = reinterpret_cast<void (*)(const char*, const char*)>(dlsym(Lib, "StandinServe"));
-        AddLogin = reinterpret_cast<void (*)(const char*, const char*)>(dlsym(Lib, "StandinAddLogin"));
-        FailAt = reinterpret_cast<void (*)(const char*, int, int, const char*)>(dlsym(Lib, "StandinFailAt"));
-        LiveHandles = reinterpret_cast<int (*)()>(dlsym(Lib, "StandinLiveHandles"));
-        Calls = reinterpret_cast<int (*)(const char*)>(dlsym(Lib, "StandinCalls"));
-        SessionSetting = reinterpret_cast<const char* (*)(const char*)>(dlsym(Lib, "StandinSessionSetting"));
-        KillSessions = reinterpret_cast<void (*)()>(dlsym(Lib, "StandinKillSessions"));
-        LastCharset = reinterpret_cast<int (*)()>(dlsym(Lib, "StandinLastCharset"));
-    }
-    ~TStandin() {
-        if (Lib) dlclose(Lib);
-    }
-    void* Lib = nullptr;
-    void (*Reset)() = nullptr;
-    void (*Serve)(const char*, const char*) = nullptr;
-    void (*AddLogin)(const char*, const char*) = nullptr;
-    void (*FailAt)(const char*, int, int, const char*) = nullptr;
-    int (*LiveHandles)() = nullptr;
-    int (*Calls)(const char*) = nullptr;
-    const char* (*SessionSetting)(const char*) = nullptr;
-    void (*KillSessions)() = nullptr;
-    int (*LastCharset)() = nullptr;
-};
-
-void LogOn(TOracleSession& S, const std::string& User, const std::string& Password, const std::string& Db) {
-    S.LogonUsername = User;
-    S.LogonPassword = Password;
-    S.LogonDatabase = Db;
-    S.LogOn();
-}
 
 // The rows a query shows, after the session's preferences.
 struct TResult {
@@ -91,8 +55,10 @@ protected:
     void TearDown() override {
         ClientParameters() = Saved;
         // Every test ends with its sessions and queries gone: so must be
-        // every handle the driver took from the client.
+        // every handle the driver took from the client, each given back in
+        // an order the client survives.
         EXPECT_EQ(Standin.LiveHandles(), 0);
+        EXPECT_STREQ(Standin.Misuse(), "");
     }
 
     // A dictionary of one account SCOTT/tiger made for one test, served as
@@ -356,9 +322,10 @@ TEST_F(OciDriver, LogOnFailuresCarryTheClientText) {
 // client's text and nothing the driver took is kept. A failing ping only
 // makes the session not connected; a failing log-off is not an error at all.
 TEST_F(OciDriver, AnyFailingCallIsAnErrorAndLeavesNothingBehind) {
-    const char* Entries[] = {"OCIEnvNlsCreate",  "OCIHandleAlloc", "OCILogon",       "OCIStmtPrepare", "OCIAttrGet",
-                             "OCIAttrSet",       "OCIBindByName",  "OCIStmtExecute", "OCIParamGet",    "OCIDefineByPos",
-                             "OCIDefineDynamic", "OCIStmtFetch2",  "OCIPing",        "OCILogoff"};
+    const char* Entries[] = {"OCIEnvNlsCreate",      "OCIHandleAlloc", "OCINlsNumericInfoGet", "OCILogon",
+                             "OCIStmtPrepare",       "OCIAttrGet",     "OCIAttrSet",           "OCIBindByName",
+                             "OCIStmtExecute",       "OCIParamGet",    "OCIDefineByPos",       "OCIDefineDynamic",
+                             "OCIStmtFetch2",        "OCIPing",        "OCILogoff"};
     for (const std::string Entry : Entries)
         for (int Occurrence = 1; Occurrence <= 3; ++Occurrence) {
             Standin.Reset();
@@ -391,8 +358,9 @@ TEST_F(OciDriver, AnyFailingCallIsAnErrorAndLeavesNothingBehind) {
         }
 }
 
-// A query may outlive its session: it then fails instead of touching a
-// session that is gone.
+// A query may outlive its session: the session closes the query's statement
+// before it ends, and the query then fails instead of touching a session
+// that is gone.
 TEST_F(OciDriver, QueryOutlivingItsSessionFails) {
     MakeFixture(ManyLines(1000));
     auto S = std::make_unique<TOracleSession>();
@@ -401,6 +369,7 @@ TEST_F(OciDriver, QueryOutlivingItsSessionFails) {
     Q.SQL = "SELECT LINE FROM USER_SOURCE ORDER BY LINE";
     Q.Execute();
     S->LogOff();
+    EXPECT_EQ(Standin.LiveHandles(), 0);
     int Rows = 0;
     EXPECT_THROW(for (; !Q.Eof(); Q.Next())++ Rows, EOracleError);
     EXPECT_LT(Rows, 1000);
