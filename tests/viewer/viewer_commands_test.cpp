@@ -1,6 +1,7 @@
 // The viewer's commands: refresh and redisplay keeping the user's place, the
 // comparison counts, the edit marks and the display commands.
 #include "ComparisonInfoDialog.h"
+#include "RulesDialog.h"
 #include "ViewerProcs.h"
 #include "ViewerForm.h"
 #include "ui/UiServices.h"
@@ -8,6 +9,7 @@
 #include "widgets/ScriptedUi.h"
 #include "viewer_util.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -417,4 +419,60 @@ TEST_F(ViewerCommandsTest, CommandsThatChangeTheResultWaitForRunningWork) {
     EXPECT_EQ(Marks(v), (std::vector<int>{0, 0, 0, 0}));
     EXPECT_EQ(v.FListBox->Count(), 4);
     EXPECT_EQ(v.FListBox->ItemIndex(), -1);
+}
+
+namespace {
+
+// Answers the rules dialog: ticks "ignore minor differences" and presses OK,
+// or cancels.
+std::function<int(QDialog&)> RulesAnswer(bool ok) {
+    return [ok](QDialog& d) {
+        auto* rules = qobject_cast<TRulesProperties*>(&d);
+        if (!rules) return int(QDialog::Rejected);
+        if (!ok) return int(QDialog::Rejected);
+        rules->FormShow();
+        rules->IgnoreMinorDiff->setChecked(true);
+        rules->OkBtn->click();
+        return rules->result();
+    };
+}
+
+}  // namespace
+
+TEST_F(ViewerCommandsTest, NewRulesRealignTheAttachedTextsUnlessEditsAreKept) {
+    struct Case {
+        const char* name;
+        bool ok;
+        bool modified;
+        ui::TMsgResult answer;
+        bool realigned;
+    };
+    const Case cases[] = {
+        {"cancelled", false, false, ui::TMsgResult::None, false},
+        {"accepted", true, false, ui::TMsgResult::None, true},
+        {"accepted, edits kept", true, true, ui::TMsgResult::No, false},
+        {"accepted, edits dropped", true, true, ui::TMsgResult::Yes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // OK writes the rules where the next viewer reads them.
+        QFile::remove(FDir.filePath(QStringLiteral("QUENBY.INI")));
+        TViewerForm v;
+        Show(v);
+        // Texts that differ only in case: minor differences until the rules
+        // ignore them. They come from the main window: no file names.
+        AttachAndRun(v, "Alpha\r\nBeta\r\n", "alpha\r\nbeta\r\n");
+        ASSERT_EQ(v.FComparison->LineKind(0), lkMinor);
+        v.FSides[1].Modified = c.modified;
+        ui::TScriptedUi ui;
+        ui.OnDialog = RulesAnswer(c.ok);
+        ui.Answer = c.answer;
+        v.RulesBtnClick();
+        EXPECT_EQ(v.FComparison->Rules->IgnoreMinorDiff(), c.ok);
+        ASSERT_EQ(v.FComparison->Count(), 2);
+        EXPECT_EQ(v.FComparison->LineKind(0), c.realigned ? lkMatch : lkMinor);
+        EXPECT_STREQ(v.FComparison->LineText1(1), "Beta");
+        EXPECT_EQ(ui.Messages.size(), c.modified ? 1u : 0u);
+        if (c.modified) EXPECT_EQ(ui.Messages[0].Text, "Apply new rules and lose modifications?");
+    }
 }

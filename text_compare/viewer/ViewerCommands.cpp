@@ -5,6 +5,8 @@
 #include "ViewerForm.h"
 
 #include "ComparisonInfoDialog.h"
+#include "RulesDialog.h"
+#include "ViewerInternals.h"
 #include "ViewerOptionsDialog.h"
 #include "ui/UiServices.h"
 #include "ui/BusyState.h"
@@ -18,21 +20,9 @@
 
 #include <algorithm>
 
-namespace {
+using namespace viewer_internal;
 
-// The hourglass while the command runs; the default cursor afterwards,
-// however the command ends.
-struct HourGlass {
-    HourGlass() {
-        if (QApplication::overrideCursor())
-            QApplication::changeOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~HourGlass() {
-        while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-    }
-};
+namespace {
 
 // Suspends the row list's updates until the end of the scope, also when a
 // step fails.
@@ -92,7 +82,7 @@ void TViewerForm::CompareAgain() {
         ReloadFiles();
         return;
     }
-    HourGlass cursor;
+    BusyCursor cursor;
     FListBox->Clear();
     FSegments1 = TSegments();
     FSegments2 = TSegments();
@@ -136,7 +126,7 @@ void TViewerForm::DisplayBtnClick() {
     if (ui::IsBusy() || FEngineBusy) return;
     SavePosition();
     {
-        HourGlass cursor;
+        BusyCursor cursor;
         ListUpdate update(FListBox);
         BuildDisplay(0);
         RestorePosition();
@@ -166,6 +156,22 @@ void TViewerForm::ComparisonInfo1Click() {
     info.LeftOnlyCount->setText(QString::number(leftOnly));
     info.RightOnlyCount->setText(QString::number(rightOnly));
     ui::ExecDialog(info);
+}
+
+void TViewerForm::RulesBtnClick() {
+    // The dialog edits the engine's own rules: not while it aligns by them.
+    if (ui::IsBusy() || FEngineBusy) return;
+    TRulesProperties rules(FComparison->Rules.get(), this);
+    if (ui::ExecDialog(rules) != QDialog::Accepted) return;
+    ListUpdate update(FListBox);
+    bool apply = true;
+    if (FSides[1].Modified || FSides[2].Modified)
+        apply = ui::ShowMessage(this, QStringLiteral("Apply new rules and lose modifications?"),
+                                ui::TMsgIcon::Question, ui::mbYes | ui::mbNo) == ui::TMsgResult::Yes;
+    if (!apply) return;
+    SavePosition();
+    CompareAgain();
+    RestorePosition();
 }
 
 void TViewerForm::SetPropertiesBtnClick() {

@@ -9,11 +9,13 @@
 #include "ViewerProcs.h"
 #include "TextComparison.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QMetaObject>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QFrame;
@@ -21,6 +23,7 @@ class QIODevice;
 class QLabel;
 class QScrollBar;
 class TProfileFile;
+class TTwReport;
 
 // One side of the viewer: side 1 is the left pane, side 2 the right pane.
 struct TViewerSide {
@@ -155,6 +158,9 @@ public:
     void RefreshBtnClick();
     void DisplayBtnClick();
     void ComparisonInfo1Click();
+    // The comparison rules dialog on the engine's own rules; after OK the
+    // texts are compared again under them (unless pending edits are kept).
+    void RulesBtnClick();
     void SetPropertiesBtnClick();
     // Op: 0 undo, 1 copy right, 2 copy left, 3 delete left, 4 delete right.
     void EditSelectedLines(uint8_t op);
