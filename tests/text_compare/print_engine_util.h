@@ -46,9 +46,10 @@ inline std::vector<uint8_t> Bytes(std::initializer_list<int> L) {
 
 // A text line record.
 inline std::vector<uint8_t> LineRecord(int Layout, const QByteArray& Text) {
-    std::vector<uint8_t> B{uint8_t(Layout)};
-    B.insert(B.end(), Text.begin(), Text.end());
-    B.push_back(0);
+    std::vector<uint8_t> B(size_t(Text.size()) + 2, 0);
+    B[0] = uint8_t(Layout);
+    for (qsizetype I = 0; I < Text.size(); ++I)
+        B[size_t(I) + 1] = uint8_t(Text[I]);
     return B;
 }
 
