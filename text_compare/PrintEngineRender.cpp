@@ -25,10 +25,10 @@ int ClampToDevice(int64_t V) { return int(std::clamp<int64_t>(V, -(int64_t(1) <<
 // A font whose cell (ascent + descent) is Cell device units high: the line
 // heights were laid out for cell heights, and a font sized by its em would
 // reach into the line below.
-QFont DeviceFont(const TFontSpec& Spec, int Cell, QPaintDevice* Device) {
-    QFont F(Spec.Name);
-    F.setBold(Spec.Bold);
-    F.setItalic(Spec.Italic);
+QFont DeviceFont(const TFontSpec& Source, int Cell, QPaintDevice* Device) {
+    QFont F(Source.Name);
+    F.setBold(Source.Bold);
+    F.setItalic(Source.Italic);
     F.setStrikeOut(false);
     Cell = std::clamp(Cell, 1, 100000);
     F.setPixelSize(Cell);
@@ -187,11 +187,11 @@ void TTwReport::DrawTextLine(QPainter& Canvas, const QRect& LineRect, QByteArray
         if (I == 0 && Lay.LeftRule)
             VerticalRule(X - 4);
         if (Col.Font != 0 && Col.Font != LastFont) {
-            const TFontSpec& Spec = Fonts->GetFont(Col.Font - 1);
-            const int64_t Cell = (int64_t(FScale.y()) * std::abs(int64_t(Spec.Height())) + 5) / 10;
-            Font = DeviceFont(Spec, int(std::clamp<int64_t>(Cell, 1, 100000)), Canvas.device());
-            ColumnFontColor = Spec.Color;
-            TextColor = ToQColor(Spec.Color);
+            const TFontSpec& Source = Fonts->GetFont(Col.Font - 1);
+            const int64_t Cell = (int64_t(FScale.y()) * std::abs(int64_t(Source.Height())) + 5) / 10;
+            Font = DeviceFont(Source, int(std::clamp<int64_t>(Cell, 1, 100000)), Canvas.device());
+            ColumnFontColor = Source.Color;
+            TextColor = ToQColor(Source.Color);
             LastFont = Col.Font;
         }
         if (!Field.isEmpty()) {
