@@ -193,7 +193,11 @@ TEST_F(ViewerOptionsTest, ColourBoxesOfferTheSixteenColoursAsSampleText) {
         EXPECT_EQ(img.pixelColor(119, 15), background);
         EXPECT_FALSE(HasColor(img, img.rect(), Qt::magenta));
     }
-    // The closed box shows its choice the same way.
+    // The closed box shows its choice the same way (in crisp text, so that
+    // the exact colour is drawn whatever fonts earlier tests loaded).
+    QFont crisp = p.ComboBox7->font();
+    crisp.setStyleStrategy(QFont::NoAntialias);
+    p.ComboBox7->setFont(crisp);
     p.ComboBox7->setCurrentIndex(9);
     EXPECT_TRUE(HasColor(p.ComboBox7->grab().toImage(), p.ComboBox7->rect(), Rgb(StandardColors[9])));
 }
