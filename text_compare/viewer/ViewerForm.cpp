@@ -2,6 +2,7 @@
 // resizing and closing.
 #include "ViewerForm.h"
 
+#include "PrintEngine.h"
 #include "ProgressWindow.h"
 #include "SettingsFile.h"
 #include "SyncProgressWindow.h"

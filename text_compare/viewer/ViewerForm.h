@@ -197,6 +197,15 @@ public:
     // Set by CloseBtnClick; the docked viewer never runs modally.
     int ModalResult = 0;
 
+    // ---- differences report (a complete operation that no control invokes) ----
+    // Asks for the destination (printer, file, clipboard) and writes the
+    // differing sections of the result, or all of them side by side.
+    void ReportBtnClick();
+    // The report's date and time; tests fix it.
+    static std::function<QDateTime()> ReportClock;
+    // The print engine while a report goes to the printer.
+    std::unique_ptr<TTwReport> FReport;
+
     // ---- components ----
     QWidget* Header = nullptr;
     QWidget* ThumbnailPanel = nullptr;
@@ -256,6 +265,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    struct TReportRun;
+    void RunReport();
+    void WriteReportSection(TReportRun& run, int first, int last, int sectionClass);
+    QByteArray ExpandReportTabs(const TReportRun& run, const char* s) const;
+    void ReportPageHeader(TReportRun& run);
+    static QByteArray ReportDateTime();
     // The visible-rows box of the thumbnail strip: top and bottom client rows.
     void ThumbnailBox(int& top, int& bottom) const;
     void ThumbnailMoveList(int y);

@@ -232,3 +232,19 @@ void LinesToClipboard(const QStringList& lines) {
     for (const QString& line : lines) text += line + QStringLiteral("\r\n");
     QApplication::clipboard()->setText(text);
 }
+
+QByteArray ExpandTabsToStops(QByteArrayView text, int tabStop) {
+    const qsizetype t = std::max(1, tabStop);
+    QByteArray out;
+    out.reserve(text.size() + 16);
+    for (const char c : text) {
+        if (c != '\t') {
+            out += c;
+            continue;
+        }
+        // The TAB's own 1-based position, then blanks up to the next stop.
+        const qsizetype pos = out.size() + 1;
+        out.append(t - (pos - 1) % t, ' ');
+    }
+    return out;
+}
