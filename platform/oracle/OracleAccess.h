@@ -112,7 +112,7 @@ public:
 
     // Preferences applied to every fetched value, whatever the driver.
     bool TrimStringFields = true;  // trailing bytes <= 0x20 off String values (not Long)
-    bool ConvertCRLF = true;       // every LF becomes CR LF
+    bool ConvertCRLF = true;       // every LF not already after a CR becomes CR LF
 
     void LogOn();   // throws EOracleError; the session is then not connected
     void LogOff();  // never throws
