@@ -5,6 +5,7 @@
 
 #include "AboutBox.h"
 #include "LogOnDialog.h"
+#include "Secrets.h"
 #include "TreeReport.h"
 #include "TreeSync.h"
 #include "ViewerForm.h"
@@ -27,6 +28,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -54,6 +56,17 @@ QString TrimControls(const QString& S) {
 }
 
 std::string Bytes(const QString& S) { return S.toLatin1().toStdString(); }
+
+// Encodes the password as Bytes does, straight into Target (no buffer on the
+// way that would keep it), and blanks the dialog's text in place.
+void TakePassword(QString& Password, std::string& Target) {
+    QStringEncoder Encoder(QStringConverter::Latin1);
+    ora::WipeSecret(Target);
+    Target.resize(size_t(Encoder.requiredSpace(Password.size())));
+    char* End = Encoder.appendToBuffer(Target.data(), Password);
+    Target.resize(size_t(End - Target.data()));
+    Password.fill(QChar(u' '));
+}
 
 // Runs SetBusy(false) however the work in its scope ends.
 struct TBusyCleanup {
@@ -536,8 +549,7 @@ bool TfmMain::LogOnSide(int Side) {
     Session.LogOff();
     Session.LogonDatabase = Bytes(TrimControls(Database));
     Session.LogonUsername = Bytes(UserName);
-    Session.LogonPassword = Bytes(Password);
-    Password.fill(QChar(u' '));
+    TakePassword(Password, Session.LogonPassword);
 
     bool Ok = false;
     std::string ClientError;  // the client library itself failed

@@ -1,6 +1,7 @@
 #include "OracleAccess.h"
 
 #include "OciDriver.h"
+#include "Secrets.h"
 #include "SqliteDriver.h"
 
 #include <QCoreApplication>
@@ -183,6 +184,11 @@ TOracleSession::~TOracleSession() { LogOff(); }
 
 void TOracleSession::LogOn() {
     LogOff();
+    // The password serves this one log-on, whatever its outcome.
+    struct TForget {
+        std::string& Password;
+        ~TForget() { WipeSecret(Password); }
+    } Forget{LogonPassword};
     FConnection = OpenDriverConnection(LogonUsername, LogonPassword, TrimAll(LogonDatabase));
 }
 

@@ -107,7 +107,7 @@ public:
     TOracleSession& operator=(const TOracleSession&) = delete;
 
     std::string LogonUsername;
-    std::string LogonPassword;  // kept in memory only
+    std::string LogonPassword;  // in memory only, and wiped by LogOn whatever its outcome
     std::string LogonDatabase;
 
     // Preferences applied to every fetched value, whatever the driver.
