@@ -82,11 +82,19 @@ bool ExecuteLogOn(const QString& Caption, QString& Database, QString& UserName, 
     Dlg.edtUsername->setText(UserName.toUpper());
     Dlg.setWindowTitle(Caption);
     Dlg.cboDatabase->setFocus();
-    if (ui::ExecDialog(Dlg) != QDialog::Accepted)
+    const bool Accepted = ui::ExecDialog(Dlg) == QDialog::Accepted;
+    // The field's text has one buffer, shared with the copy taken here;
+    // emptying the field this way (clear() would keep every character for
+    // undo) leaves that buffer to the copy alone, which the caller blanks
+    // once the session has it, or which is blanked here at once.
+    QString Typed = Dlg.edtPassword->text();
+    Dlg.edtPassword->setText(QString());
+    if (!Accepted) {
+        Typed.fill(QChar(u' '));
         return false;
+    }
     UserName = Dlg.edtUsername->text();
-    Password = Dlg.edtPassword->text();
+    Password.swap(Typed);
     Database = Dlg.cboDatabase->currentText();
-    Dlg.edtPassword->clear();
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "AboutBox.h"
 #include "LogOnDialog.h"
+#include "Secrets.h"
 #include "TreeReport.h"
 #include "TreeSync.h"
 #include "ViewerForm.h"
@@ -25,14 +26,17 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 TfmMain* fmMain = nullptr;
 
@@ -54,6 +58,17 @@ QString TrimControls(const QString& S) {
 }
 
 std::string Bytes(const QString& S) { return S.toLatin1().toStdString(); }
+
+// Encodes the password as Bytes does, straight into Target (no buffer on the
+// way that would keep it), and blanks the dialog's text in place.
+void TakePassword(QString& Password, std::string& Target) {
+    QStringEncoder Encoder(QStringConverter::Latin1);
+    ora::WipeSecret(Target);
+    Target.resize(size_t(Encoder.requiredSpace(Password.size())));
+    char* End = Encoder.appendToBuffer(Target.data(), Password);
+    Target.resize(size_t(End - Target.data()));
+    Password.fill(QChar(u' '));
+}
 
 // Runs SetBusy(false) however the work in its scope ends.
 struct TBusyCleanup {
@@ -536,8 +551,7 @@ bool TfmMain::LogOnSide(int Side) {
     Session.LogOff();
     Session.LogonDatabase = Bytes(TrimControls(Database));
     Session.LogonUsername = Bytes(UserName);
-    Session.LogonPassword = Bytes(Password);
-    Password.fill(QChar(u' '));
+    TakePassword(Password, Session.LogonPassword);
 
     bool Ok = false;
     std::string ClientError;  // the client library itself failed
@@ -651,6 +665,17 @@ void TfmMain::btnExpandClick() {
 // handling lets the button release arrive halfway, which costs the tree the
 // selection it has just made.
 void TfmMain::QueueTreeChange(int Side) {
+    if (FHandingOff) {
+        // The hand-off's own selections in the other tree raise no change
+        // (TreeSync selects with the tree's signals blocked), so this is the
+        // user's click or key, arriving while the viewer aligns. Dropping it
+        // would leave this tree on the new node and the other tree and the
+        // viewer on the old one.
+        QTreeWidget* Tree = Side == 1 ? TreeView1 : TreeView2;
+        FUserChangeSide = Side;
+        FUserChangeNode = Tree->currentIndex();
+        return;
+    }
     if (FBusy || FTreeChangeQueued[Side - 1]) return;
     FTreeChangeQueued[Side - 1] = true;
     QTimer::singleShot(0, this, [this, Side] {
@@ -673,16 +698,37 @@ void TfmMain::TreeChange(QTreeWidget* Tree, QTreeWidget* Other, QTreeWidgetItem*
     if (FBusy || ui::IsBusy()) return;
     if (!OracleSession1.Connected() || !OracleSession2.Connected()) return;
     FBusy = true;
+    FHandingOff = true;
+    FUserChangeSide = 0;
     struct TReset {
         TfmMain* M;
         QWidget* Tree;
+        QTreeWidgetItem* Node;
         ~TReset() {
+            M->FHandingOff = false;
             M->FBusy = false;
             Tree->update();
+            M->HandOffUserChange(Tree, Node);
         }
-    } Reset{this, Tree};
+    } Reset{this, Tree, Node};
     ui::TBusyGuard Busy;
     CollapseMemo(CollapsedHeight);
     pnlMemo->setEnabled(false);
     SyncTreesAndShowDiff(Other->topLevelItemCount() ? Other->topLevelItem(0) : nullptr, Node);
+}
+
+// The user's latest selection during a hand-off wins, also when the hand-off
+// failed: both trees and the viewer move to it next. In the other tree the
+// hand-off may have mirrored over it since; it is put back first.
+void TfmMain::HandOffUserChange(QWidget* HandedTree, QTreeWidgetItem* HandedNode) {
+    const int Side = std::exchange(FUserChangeSide, 0);
+    const QModelIndex Chosen = std::exchange(FUserChangeNode, QPersistentModelIndex());
+    if (!Side || !Chosen.isValid()) return;
+    QTreeWidget* Tree = Side == 1 ? TreeView1 : TreeView2;
+    if (Tree->currentIndex() != Chosen) {
+        const QSignalBlocker Quiet(Tree);
+        Tree->setCurrentIndex(Chosen);
+    }
+    if (Tree == HandedTree && Tree->currentItem() == HandedNode) return;  // back where it started
+    QueueTreeChange(Side);
 }

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 
 #include <cstdint>
 #include <functional>
@@ -205,6 +206,13 @@ private:
     void TreeChange(QTreeWidget* Tree, QTreeWidget* Other, QTreeWidgetItem* Node, int CollapsedHeight);
     void QueueTreeChange(int Side);
     bool FTreeChangeQueued[2] = {false, false};
+    // A selection the user makes while a hand-off drains the event queue:
+    // the side (0 for none) and the node, handed off once the running one
+    // has ended.
+    bool FHandingOff = false;
+    int FUserChangeSide = 0;
+    QPersistentModelIndex FUserChangeNode;
+    void HandOffUserChange(QWidget* HandedTree, QTreeWidgetItem* HandedNode);
     void CompareTablesOrViews(const char* Sql, const char* Fail1, const char* Fail2, const char* Status,
                               const char* Key, int PairIcon);
     // Gives both nodes Icon and one new record holding the two texts.

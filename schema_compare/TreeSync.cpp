@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -46,9 +47,14 @@ QTreeWidgetItem* ChildWithText(QTreeWidgetItem* Parent, const QString& Text) {
     return nullptr;
 }
 
+// The mirrored selection raises no change of its own: every change a tree
+// reports during a hand-off is then the user's.
 void Select(QTreeWidgetItem* Node) {
     QTreeWidget* Tree = Node->treeWidget();
-    Tree->setCurrentItem(Node);
+    {
+        const QSignalBlocker Quiet(Tree);
+        Tree->setCurrentItem(Node);
+    }
     Tree->scrollToItem(Node);
 }
 

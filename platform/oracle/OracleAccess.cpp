@@ -1,6 +1,7 @@
 #include "OracleAccess.h"
 
 #include "OciDriver.h"
+#include "Secrets.h"
 #include "SqliteDriver.h"
 
 #include <QCoreApplication>
@@ -183,6 +184,11 @@ TOracleSession::~TOracleSession() { LogOff(); }
 
 void TOracleSession::LogOn() {
     LogOff();
+    // The password serves this one log-on, whatever its outcome.
+    struct TForget {
+        std::string& Password;
+        ~TForget() { WipeSecret(Password); }
+    } Forget{LogonPassword};
     FConnection = OpenDriverConnection(LogonUsername, LogonPassword, TrimAll(LogonDatabase));
 }
 
@@ -209,11 +215,13 @@ std::string TOracleSession::ApplyPreferences(std::string Value, TFieldKind Kind)
         Value.resize(E);
     }
     if (ConvertCRLF && Value.find('\n') != std::string::npos) {
+        // A line end that is CR LF already stays one: CR CR LF would read as
+        // two.
         std::string Out;
         Out.reserve(Value.size() + Value.size() / 16 + 2);
-        for (char C : Value) {
-            if (C == '\n') Out.push_back('\r');
-            Out.push_back(C);
+        for (size_t I = 0; I < Value.size(); ++I) {
+            if (Value[I] == '\n' && (I == 0 || Value[I - 1] != '\r')) Out.push_back('\r');
+            Out.push_back(Value[I]);
         }
         Value.swap(Out);
     }

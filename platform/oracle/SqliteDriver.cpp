@@ -1,10 +1,14 @@
 #include "SqliteDriver.h"
 
+#include "Secrets.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace ora {
 
@@ -146,10 +150,20 @@ private:
 }  // namespace
 
 std::string EmbeddedPasswordHash(const std::string& Salt, const std::string& Password) {
-    QByteArray Seed = QByteArray::fromStdString(Salt) + '\0' + QByteArray::fromStdString(Password);
-    QByteArray H = QCryptographicHash::hash(Seed, QCryptographicHash::Sha256);
-    for (int I = 1; I < kHashRounds; ++I)
-        H = QCryptographicHash::hash(H + Seed, QCryptographicHash::Sha256);
+    // The password is copied once, into a buffer that every round reuses and
+    // that is wiped at the end.
+    const qsizetype HashSize = QCryptographicHash::hashLength(QCryptographicHash::Sha256);
+    const qsizetype SeedSize = qsizetype(Salt.size() + 1 + Password.size());
+    QByteArray Round(HashSize + SeedSize, '\0');
+    char* Seed = Round.data() + HashSize;
+    std::copy(Salt.begin(), Salt.end(), Seed);
+    std::copy(Password.begin(), Password.end(), Seed + Salt.size() + 1);
+    QByteArray H = QCryptographicHash::hash(QByteArrayView(Seed, SeedSize), QCryptographicHash::Sha256);
+    for (int I = 1; I < kHashRounds; ++I) {
+        std::copy(H.cbegin(), H.cend(), Round.data());
+        H = QCryptographicHash::hash(Round, QCryptographicHash::Sha256);
+    }
+    WipeSecret(Round);
     return H.toHex().toStdString();
 }
 

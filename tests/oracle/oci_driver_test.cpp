@@ -318,6 +318,45 @@ TEST_F(OciDriver, LogOnFailuresCarryTheClientText) {
     }
 }
 
+// The password is needed for the log-on alone: whatever its outcome, and
+// whichever driver served it, the session keeps no copy afterwards.
+TEST_F(OciDriver, LogOnForgetsThePasswordOnEveryPath) {
+    QTemporaryDir Empty;
+    const std::string MissingClient = QDir(Empty.path()).filePath("libclntsh.so").toStdString();
+    struct Case {
+        const char* Password;
+        std::string Database;
+        std::string OciDll;  // empty: the stand-in
+        bool Ok;
+    } Cases[] = {
+        {"devel", kDemoDb, "", true},
+        {"prod", kDemoDb, "", false},
+        {"devel", Empty.path().toStdString() + "/missing.db", "", false},
+        {"devel", "DEMO", "", true},
+        {"prod", "DEMO", "", false},
+        {"devel", "NOWHERE", "", false},
+        {"devel", "DEMO", MissingClient, false},
+    };
+    for (const Case& C : Cases) {
+        ClientParameters().OciDll = C.OciDll.empty() ? std::string(TAVREL_OCI_STANDIN) : C.OciDll;
+        TOracleSession S;
+        bool Ok = true;
+        try {
+            LogOn(S, "DEVEL", C.Password, C.Database);
+        } catch (const EOracleError&) {
+            Ok = false;
+        }
+        EXPECT_EQ(Ok, C.Ok) << C.Password << "@" << C.Database;
+        EXPECT_EQ(S.LogonPassword, "") << C.Password << "@" << C.Database;
+        EXPECT_EQ(S.LogonUsername, "DEVEL");
+        EXPECT_EQ(S.LogonDatabase, C.Database);
+        // The connection stands without it.
+        if (Ok) {
+            EXPECT_FALSE(RunQuery(S, "SELECT TABLE_NAME FROM USER_TABLES").Rows.empty());
+        }
+    }
+}
+
 // Whichever client call fails, the error reaches the caller with the
 // client's text and nothing the driver took is kept. A failing ping only
 // makes the session not connected; a failing log-off is not an error at all.

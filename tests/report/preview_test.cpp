@@ -8,6 +8,7 @@
 #include "widgets/ScriptedUi.h"
 #include "MainWindow.h"
 #include "PreviewWindow.h"
+#include "report_util.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -284,6 +285,44 @@ TEST_F(PreviewTest, ArrowKeysScrollByTenPixelsWithinTheRange) {
     EXPECT_EQ(V->value(), 0);
     KeyClick(Preview->cbxScale, Qt::Key_Right);
     EXPECT_EQ(Preview->Previewer->horizontalScrollBar()->value(), 10);
+}
+
+// A control whose drawing fails, as an exhausted memory would make it.
+class TFailingControl : public tQeControl {
+public:
+    using tQeControl::tQeControl;
+    void PrintOut(const TRect&, const QString&) override { throw std::runtime_error("Out of memory."); }
+};
+
+QList<TfrmPreview*> OpenPreviews() {
+    QList<TfrmPreview*> Out;
+    for (QWidget* W : QApplication::topLevelWidgets())
+        if (auto* P = qobject_cast<TfrmPreview*>(W); P && P->isVisible()) Out.append(P);
+    return Out;
+}
+
+// Rendering that fails leaves no empty preview window open: the error is
+// told and the window is gone.
+TEST(FailingPreview, RenderingErrorIsToldAndClosesTheWindow) {
+    ui::TScriptedUi Ui;
+    auto Form = FormFromText(ReportForm(Band("D", "qer_Detail", 0, 20, Field("Detail1"))));
+    TQeReport* Report = FindReport(*Form);
+    Report->AddFieldValue(QStringLiteral("Detail1"), QStringLiteral("row"));
+    auto* C = Form->Add(std::make_unique<TFailingControl>(Form.get()));
+    C->Width = 10;
+    C->Height = 5;
+    C->SetParent(dynamic_cast<tQeBand*>(Form->FindComponent(QStringLiteral("D"))), false);
+
+    TfrmPreview* Preview = nullptr;
+    EXPECT_NO_THROW(Preview = PreviewReport(*Report));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Preview, nullptr);
+    EXPECT_TRUE(OpenPreviews().isEmpty());
+    ASSERT_EQ(Ui.Messages.size(), 1u);
+    EXPECT_EQ(Ui.Messages[0].Text, "Out of memory.");
+    EXPECT_EQ(Ui.Messages[0].Icon, ui::TMsgIcon::Error);
+    qDeleteAll(OpenPreviews());
+    FreeQePrinter();
 }
 
 TEST(EmptyPreview, ReportWithoutPagesShowsAWhiteBoxAndOneOfZero) {

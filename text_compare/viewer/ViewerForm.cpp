@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace viewer_internal;
 
@@ -392,15 +393,16 @@ void TViewerForm::WMSysCommand() {
 void TViewerForm::closeEvent(QCloseEvent* e) {
     if (ui::IsBusy()) {
         // Work that drains the event queue is still using the engine: close
-        // once it has ended.
+        // once it has ended. However often the user asks meanwhile, that is
+        // one close.
         e->ignore();
-        auto* conn = new QMetaObject::Connection;
-        *conn = connect(&ui::TBusyState::Instance(), &ui::TBusyState::BusyChanged, this, [this, conn](bool busy) {
-            if (busy) return;
-            disconnect(*conn);
-            delete conn;
-            close();
-        });
+        if (!FCloseWhenIdle)
+            FCloseWhenIdle =
+                connect(&ui::TBusyState::Instance(), &ui::TBusyState::BusyChanged, this, [this](bool busy) {
+                    if (busy) return;
+                    disconnect(std::exchange(FCloseWhenIdle, {}));
+                    close();
+                });
         return;
     }
     bool canClose = true;

@@ -278,6 +278,8 @@ private:
     bool FShowPending = true;
     bool FMinimizing = false;
     QMetaObject::Connection FAppActivate;
+    // Set while a close waits for running work to end.
+    QMetaObject::Connection FCloseWhenIdle;
 };
 
 extern TViewerForm* ViewerForm;
