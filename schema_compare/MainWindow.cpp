@@ -286,6 +286,7 @@ void TfmMain::CreateLayout() {
     pnlMemo->setObjectName(QStringLiteral("pnlMemo"));
     pnlMemo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pnlMemo->setFixedHeight(FMemoPanelHeight);
+    pnlMemo->SetCollapsed(true);
     pnlMemo->setEnabled(false);
     Middle->addWidget(pnlMemo);
 
@@ -470,6 +471,19 @@ void TfmMain::lstOptionsClick(QObject* Sender) {
 }
 
 void TfmMain::SetMemoHeight(int Height) {
+    pnlMemo->SetCollapsed(false);
+    ResizeMemo(Height);
+}
+
+void TfmMain::CollapseMemo(int Height) {
+    // A collapsed panel is a strip that shows nothing of the viewer.
+    pnlMemo->SetCollapsed(true);
+    FMemoResizeAttached = false;
+    ResizeMemo(Height);
+    FMemoResizeAttached = true;
+}
+
+void TfmMain::ResizeMemo(int Height) {
     Height = std::max(Height, MemoMinHeight);
     if (Height == FMemoPanelHeight)
         return;
@@ -477,12 +491,6 @@ void TfmMain::SetMemoHeight(int Height) {
     pnlMemo->setFixedHeight(Height);
     if (FMemoResizeAttached)
         pnlMemoResize();
-}
-
-void TfmMain::CollapseMemo(int Height) {
-    FMemoResizeAttached = false;
-    SetMemoHeight(Height);
-    FMemoResizeAttached = true;
 }
 
 void TfmMain::pnlMemoResize() {
