@@ -192,7 +192,7 @@ void TfmMain::btnCompareClick() {
     try {
         FBusy = true;
         SetBusy(true);
-        SetMemoHeight(4);
+        CollapseMemo(4);  // a height this low is never remembered either way
         for (QTreeWidgetItem* Root : {FRootNode1, FRootNode2}) qDeleteAll(Root->takeChildren());
         FKindNode1 = FKindNode2 = nullptr;
 

@@ -301,6 +301,7 @@ void TfmMain::CreateLayout() {
     pnlMemo->setObjectName(QStringLiteral("pnlMemo"));
     pnlMemo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pnlMemo->setFixedHeight(FMemoPanelHeight);
+    pnlMemo->SetCollapsed(true);
     pnlMemo->setEnabled(false);
     Middle->addWidget(pnlMemo);
 
@@ -485,6 +486,19 @@ void TfmMain::lstOptionsClick(QObject* Sender) {
 }
 
 void TfmMain::SetMemoHeight(int Height) {
+    pnlMemo->SetCollapsed(false);
+    ResizeMemo(Height);
+}
+
+void TfmMain::CollapseMemo(int Height) {
+    // A collapsed panel is a strip that shows nothing of the viewer.
+    pnlMemo->SetCollapsed(true);
+    FMemoResizeAttached = false;
+    ResizeMemo(Height);
+    FMemoResizeAttached = true;
+}
+
+void TfmMain::ResizeMemo(int Height) {
     Height = std::max(Height, MemoMinHeight);
     if (Height == FMemoPanelHeight)
         return;
@@ -492,12 +506,6 @@ void TfmMain::SetMemoHeight(int Height) {
     pnlMemo->setFixedHeight(Height);
     if (FMemoResizeAttached)
         pnlMemoResize();
-}
-
-void TfmMain::CollapseMemo(int Height) {
-    FMemoResizeAttached = false;
-    SetMemoHeight(Height);
-    FMemoResizeAttached = true;
 }
 
 void TfmMain::pnlMemoResize() {

@@ -178,9 +178,10 @@ public:
     // ---- viewer panel height ----
     // The panel's height, as set through SetMemoHeight (at least 6).
     int MemoPanelHeight() const { return FMemoPanelHeight; }
-    // Sets the panel's height; runs pnlMemoResize while it is attached.
+    // Opens the panel to Height; runs pnlMemoResize while it is attached.
     void SetMemoHeight(int Height);
-    // Sets the height with pnlMemoResize detached, so it is not remembered.
+    // Sets the height with pnlMemoResize detached, so it is not remembered,
+    // and takes the viewer out of view until the panel is opened again.
     void CollapseMemo(int Height);
 
     // One line of text in the status bar (progress texts and hints).
@@ -203,6 +204,8 @@ private:
                           const QString& LogOnCaption, const QString& LogOnName, const QString& LogOnHint,
                           QTreeWidget*& Tree);
     bool LogOnSide(int Side);
+    // Sets the panel's height alone; runs pnlMemoResize while it is attached.
+    void ResizeMemo(int Height);
     void TreeChange(QTreeWidget* Tree, QTreeWidget* Other, QTreeWidgetItem* Node, int CollapsedHeight);
     void QueueTreeChange(int Side);
     bool FTreeChangeQueued[2] = {false, false};

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -151,6 +152,41 @@ TEST_F(PreviewTest, ZoomByClicksAndComboSizesThePageBox) {
     EXPECT_EQ(P->widget()->size(), QSize(626, 872));
     Preview->cbxScale->setEditText("abc");
     EXPECT_EQ(P->FScale, 100);
+}
+
+// A zoom typed into the box and confirmed with Enter is applied; the list
+// keeps its five values whatever was typed.
+TEST_F(PreviewTest, TypedZoomLeavesTheListAsItWas) {
+    Open(1, 1);
+    const QStringList List{"200", "150", "100", "75", "50"};
+    struct Case {
+        const char* Typed;
+        int Scale;
+    } Cases[] = {{"120", 120}, {"75", 75}, {"30", 30}, {"abc", 100}, {"300", 100}, {"60", 60}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Typed);
+        QLineEdit* Edit = Preview->cbxScale->lineEdit();
+        ASSERT_NE(Edit, nullptr);
+        Edit->setText(QString::fromLatin1(C.Typed));
+        KeyClick(Edit, Qt::Key_Return);
+        QStringList Items;
+        for (int I = 0; I < Preview->cbxScale->count(); ++I)
+            Items << Preview->cbxScale->itemText(I);
+        EXPECT_EQ(Items, List);
+        EXPECT_EQ(Preview->cbxScale->currentText(), QString::fromLatin1(C.Typed));
+        EXPECT_EQ(Preview->Previewer->FScale, C.Scale);
+    }
+}
+
+// The print button shows the printer of the main window's report button.
+TEST_F(PreviewTest, PrintButtonShowsThePrinterOfTheMainWindow) {
+    Open(1, 1);
+    TfmMain Main;
+    const QImage Printer = Main.btnReport->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage Shown =
+        Preview->btnPrintNow->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(Printer.isNull());
+    EXPECT_EQ(Shown, Printer);
 }
 
 TEST_F(PreviewTest, PageOneShowsTheRenderedPage) {

@@ -363,3 +363,52 @@ TEST(HandOff, SelectionMadeWhileTheViewerAlignsIsHandedOffAfterwards) {
     }
     EXPECT_TRUE(F.Ui.Messages.empty());
 }
+
+// A collapsed viewer panel is a thin strip that shows nothing of the viewer,
+// however it was collapsed; opened again, it shows the viewer as it was left,
+// without the viewer's show handling running a second time.
+TEST(HandOff, TheViewerIsOutOfViewWhileItsPanelIsCollapsed) {
+    Fixture F;
+    F.Main->resize(900, 700);
+    F.Main->show();
+    // Through the root, so that the object is a new selection every time.
+    auto Open = [&] {
+        Choose(*F.Main->TreeView1, F.Main->FRootNode1);
+        Choose(*F.Main->TreeView1, Path(F.Main->FRootNode1, {"Procedures", "RAISE_SALARY"}));
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Collapse;
+        int Height;
+    } Cases[] = {
+        {"equal object in tree 1",
+         [&] { Choose(*F.Main->TreeView1, Path(F.Main->FRootNode1, {"Procedures", "HIRE_EMP"})); }, 6},
+        {"equal object in tree 2",
+         [&] { Choose(*F.Main->TreeView2, Path(F.Main->FRootNode2, {"Procedures", "HIRE_EMP"})); }, 8},
+        {"kind node", [&] { Choose(*F.Main->TreeView1, Path(F.Main->FRootNode1, {"Views"})); }, 6},
+        {"expand", [&] { F.Main->btnExpandClick(); }, 8},
+        {"new comparison", [&] { F.Main->btnCompareClick(); }, 8},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Open();
+        ASSERT_EQ(F.Main->MemoPanelHeight(), 200);
+        ASSERT_TRUE(F.Viewer->isVisible());
+        // Set by the user; the viewer's show handling would put it back to 0.
+        F.Viewer->FDividerOffset = 100;
+
+        C.Collapse();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(F.Main->MemoPanelHeight(), C.Height);
+        EXPECT_TRUE(F.Main->pnlMemo->isVisible());
+        EXPECT_FALSE(F.Viewer->isVisible());
+        EXPECT_FALSE(F.Viewer->isHidden());  // still shown, only out of view
+        EXPECT_EQ(F.Main->pnlMemo->HostedForm(), F.Viewer);
+
+        Open();
+        EXPECT_TRUE(F.Viewer->isVisible());
+        EXPECT_EQ(F.Viewer->FDividerOffset, 100);
+        EXPECT_GT(F.Viewer->FListBox->Count(), 0);
+    }
+    EXPECT_TRUE(F.Ui.Messages.empty());
+}

@@ -275,6 +275,9 @@ private:
     void ThumbnailBox(int& top, int& bottom) const;
     void ThumbnailMoveList(int y);
     void FreeAttachedStreams();
+    // Clears what belongs to the result shown so far: link marks, line
+    // details, line numbers.
+    void ForgetShownResult();
     bool FShowPending = true;
     bool FMinimizing = false;
     QMetaObject::Connection FAppActivate;
