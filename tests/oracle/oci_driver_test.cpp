@@ -5,6 +5,7 @@
 // every client handle.
 #include "EmbeddedBuilder.h"
 #include "OracleAccess.h"
+#include "charset_scope.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,6 +193,7 @@ TEST_F(OciDriver, DictionaryMatchesTheEmbeddedDriver) {
 }
 
 TEST_F(OciDriver, SessionSpeaksWindows1252AndSortsBinary) {
+    const TCharsetScope Cp1252("CP1252");  // the client speaks the locale's character set
     TOracleSession S;
     LogOn(S, "DEVEL", "devel", "  DEMO ");
     EXPECT_TRUE(S.Connected());
