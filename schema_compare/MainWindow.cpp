@@ -8,6 +8,7 @@
 #include "TreeReport.h"
 #include "TreeSync.h"
 #include "ViewerForm.h"
+#include "charset/SystemCharset.h"
 #include "widgets/Fonts.h"
 #include "widgets/FormPanel.h"
 #include "ui/UiServices.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,7 +55,15 @@ QString TrimControls(const QString& S) {
     return S.mid(B, E - B);
 }
 
-std::string Bytes(const QString& S) { return S.toLatin1().toStdString(); }
+// Typed text as the drivers take it: in the system's character set.
+std::string Bytes(const QString& S) { return charset::Encode(S); }
+
+// An embedded database is a file: its name goes down to the driver in the
+// platform's file-name encoding, whatever the text character set is.
+std::string DatabaseBytes(const QString& S) {
+    const QByteArray Path = QFile::encodeName(S);
+    return ora::IsEmbeddedDatabase(Path.toStdString()) ? Path.toStdString() : Bytes(S);
+}
 
 // Runs SetBusy(false) however the work in its scope ends.
 struct TBusyCleanup {
@@ -534,7 +544,7 @@ bool TfmMain::LogOnSide(int Side) {
         return false;
 
     Session.LogOff();
-    Session.LogonDatabase = Bytes(TrimControls(Database));
+    Session.LogonDatabase = DatabaseBytes(TrimControls(Database));
     Session.LogonUsername = Bytes(UserName);
     Session.LogonPassword = Bytes(Password);
     Password.fill(QChar(u' '));
@@ -567,7 +577,7 @@ bool TfmMain::LogOnSide(int Side) {
         // own text, as the platform reports it; every other failed connect
         // gets the same fixed text, whatever the server said.
         if (!ClientError.empty())
-            ui::ShowError(this, QString::fromLatin1(ClientError.c_str()));
+            ui::ShowError(this, charset::Decode(ClientError));
         else
             ui::ShowMessage(this, QStringLiteral("Unable to connect to Oracle\r\nwith specified parameters."),
                             ui::TMsgIcon::Error, ui::mbOK);
