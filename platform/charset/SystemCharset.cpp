@@ -169,13 +169,4 @@ std::string Encode(const QString& Text) {
     return Out;
 }
 
-size_t CharacterBoundary(std::string_view Text, size_t Pos) {
-    if (!IsUtf8() || Pos >= Text.size()) return std::min(Pos, Text.size());
-    for (size_t Back = 1; Back <= 3 && Back <= Pos; ++Back) {
-        const unsigned char B = static_cast<unsigned char>(Text[Pos - Back]);
-        if ((B & 0xC0) != 0x80) return SequenceAt(Text, Pos - Back) > int(Back) ? Pos - Back : Pos;
-    }
-    return Pos;
-}
-
 }  // namespace charset

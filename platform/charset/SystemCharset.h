@@ -68,8 +68,4 @@ inline int CharLength(const char* P, bool Utf8) {
     return N > 0 ? N : 1;
 }
 
-// Pos itself when it does not fall inside a character of Text, else the start
-// of the character it falls into: where a text may be cut.
-size_t CharacterBoundary(std::string_view Text, size_t Pos);
-
 }  // namespace charset

@@ -92,18 +92,6 @@ TEST(SystemCharset, TheLocaleNamesTheSet) {
     charset::SetSystemCharset(QByteArray());
 }
 
-TEST(SystemCharset, TextIsCutBetweenCharactersOnly) {
-    const TCharsetScope Scope("UTF-8");
-    const std::string T = "a\xC3\xA9" "b\xF0\x9F\x98\x80" "c\xE9\x80";
-    //                     0 1   2    3 4   5   6   7    8 9   10
-    struct Case {
-        size_t Pos, Cut;
-    } Cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 4}, {5, 4}, {7, 4}, {8, 8}, {10, 10}, {11, 11}, {40, 11}};
-    for (const Case& C : Cases) EXPECT_EQ(charset::CharacterBoundary(T, C.Pos), C.Cut) << C.Pos;
-    const TCharsetScope Single("CP1252");
-    EXPECT_EQ(charset::CharacterBoundary(T, 2), 2u);
-}
-
 // ---- display formatting ----------------------------------------------------------
 
 using S5 = std::vector<std::string>;
