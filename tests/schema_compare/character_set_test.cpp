@@ -250,3 +250,29 @@ TEST_F(MainWindowTest, DatabaseFilesKeepTheirNamesFromTheDialogToTheDriver) {
     ASSERT_NE(Main->FRootNode2, nullptr);
     EXPECT_EQ(Main->lblSchema2->text(), U("PROD@démo.db"));
 }
+
+// A single-byte character set shows one character per byte, as the program
+// always did (Windows-1252 gives 0x80 its euro sign), and text typed at the
+// log-on reaches the driver in the system's character set.
+TEST_F(MainWindowTest, TypedTextAndNamesFollowTheCharacterSet) {
+    struct Case {
+        const char* Codeset;
+        QString Shown;           // of the name bytes "CAF\xC9!\x80"
+        std::string UserBytes;   // of the typed user name "josé"
+    } Cases[] = {
+        {"CP1252", U("CAFÉ!€"), "JOS\xC9"},
+        {"ISO-8859-1", U("CAFÉ!") + QChar(0x80), "JOS\xC9"},
+        {"UTF-8", "CAF" + Bad + "!" + Bad, "JOS\xC3\x89"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Codeset);
+        const TCharsetScope Scope(C.Codeset);
+        std::unique_ptr<QTreeWidgetItem> Node(NewNameNode("CAF\xC9!\x80"));
+        EXPECT_EQ(Node->text(0), C.Shown);
+        EXPECT_EQ(NodeName(Node.get()), "CAF\xC9!\x80");
+        Ui->Messages.clear();
+        ScriptLogOn("no_such_file.db", U("josé"), "secret");
+        Main->btnLogOn1->click();
+        EXPECT_EQ(Main->OracleSession1.LogonUsername, C.UserBytes);
+    }
+}
