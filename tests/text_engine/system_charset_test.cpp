@@ -149,7 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
         TCharCase{"Columns", "\xC3\xA9\xD0\x96\xCE\xB1\xE6\x97\xA5", nullptr, 0, 2, 3, 0,
                   {"\xC3\xA9", "\xD0\x96\xCE\xB1", "", "", "\xE6\x97\xA5"}, {"", "", "", "", ""}, 4},
         TCharCase{"ComparedColumns", "\xC3\xA9\xC3\xA9" "abc", "\xC3\xA9\xC3\xA9" "aXc", 2, 3, All, 0,
-                  {"\xC3\xA9\xC3\xA9", "a", "b", "c", ""}, {"\xC3\xA9\xC3\xA9", "a", "X", "c", ""}, 5}),
+                  {"\xC3\xA9\xC3\xA9", "a", "b", "c", ""}, {"\xC3\xA9\xC3\xA9", "a", "X", "c", ""}, 5},
+        // A pair of kind 2 with one side absent.
+        TCharCase{"OneSideMissing", "\xC3\xA9", nullptr, 2, 1, All, 0, {"", "", "\xC3\xA9", "", ""},
+                  {"", "", "", "", ""}, 1}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(SingleByteFormatLinePair, ColumnsCountBytesAsBefore) {

@@ -154,10 +154,10 @@ void FormatLinePair(const char* Line1, const char* Line2, TLineKind Kind, int St
         }
         // The common parts were found byte by byte; the middle takes in the
         // whole of any character they cut.
-        if (Fmt.Utf8) {
+        if (Fmt.Utf8 && Line1)
             WidenToCharacters(Line1, Start1, End1);
+        if (Fmt.Utf8 && Line2)
             WidenToCharacters(Line2, Start2, End2);
-        }
     }
     ExpandLine(Fmt, Line1, Start1, End1, Segments1);
     ExpandLine(Fmt, Line2, Start2, End2, Segments2);
