@@ -2,6 +2,7 @@
 #include "ReportComponents.h"
 
 #include "streams/ComponentStream.h"
+#include "charset/SystemCharset.h"
 #include "ui/UiServices.h"
 
 #include <QApplication>
@@ -420,7 +421,7 @@ bool LoadReportForm(const QString& FileName, TQeReport*& Report, std::unique_ptr
         Report = Found;
         return true;
     } catch (const std::exception& E) {
-        ui::ShowError(QApplication::activeWindow(), QString::fromLocal8Bit(E.what()));
+        ui::ShowError(QApplication::activeWindow(), charset::Decode(E.what()));
         return false;
     }
 }

@@ -9,6 +9,7 @@
 #include "TreeReport.h"
 #include "TreeSync.h"
 #include "ViewerForm.h"
+#include "charset/SystemCharset.h"
 #include "widgets/Fonts.h"
 #include "widgets/FormPanel.h"
 #include "ui/UiServices.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,16 +59,21 @@ QString TrimControls(const QString& S) {
     return S.mid(B, E - B);
 }
 
-std::string Bytes(const QString& S) { return S.toLatin1().toStdString(); }
+// Typed text as the drivers take it: in the system's character set.
+std::string Bytes(const QString& S) { return charset::Encode(S); }
+
+// An embedded database is a file: its name goes down to the driver in the
+// platform's file-name encoding, whatever the text character set is.
+std::string DatabaseBytes(const QString& S) {
+    const QByteArray Path = QFile::encodeName(S);
+    return ora::IsEmbeddedDatabase(Path.toStdString()) ? Path.toStdString() : Bytes(S);
+}
 
 // Encodes the password as Bytes does, straight into Target (no buffer on the
 // way that would keep it), and blanks the dialog's text in place.
 void TakePassword(QString& Password, std::string& Target) {
-    QStringEncoder Encoder(QStringConverter::Latin1);
     ora::WipeSecret(Target);
-    Target.resize(size_t(Encoder.requiredSpace(Password.size())));
-    char* End = Encoder.appendToBuffer(Target.data(), Password);
-    Target.resize(size_t(End - Target.data()));
+    charset::EncodeTo(Password, Target);
     Password.fill(QChar(u' '));
 }
 
@@ -557,7 +564,7 @@ bool TfmMain::LogOnSide(int Side) {
         return false;
 
     Session.LogOff();
-    Session.LogonDatabase = Bytes(TrimControls(Database));
+    Session.LogonDatabase = DatabaseBytes(TrimControls(Database));
     Session.LogonUsername = Bytes(UserName);
     TakePassword(Password, Session.LogonPassword);
 
@@ -589,7 +596,7 @@ bool TfmMain::LogOnSide(int Side) {
         // own text, as the platform reports it; every other failed connect
         // gets the same fixed text, whatever the server said.
         if (!ClientError.empty())
-            ui::ShowError(this, QString::fromLatin1(ClientError.c_str()));
+            ui::ShowError(this, charset::Decode(ClientError));
         else
             ui::ShowMessage(this, QStringLiteral("Unable to connect to Oracle\r\nwith specified parameters."),
                             ui::TMsgIcon::Error, ui::mbOK);

@@ -98,10 +98,6 @@ constexpr ub2 SQLT_CFILEE = 115;
 constexpr ub2 SQLT_RSET = 116;  // cursor expression
 constexpr ub2 SQLT_NCO = 122;   // named collection
 
-// Character set id of WE8MSWIN1252, the Windows code page the program's
-// text is kept in.
-constexpr ub2 WE8MSWIN1252_ID = 178;
-
 // Column-level return code of a value cut to fit its buffer.
 constexpr ub2 ORA_TRUNCATED = 1406;
 // "illegal variable name/number": a bind name the statement does not use.
@@ -122,6 +118,7 @@ using OCICallbackDefine = sb4 (*)(void* octxp, OCIDefine* defnp, ub4 iter, void*
                                void* (*malocfp)(void*, size_t), void* (*ralocfp)(void*, void*, size_t), \
                                void (*mfreefp)(void*, void*), size_t xtramemsz, void** usrmempp,        \
                                ub2 charset, ub2 ncharset))                                               \
+    X(OCINlsCharSetNameToId, ub2, (void* envhp, const OraText* name))                                    \
     X(OCIHandleAlloc, sword, (const void* parenth, void** hndlpp, ub4 type, size_t xtramem_sz, void** usrmempp)) \
     X(OCIHandleFree, sword, (void* hndlp, ub4 type))                                                     \
     X(OCIDescriptorFree, sword, (void* descp, ub4 type))                                                 \

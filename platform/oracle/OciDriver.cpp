@@ -1,7 +1,9 @@
 #include "OciDriver.h"
 
 #include "OciApi.h"
+#include "OciCharset.h"
 #include "OciClientLibrary.h"
+#include "charset/SystemCharset.h"
 
 #include <algorithm>
 #include <cstring>
@@ -488,6 +490,26 @@ private:
     TContextPtr FCtx;
 };
 
+// The client's id of the character set the program keeps its text in
+// (ClientCharsetName). The client names its character sets only to an
+// environment, so a throw-away one is asked.
+ub2 ClientCharsetId(const TOciLibrary& L) {
+    const std::string Name = ClientCharsetName(std::getenv("NLS_LANG"), charset::SystemCharsetName().toStdString());
+    TOciContext Probe;
+    Probe.Lib = &L;
+    const sword Status =
+        L.OCIEnvNlsCreate(&Probe.Env, OCI_DEFAULT, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, 0);
+    if (Status != OCI_SUCCESS && Status != OCI_SUCCESS_WITH_INFO) {
+        sb4 Code = 0;
+        std::string Text = Probe.ErrorText(Status, Code, Probe.Env, OCI_HTYPE_ENV);
+        throw EOracleError("The Oracle client environment could not be created: " + Text, ClientLibraryError);
+    }
+    const ub2 Id = L.OCINlsCharSetNameToId(Probe.Env, reinterpret_cast<const OraText*>(Name.c_str()));
+    if (Id == 0)
+        throw EOracleError("The Oracle client does not know the character set " + Name + ".", ClientLibraryError);
+    return Id;
+}
+
 }  // namespace
 
 std::unique_ptr<IDriverConnection> OpenOciConnection(const std::string& Username, const std::string& Password,
@@ -496,8 +518,9 @@ std::unique_ptr<IDriverConnection> OpenOciConnection(const std::string& Username
     auto Ctx = std::make_shared<TOciContext>();
     Ctx->Lib = &L;
 
+    const ub2 Charset = ClientCharsetId(L);
     sword Status = L.OCIEnvNlsCreate(&Ctx->Env, OCI_THREADED, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
-                                     WE8MSWIN1252_ID, WE8MSWIN1252_ID);
+                                     Charset, Charset);
     if (Status != OCI_SUCCESS && Status != OCI_SUCCESS_WITH_INFO) {
         sb4 Code = 0;
         std::string Text = Ctx->ErrorText(Status, Code, Ctx->Env, OCI_HTYPE_ENV);

@@ -78,7 +78,7 @@ void SetDemoDirectory(const std::string& Dir) { DemoDirStorage() = Dir; }
 std::string DemoDirectory() {
     if (!DemoDirStorage().empty()) return DemoDirStorage();
     if (QCoreApplication::instance())
-        return QDir(QCoreApplication::applicationDirPath()).filePath("demo").toStdString();
+        return QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).filePath("demo")).toStdString();
     return "demo";
 }
 
@@ -171,9 +171,9 @@ std::vector<std::string> DatabaseAliases() {
             if (std::find(Result.begin(), Result.end(), N) == Result.end()) Result.push_back(N);
         break;  // the first tnsnames.ora found is the one the client uses
     }
-    QDir Demo(QString::fromStdString(DemoDirectory()));
+    QDir Demo(QFile::decodeName(QByteArray::fromStdString(DemoDirectory())));
     QStringList Files = Demo.entryList({"*.db"}, QDir::Files, QDir::Name);
-    for (const QString& F : Files) Result.push_back(F.toStdString());
+    for (const QString& F : Files) Result.push_back(QFile::encodeName(F).toStdString());
     return Result;
 }
 

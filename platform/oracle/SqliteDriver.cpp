@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -168,12 +169,13 @@ std::string EmbeddedPasswordHash(const std::string& Salt, const std::string& Pas
 }
 
 std::string ResolveEmbeddedPath(const std::string& Database) {
-    QString Name = QString::fromLocal8Bit(Database.data(), qsizetype(Database.size()));
+    // A file name throughout: never read as text in any character set.
+    QString Name = QFile::decodeName(QByteArray(Database.data(), qsizetype(Database.size())));
     QFileInfo Info(Name);
     if (Info.isAbsolute()) return Database;
-    QFileInfo InDemo(QDir(QString::fromStdString(DemoDirectory())).filePath(Name));
-    if (InDemo.exists()) return InDemo.absoluteFilePath().toLocal8Bit().toStdString();
-    return Info.absoluteFilePath().toLocal8Bit().toStdString();
+    QFileInfo InDemo(QDir(QFile::decodeName(QByteArray::fromStdString(DemoDirectory()))).filePath(Name));
+    if (InDemo.exists()) return QFile::encodeName(InDemo.absoluteFilePath()).toStdString();
+    return QFile::encodeName(Info.absoluteFilePath()).toStdString();
 }
 
 void RegisterEmbeddedFunctions(sqlite3* Db, const std::string& Username) {

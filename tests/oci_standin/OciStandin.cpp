@@ -80,6 +80,19 @@ sb4 MaxBytesOf(ub2 Charset) {
     }
 }
 
+// The character sets this client knows, by Oracle name.
+const std::map<std::string, ub2> CharsetIds = {
+    {"US7ASCII", 1},        {"WE8ISO8859P1", 31},  {"EE8ISO8859P2", 32}, {"CL8ISO8859P5", 35},
+    {"WE8ISO8859P15", 46},  {"CL8MSWIN1251", 171}, {"WE8MSWIN1252", 178}, {"UTF8", 871},
+    {"AL32UTF8", 873},
+};
+
+bool KnownCharset(ub2 Id) {
+    for (const auto& [Name, Known] : CharsetIds)
+        if (Known == Id) return true;
+    return false;
+}
+
 sword SetError(void* ErrHandle, int Code, const std::string& Text) {
     if (auto* H = static_cast<THandle*>(ErrHandle); H && H->Tag == Magic) {
         char Prefix[16];
@@ -216,12 +229,18 @@ STANDIN_EXPORT sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void* ctxp, void
     *envhpp = reinterpret_cast<OCIEnv*>(Env);
     LastCharset = charset;
     if (Injected("OCIEnvNlsCreate", Env)) return OCI_ERROR;
-    // This client only speaks the program's code page, unless a test has
-    // configured it otherwise.
-    if (charset != WE8MSWIN1252_ID)
+    // 0 leaves the choice to the client (NLS_LANG), which this one does not read.
+    if (charset != 0 && !KnownCharset(charset))
         return SetError(Env, 12705, "Cannot access NLS data files or invalid environment specified");
     Env->Charset = ForcedCharset ? ForcedCharset : charset;
     return OCI_SUCCESS;
+}
+
+STANDIN_EXPORT ub2 OCINlsCharSetNameToId(void* envhp, const OraText* name) {
+    if (!As<TEnv>(envhp, OCI_HTYPE_ENV) || !name) return 0;
+    ++Calls["OCINlsCharSetNameToId"];
+    auto It = CharsetIds.find(Upper(reinterpret_cast<const char*>(name)));
+    return It == CharsetIds.end() ? 0 : It->second;
 }
 
 STANDIN_EXPORT sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t, void**) {

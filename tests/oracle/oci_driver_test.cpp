@@ -6,6 +6,7 @@
 #include "EmbeddedBuilder.h"
 #include "OciStandinControls.h"
 #include "OracleAccess.h"
+#include "charset_scope.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,6 +159,7 @@ TEST_F(OciDriver, DictionaryMatchesTheEmbeddedDriver) {
 }
 
 TEST_F(OciDriver, SessionSpeaksWindows1252AndSortsBinary) {
+    const TCharsetScope Cp1252("CP1252");  // the client speaks the locale's character set
     TOracleSession S;
     LogOn(S, "DEVEL", "devel", "  DEMO ");
     EXPECT_TRUE(S.Connected());

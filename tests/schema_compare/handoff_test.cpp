@@ -108,17 +108,39 @@ TEST(HandOff, TextStreamsEndEveryLineWithCrLf) {
     }
 }
 
-TEST(HandOff, SubItemsMatchUpToTheirParenthesis) {
-    struct Case {
-        const char* Text;
-        int Length;
-    } Cases[] = {
-        {"ENAME (VARCHAR2, 20)", 6},
-        {"CODE", 40},
-        {"min_sal >= 1000 (Status: ENABLED)", 16},
-        {"x IN ('A') (Status: DISABLED)", 5},
+// A sub-item's counterpart is the child of the same name, whatever detail
+// either tree appended to it and whatever its name itself holds.
+TEST(HandOff, SubItemsMatchByTheirNameWhateverTheirDetail) {
+    struct Item {
+        std::string Name, Detail;
     };
-    for (const Case& C : Cases) EXPECT_EQ(SubItemMatchLength(C.Text), C.Length) << C.Text;
+    const std::string Long(40, 'A');
+    // Tree 2's children come first where a match by text would take them.
+    const Item Items1[] = {{"ENAME", "VARCHAR2, 20"}, {"CODE", ""},         {"min_sal >= 1000", "Status: ENABLED"},
+                           {"x IN ('A')", "Status: DISABLED"},             {"AMOUNT (USD)", ""},
+                           {Long + "_ONE", ""},       {Long + "_TWO", ""}, {"AMOUNT", "NUMBER, 22"}};
+    const Item Items2[] = {{"AMOUNT", "NUMBER, 10"},  {"CODE2", ""},        {"CODE", ""},
+                           {"ENAME", "VARCHAR2, 10"}, {Long + "_ONE", ""},  {Long + "_TWO", ""},
+                           {"min_sal >= 1000", "Status: DISABLED"},         {"x IN ('B')", ""},
+                           {"x IN ('A')", "Status: ENABLED"},               {"AMOUNT (USD)", ""}};
+    QTreeWidget T1, T2;
+    auto Build = [](QTreeWidget& T, const auto& Items) {
+        QTreeWidgetItem* Object = AddChild(&T, AddChild(&T, AddChild(&T, nullptr, "U@db"), "Tables"), "T");
+        for (const Item& I : Items) {
+            Object->addChild(NewNameNode(I.Name));
+            if (!I.Detail.empty()) AppendNodeDetail(Object->child(Object->childCount() - 1), I.Detail);
+        }
+        return Object;
+    };
+    QTreeWidgetItem* O1 = Build(T1, Items1);
+    QTreeWidgetItem* O2 = Build(T2, Items2);
+    for (int I = 0; I < O1->childCount(); ++I) {
+        QTreeWidgetItem* S = O1->child(I);
+        SyncTreesAndShowDiff(T2.topLevelItem(0), S);
+        ASSERT_NE(T2.currentItem(), nullptr) << NodeLabel(S);
+        EXPECT_EQ(NodeName(T2.currentItem()), NodeName(S)) << NodeLabel(S) << " chose " << NodeLabel(T2.currentItem());
+        EXPECT_EQ(T2.currentItem()->parent(), O2);
+    }
 }
 
 TEST(HandOff, SelectingADifferingProgramDocksTheViewerWithBothTexts) {

@@ -3,6 +3,7 @@
 #include "PrintEngine.h"
 #include "ReportDialog.h"
 #include "ViewerForm.h"
+#include "charset_scope.h"
 #include "ui/UiServices.h"
 #include "widgets/ScriptedUi.h"
 #include "viewer_util.h"
@@ -243,6 +244,16 @@ TEST(ReportTabs, ExpandToTheNextTabStop) {
         {"no tabs", 8, "no tabs"},
     };
     for (const Case& c : cases) EXPECT_EQ(ExpandTabsToStops(c.text, c.tabStop), QByteArray(c.expanded)) << c.text;
+
+    // A printed column is a character: in UTF-8 "é" is two bytes and one
+    // column, in Latin-1 each byte is a column.
+    {
+        TCharsetScope utf8("UTF-8");
+        EXPECT_EQ(ExpandTabsToStops("\xC3\xA9\tb", 4), QByteArray("\xC3\xA9   b"));
+        EXPECT_EQ(ExpandTabsToStops("\xC3\tb", 4), QByteArray("\xC3   b"));  // a broken sequence: one column
+    }
+    TCharsetScope latin1("ISO-8859-1");
+    EXPECT_EQ(ExpandTabsToStops("\xC3\xA9\tb", 4), QByteArray("\xC3\xA9  b"));
 }
 
 TEST_F(ViewerReportTest, PrintedTabsAreExpandedOnBothSidesAndWithinBounds) {

@@ -1,7 +1,10 @@
 // Formatting of a pair of result lines for display: tabs expanded, the
 // compared columns cut out and each line split into five segments around the
-// part in which the pair differs.
+// part in which the pair differs. Columns count characters, so a segment
+// never ends inside a character; indexes into a line stay byte indexes.
 #pragma once
+
+#include "charset/SystemCharset.h"
 
 #include <cstdint>
 #include <string>
@@ -26,6 +29,9 @@ struct TLineFormat {
     char TabChar = ' ';
     char SpaceChar = ' ';
     int MaxWidth = 0;          // raised to the widest expanded line
+    // A character, and so a display column, is a whole UTF-8 sequence when
+    // the system's texts are UTF-8, else one byte.
+    bool Utf8 = charset::IsUtf8();
 };
 
 constexpr int NoDiffIndex = INT32_MAX;

@@ -2,6 +2,8 @@
 // device's resolution, and printing a range of pages on the printer.
 #include "PrintEngine.h"
 
+#include "charset/SystemCharset.h"
+
 #include "ui/UiServices.h"
 
 #include <QFontMetricsF>
@@ -208,7 +210,8 @@ void TTwReport::DrawTextLine(QPainter& Canvas, const QRect& LineRect, QByteArray
                 qsizetype E = S;
                 while (E < FieldEnd && uint8_t(Field[E]) != Esc)
                     ++E;
-                const QString Segment = QString::fromLocal8Bit(Field.sliced(S, E - S));
+                const QByteArrayView Bytes = Field.sliced(S, E - S);
+                const QString Segment = charset::Decode(std::string_view(Bytes.data(), size_t(Bytes.size())));
                 Canvas.setFont(Font);
                 const int Width = int(std::ceil(QFontMetricsF(Font, Canvas.device()).horizontalAdvance(Segment)));
                 if (!Segment.isEmpty() && DevRight > Left && DevBottom > DevTop) {

@@ -9,6 +9,7 @@
 #include "ViewerInternals.h"
 #include "settings/ProfileFile.h"
 #include "ui/BusyState.h"
+#include "charset/SystemCharset.h"
 #include "ui/UiServices.h"
 
 #include <QApplication>
@@ -425,7 +426,7 @@ bool TViewerForm::FormCloseQuery() {
         canClose = r != mrCancel;
     } catch (const std::exception& e) {
         canClose = true;
-        const QString text = QString::fromLocal8Bit(e.what()) + QStringLiteral("\r\rExit viewer anyway?");
+        const QString text = charset::Decode(e.what()) + QStringLiteral("\r\rExit viewer anyway?");
         if (ui::ShowMessage(this, text, ui::TMsgIcon::Question, ui::mbYes | ui::mbNo) != ui::TMsgResult::Yes)
             canClose = false;
     }

@@ -1,5 +1,6 @@
 #include "ViewerProcs.h"
 
+#include "charset/SystemCharset.h"
 #include "settings/ProfileFile.h"
 
 #include <QApplication>
@@ -233,18 +234,26 @@ void LinesToClipboard(const QStringList& lines) {
     QApplication::clipboard()->setText(text);
 }
 
-QByteArray ExpandTabsToStops(QByteArrayView text, int tabStop) {
+QByteArray ExpandTabsToStops(const QByteArray& text, int tabStop) {
     const qsizetype t = std::max(1, tabStop);
+    const bool utf8 = charset::IsUtf8();  // the text ends in a NUL: no sequence check reads past it
     QByteArray out;
     out.reserve(text.size() + 16);
-    for (const char c : text) {
-        if (c != '\t') {
-            out += c;
+    qsizetype column = 0;  // characters so far: a multi-byte one takes one column
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] == '\t') {
+            // Blanks from the TAB's own column up to the next stop.
+            const qsizetype blanks = t - column % t;
+            out.append(blanks, ' ');
+            column += blanks;
+            ++i;
             continue;
         }
-        // The TAB's own 1-based position, then blanks up to the next stop.
-        const qsizetype pos = out.size() + 1;
-        out.append(t - (pos - 1) % t, ' ');
+        const qsizetype n = std::min<qsizetype>(utf8 ? std::max(1, charset::Utf8SequenceLength(text.data() + i)) : 1,
+                                                text.size() - i);
+        out.append(text.data() + i, n);
+        ++column;
+        i += n;
     }
     return out;
 }

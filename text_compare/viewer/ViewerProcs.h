@@ -4,7 +4,6 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
-#include <QByteArrayView>
 #include <QStringList>
 
 #include <cstdint>
@@ -78,8 +77,9 @@ void DrawPaneHeaders(QWidget* box, QPainter& p, int left, int width, const QStri
                      const QString& caption2, bool showActive);
 
 // Text with every TAB turned into the blanks up to the next multiple of
-// tabStop (at least 1) columns, counted in the text as it grows.
-QByteArray ExpandTabsToStops(QByteArrayView text, int tabStop);
+// tabStop (at least 1) columns, counted in the text as it grows (a character
+// of the system character set is one column).
+QByteArray ExpandTabsToStops(const QByteArray& text, int tabStop);
 
 // Every line followed by CR LF, as plain text.
 void LinesToClipboard(const QStringList& lines);

@@ -6,6 +6,7 @@
 #include "PrintEngine.h"
 #include "ReportDialog.h"
 #include "ViewerInternals.h"
+#include "charset/SystemCharset.h"
 #include "ui/BusyState.h"
 #include "ui/UiServices.h"
 
@@ -46,9 +47,9 @@ struct TViewerForm::TReportRun {
 QByteArray TViewerForm::ReportDateTime() {
     const QDateTime now = ReportClock();
     const QLocale locale = QLocale::system();
-    return (locale.toString(now.date(), QLocale::ShortFormat) + u' ' +
-            locale.toString(now.time(), QLocale::LongFormat))
-        .toLocal8Bit();
+    const QString text =
+        locale.toString(now.date(), QLocale::ShortFormat) + u' ' + locale.toString(now.time(), QLocale::LongFormat);
+    return QByteArray::fromStdString(charset::Encode(text));
 }
 
 QByteArray TViewerForm::ExpandReportTabs(const TReportRun& run, const char* s) const {
@@ -146,8 +147,8 @@ void TViewerForm::RunReport() {
     run.ShowNumbers = !(FReportStyle & 2);
     run.IgnoreMinor = FComparison->Rules->IgnoreMinorDiff();
     run.TabStop = std::clamp(FComparison->Rules->TabStop, 1, MaxReportTab);
-    run.LeftName = FSides[1].FileName.toLocal8Bit();
-    run.RightName = FSides[2].FileName.toLocal8Bit();
+    run.LeftName = QByteArray::fromStdString(charset::Encode(FSides[1].FileName));
+    run.RightName = QByteArray::fromStdString(charset::Encode(FSides[2].FileName));
     {
         TReportDlg dialog(this);
         if (ui::ExecDialog(dialog) != QDialog::Accepted) return;
@@ -237,7 +238,7 @@ void TViewerForm::RunReport() {
         case rdClipboard: {
             QStringList lines;
             lines.reserve(qsizetype(run.Lines.size()));
-            for (const QByteArray& line : run.Lines) lines.append(QString::fromLocal8Bit(line));
+            for (const QByteArray& line : run.Lines) lines.append(charset::Decode(std::string_view(line.constData(), size_t(line.size()))));
             LinesToClipboard(lines);
             break;
         }
