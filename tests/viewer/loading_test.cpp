@@ -22,13 +22,6 @@ namespace {
 
 class ViewerLoadTest : public ViewerFixture {
 protected:
-    QString Write(const QString& name, const QByteArray& bytes) {
-        const QString path = FDir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
 
     // Drops the files at a point of the viewer's client area.
     static void Drop(TViewerForm& v, const QStringList& paths, QPoint at) {

@@ -22,13 +22,6 @@ namespace {
 
 class ViewerCommandsTest : public ViewerFixture {
 protected:
-    QString Write(const QString& name, const QByteArray& bytes) {
-        const QString path = FDir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
     // Loads two files into the viewer as a drop does.
     static void LoadFiles(TViewerForm& v, const QString& left, const QString& right) {
         v.FSides[1].FileName = left;

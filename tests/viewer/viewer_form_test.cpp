@@ -55,14 +55,6 @@ int RowOfKind(TViewerForm& v, TLineKind kind) {
     return -1;
 }
 
-bool HasColor(const QImage& img, const QRect& area, const QColor& c) {
-    const QRect r = area.intersected(img.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (img.pixelColor(x, y) == c) return true;
-    return false;
-}
-
 const QColor Blue(0, 0, 255), Red(255, 0, 0), Silver(192, 192, 192), Black(0, 0, 0);
 
 }  // namespace

@@ -70,14 +70,6 @@ struct OptionsRun {
 
 QColor Rgb(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-bool HasColor(const QImage& img, const QRect& area, const QColor& c) {
-    const QRect r = area.intersected(img.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (img.pixelColor(x, y) == c) return true;
-    return false;
-}
-
 // One sample row painted by the dialog, 360 by 16 pixels, in crisp text.
 QImage SampleRow(TViewerProperties& p, int index, bool selected = false) {
     QFont f = p.Swatch->font();
