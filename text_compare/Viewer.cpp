@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -877,7 +878,7 @@ void TViewerForm::ListBoxDrawItem(QPainter& p, int index, const QRect& rect, TOw
         p.drawLine(x, T, x, B - 1);
         p.drawLine(mid + 2 + x, T, mid + 2 + x, B - 1);
     }
-    if (stopCol >= startCol && stopCol < INT_MAX) {
+    if (stopCol >= startCol && stopCol < INT_MAX && int64_t(stopCol - FHorzShift) * tw > -int64_t(R)) {
         const int x = FTextOffset - 1 + (stopCol - FHorzShift) * tw;
         if (x < mid) p.drawLine(x, T, x, B - 1);
         if (x > 0) p.drawLine(mid + 2 + x, T, mid + 2 + x, B - 1);
@@ -892,8 +893,10 @@ void TViewerForm::ListBoxDrawItem(QPainter& p, int index, const QRect& rect, TOw
 
     // 11. Segments.
     TSegments seg1, seg2;
+    // A column is at least a pixel wide: no more columns than the row has
+    // pixels can show, whatever the tab stop.
     FormatLinePair(text1, text2, kind, startCol, stopCol, FHorzShift, tabSize, ' ', ' ', seg1,
-                   seg2, FMaxLineLength);
+                   seg2, FMaxLineLength, std::max(0, R - L) + 1);
 
     // 12. Colours by kind.
     QColor kindColor = pal.color(QPalette::Text);
@@ -1307,9 +1310,12 @@ void TViewerForm::UpdateLineDetails() {
     LDColumnDisplay->clear();
     const char* text1 = FComparison->LineText1(i);
     const char* text2 = FComparison->LineText2(i);
-    // The whole line, whatever the row list's horizontal shift.
+    // The whole line, whatever the row list's horizontal shift, as far as
+    // the view can scroll and be widened (a column is at least a pixel).
+    const QScreen* screen = FLineView->screen();
+    const int viewWidth = std::max(FLineView->viewport()->width(), screen ? screen->geometry().width() : 0);
     FormatLinePair(text1, text2, FCurrentKind, startCol, stopCol, 0, tabSize, ' ', ' ', FSegments1, FSegments2,
-                   FMaxLineLength);
+                   FMaxLineLength, int(std::min<int64_t>(INT_MAX - 1, int64_t(FLineView->horizontalScrollBar()->maximum()) + viewWidth + 1)));
     FLineView->viewport()->update();
 }
 
