@@ -246,7 +246,12 @@ private:
         } catch (const std::exception&) {
             Fail("invalid number " + Text);
         }
-        if (Kind == TValueKind::Currency) return TStreamValue::CurrencyRaw(static_cast<std::int64_t>(std::llround(V * 10000)));
+        // The text form carries a currency as its stored integer (the value
+        // times 10000), as ComponentToText writes it.
+        if (Kind == TValueKind::Currency) {
+            if (!(V > -9.2e18L && V < 9.2e18L)) Fail("invalid number " + Text);
+            return TStreamValue::CurrencyRaw(static_cast<std::int64_t>(std::llround(V)));
+        }
         return TStreamValue::Floating(Kind, V);
     }
 

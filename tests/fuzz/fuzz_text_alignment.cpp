@@ -1,0 +1,96 @@
+// Two texts (the input split at its first NUL byte) aligned under several
+// rule sets. The result places every line of each side once and in order,
+// the search through the line keys gives the same result as the plain search
+// of a descendant engine, and a manual link re-aligns as both agree.
+#include "FuzzSupport.h"
+
+#include "Lines.h"
+#include "TwText.h"
+#include "ui/UiServices.h"
+
+#include <QBuffer>
+
+#include <climits>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// A descendant classifies every pair it tries: the search as it is defined.
+class TPlainSearch : public TTextComparison {};
+
+using TRows = std::vector<std::tuple<int, int, int>>;
+
+TRows Align(TTextComparison& E, const char* Rules, const QByteArray& T1, const QByteArray& T2, bool Link,
+            int& Count1, int& Count2) {
+    QBuffer B1, B2;
+    B1.setData(T1);
+    B2.setData(T2);
+    B1.open(QIODevice::ReadOnly);
+    B2.open(QIODevice::ReadOnly);
+    E.Rules->LoadFromString(Rules);
+    E.MaxLines = 1 << 24;
+    E.LoadStream1(&B1);
+    E.LoadStream2(&B2);
+    E.Execute();
+    Count1 = E.Handles1->GetCount();
+    Count2 = E.Handles2->GetCount();
+    if (Link && E.Count() > 1) {
+        int I1 = 0, I2 = E.Count() - 1;
+        while (I1 < E.Count() && E.LineNumber1(I1) == 0) ++I1;
+        while (I2 >= 0 && E.LineNumber2(I2) == 0) --I2;
+        if (I1 < E.Count() && I2 >= 0) E.AlignManually(I1, I2);
+    }
+    TRows Rows;
+    for (int I = 0; I < E.Count(); ++I) {
+        const TLineResult R = E.Results->Get(I);
+        Rows.emplace_back(R.Line1, R.Line2, int(R.Kind));
+    }
+    // The streams end here: the engine must not read them again.
+    E.LoadStream1(nullptr);
+    E.LoadStream2(nullptr);
+    return Rows;
+}
+
+// Each side's lines appear once each, in order.
+void CheckPlacement(const TRows& Rows, int Count1, int Count2) {
+    int Next1 = 0, Next2 = 0;
+    for (const auto& [L1, L2, Kind] : Rows) {
+        if (L1 < 0 && L2 < 0) FuzzFault("a result line without lines");
+        if (L1 >= 0 && L1 != Next1++) FuzzFault("side 1 out of order");
+        if (L2 >= 0 && L2 != Next2++) FuzzFault("side 2 out of order");
+    }
+    if (Next1 != Count1 || Next2 != Count2) FuzzFault("lines left out of the result");
+}
+
+const char* const RuleSets[] = {
+    "t4;s1F40A00;mE",           // the defaults
+    "s30300;m1F",               // short runs, every white-space difference minor
+    "t8;s50200;m3F31F/2D2D",    // comments and literals of every kind, "--" token
+    "s80401;mC;w7FFFFFFF/END",  // recursion suppressed, a huge weight
+    "s60302;c50003;l2",         // columns 3 to 5, header lines, unmatched apart
+    "t0;sA0300;o7;w80000000/;", // flexible ends, EBCDIC, CTRL-Z as text
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    static ui::TScriptedUi* Ui = new ui::TScriptedUi;
+    Ui->Messages.clear();
+    const QByteArray Input(reinterpret_cast<const char*>(Data), qsizetype(Size));
+    const qsizetype Split = Input.indexOf('\0');
+    const QByteArray T1 = Split < 0 ? Input : Input.left(Split);
+    const QByteArray T2 = Split < 0 ? QByteArray() : Input.mid(Split + 1);
+    for (const char* Rules : RuleSets) {
+        for (const bool Link : {false, true}) {
+            TTextComparison Fast;
+            TPlainSearch Plain;
+            int Count1 = 0, Count2 = 0;
+            const TRows A = Align(Fast, Rules, T1, T2, Link, Count1, Count2);
+            const TRows B = Align(Plain, Rules, T1, T2, Link, Count1, Count2);
+            if (A != B) FuzzFault(std::string("key search and plain search differ under ") + Rules);
+            if (!Link) CheckPlacement(A, Count1, Count2);
+        }
+    }
+    return 0;
+}
