@@ -4,8 +4,12 @@
 set(corpus ${WORK}/fuzz-corpus/${NAME})
 file(REMOVE_RECURSE ${corpus})
 file(MAKE_DIRECTORY ${corpus} ${WORK}/fuzz-artifacts)
+set(max_len)
+if(MAX_LEN)
+  set(max_len -max_len=${MAX_LEN})
+endif()
 execute_process(
-    COMMAND ${TARGET} -max_total_time=${SECONDS} -timeout=20 -rss_limit_mb=3072 -print_final_stats=1
+    COMMAND ${TARGET} ${max_len} -max_total_time=${SECONDS} -timeout=20 -rss_limit_mb=3072 -print_final_stats=1
             -artifact_prefix=${WORK}/fuzz-artifacts/${NAME}- ${corpus} ${SEEDS}
     RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

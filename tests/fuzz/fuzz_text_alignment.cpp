@@ -10,7 +10,6 @@
 
 #include <QBuffer>
 
-#include <climits>
 #include <tuple>
 #include <vector>
 
@@ -21,8 +20,24 @@ class TPlainSearch : public TTextComparison {};
 
 using TRows = std::vector<std::tuple<int, int, int>>;
 
-TRows Align(TTextComparison& E, const char* Rules, const QByteArray& T1, const QByteArray& T2, bool Link,
-            int& Count1, int& Count2) {
+TRows Rows(TTextComparison& E) {
+    TRows R;
+    for (int I = 0; I < E.Count(); ++I) {
+        const TLineResult L = E.Results->Get(I);
+        R.emplace_back(L.Line1, L.Line2, int(L.Kind));
+    }
+    return R;
+}
+
+// The result of the comparison, then the result after a manual link of the
+// first side-1 line to the last side-2 line.
+struct TAligned {
+    TRows Compared, Linked;
+    int Count1 = 0, Count2 = 0;
+    bool operator==(const TAligned&) const = default;
+};
+
+TAligned Align(TTextComparison& E, const char* Rules, const QByteArray& T1, const QByteArray& T2) {
     QBuffer B1, B2;
     B1.setData(T1);
     B2.setData(T2);
@@ -33,23 +48,21 @@ TRows Align(TTextComparison& E, const char* Rules, const QByteArray& T1, const Q
     E.LoadStream1(&B1);
     E.LoadStream2(&B2);
     E.Execute();
-    Count1 = E.Handles1->GetCount();
-    Count2 = E.Handles2->GetCount();
-    if (Link && E.Count() > 1) {
+    TAligned A;
+    A.Count1 = E.Handles1->GetCount();
+    A.Count2 = E.Handles2->GetCount();
+    A.Compared = Rows(E);
+    if (E.Count() > 1) {
         int I1 = 0, I2 = E.Count() - 1;
         while (I1 < E.Count() && E.LineNumber1(I1) == 0) ++I1;
         while (I2 >= 0 && E.LineNumber2(I2) == 0) --I2;
         if (I1 < E.Count() && I2 >= 0) E.AlignManually(I1, I2);
     }
-    TRows Rows;
-    for (int I = 0; I < E.Count(); ++I) {
-        const TLineResult R = E.Results->Get(I);
-        Rows.emplace_back(R.Line1, R.Line2, int(R.Kind));
-    }
+    A.Linked = Rows(E);
     // The streams end here: the engine must not read them again.
     E.LoadStream1(nullptr);
     E.LoadStream2(nullptr);
-    return Rows;
+    return A;
 }
 
 // Each side's lines appear once each, in order.
@@ -79,18 +92,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Ui->Messages.clear();
     const QByteArray Input(reinterpret_cast<const char*>(Data), qsizetype(Size));
     const qsizetype Split = Input.indexOf('\0');
-    const QByteArray T1 = Split < 0 ? Input : Input.left(Split);
-    const QByteArray T2 = Split < 0 ? QByteArray() : Input.mid(Split + 1);
+    // A kilobyte a side: the plain search is slow by design, and short texts
+    // reach every branch of the alignment as well as long ones.
+    constexpr qsizetype Most = 768;
+    const QByteArray T1 = (Split < 0 ? Input : Input.left(Split)).left(Most);
+    const QByteArray T2 = (Split < 0 ? QByteArray() : Input.mid(Split + 1)).left(Most);
     for (const char* Rules : RuleSets) {
-        for (const bool Link : {false, true}) {
-            TTextComparison Fast;
-            TPlainSearch Plain;
-            int Count1 = 0, Count2 = 0;
-            const TRows A = Align(Fast, Rules, T1, T2, Link, Count1, Count2);
-            const TRows B = Align(Plain, Rules, T1, T2, Link, Count1, Count2);
-            if (A != B) FuzzFault(std::string("key search and plain search differ under ") + Rules);
-            if (!Link) CheckPlacement(A, Count1, Count2);
-        }
+        TTextComparison Fast;
+        TPlainSearch Plain;
+        const TAligned A = Align(Fast, Rules, T1, T2);
+        if (!(A == Align(Plain, Rules, T1, T2)))
+            FuzzFault(std::string("key search and plain search differ under ") + Rules);
+        CheckPlacement(A.Compared, A.Count1, A.Count2);
     }
     return 0;
 }

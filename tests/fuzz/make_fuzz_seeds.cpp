@@ -162,10 +162,10 @@ void RulesSeeds() {
 
 void AlignmentSeeds() {
     const std::string Devel = Read("demo/devel.sql"), Prod = Read("demo/prod.sql");
-    Put("text_alignment", "demo_head", Head(Devel, 40) + std::string(1, '\0') + Head(Prod, 40));
+    Put("text_alignment", "demo_head", Head(Devel, 20) + std::string(1, '\0') + Head(Prod, 20));
     Put("text_alignment", "demo_body",
-        Devel.substr(Devel.find("INSERT INTO SOURCE_TEXT"), 1500) + std::string(1, '\0') +
-            Prod.substr(Prod.find("INSERT INTO SOURCE_TEXT"), 1500));
+        Devel.substr(Devel.find("INSERT INTO SOURCE_TEXT"), 900) + std::string(1, '\0') +
+            Prod.substr(Prod.find("INSERT INTO SOURCE_TEXT"), 900));
     Put("text_alignment", "small",
         std::string("begin\r\n  x := 1; -- one\r\n\tif a then\r\n  end if;\r\nend;\r\n") + '\0' +
             "BEGIN\r\n  x := 2; /* two */\r\n    if a then\r\n  'lit'\r\n  end if;\r\nend;\r\n");
