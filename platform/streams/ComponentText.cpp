@@ -1,6 +1,7 @@
 #include "streams/ComponentText.h"
 
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -248,6 +249,15 @@ private:
         }
         // The text form carries a currency as its stored integer (the value
         // times 10000), as ComponentToText writes it.
+        // The stream keeps a Single in 4 bytes and a Date in 8: the value is
+        // what the stream can hold, and one beyond its range is refused.
+        if (Kind == TValueKind::Single) {
+            if (!(V >= -FLT_MAX && V <= FLT_MAX)) Fail("invalid number " + Text);
+            V = static_cast<float>(V);
+        } else if (Kind == TValueKind::Date) {
+            if (!(V >= -DBL_MAX && V <= DBL_MAX)) Fail("invalid number " + Text);
+            V = static_cast<double>(V);
+        }
         if (Kind == TValueKind::Currency) {
             if (!(V > -9.2e18L && V < 9.2e18L)) Fail("invalid number " + Text);
             return TStreamValue::CurrencyRaw(static_cast<std::int64_t>(std::llround(V)));

@@ -31,4 +31,20 @@ TEST(ComponentTextRoundTrip, CurrencyKeepsItsStoredInteger) {
     EXPECT_THROW(TextToComponent("object A: T\n P = 99999999999999999999c\nend\n"), EComponentStreamError);
 }
 
+TEST(ComponentTextRoundTrip, SingleAndDateHoldWhatTheStreamHolds) {
+    // -0.12 has no exact 4-byte form: the value read is the one the stream
+    // keeps, so the text form, the model and the stream agree.
+    const TComponentObject Read = TextToComponent("object A: T\n S = -0.12s\n D = 36526.123456789012345678d\nend\n");
+    ASSERT_EQ(Read.Properties.size(), 2u);
+    EXPECT_EQ(Read.Properties[0].Value.Float, static_cast<long double>(-0.12f));
+    EXPECT_EQ(Read.Properties[1].Value.Float, static_cast<long double>(36526.123456789012345678));
+    const TComponentObject Streamed = ReadComponent(WriteComponentStream(Read));
+    EXPECT_EQ(ComponentToText(Streamed), ComponentToText(Read));
+    EXPECT_EQ(ComponentToText(TextToComponent(ComponentToText(Read))), ComponentToText(Read));
+    // Beyond what 4 or 8 bytes can hold: refused.
+    EXPECT_THROW(TextToComponent("object A: T\n S = 1E39s\nend\n"), EComponentStreamError);
+    EXPECT_THROW(TextToComponent("object A: T\n D = -1E309d\nend\n"), EComponentStreamError);
+    EXPECT_NO_THROW(TextToComponent("object A: T\n E = 1E309\nend\n"));  // an Extended holds it
+}
+
 }  // namespace
