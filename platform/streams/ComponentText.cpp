@@ -1,9 +1,11 @@
 #include "streams/ComponentText.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace cstream {
@@ -241,12 +243,13 @@ private:
                 Fail("invalid integer " + Text);
             }
         }
-        long double V = 0;
-        try {
-            V = std::stold(Text);
-        } catch (const std::exception&) {
-            Fail("invalid number " + Text);
-        }
+        // A value too small for a normal number (which a stream can hold and
+        // the text form writes) reads as it is; one too large is refused.
+        errno = 0;
+        char* End = nullptr;
+        const long double V0 = std::strtold(Text.c_str(), &End);
+        if (End == Text.c_str() || (errno == ERANGE && std::isinf(V0))) Fail("invalid number " + Text);
+        long double V = V0;
         // The text form carries a currency as its stored integer (the value
         // times 10000), as ComponentToText writes it.
         // The stream keeps a Single in 4 bytes and a Date in 8: the value is

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace cstream;
 
 namespace {
@@ -45,6 +47,19 @@ TEST(ComponentTextRoundTrip, SingleAndDateHoldWhatTheStreamHolds) {
     EXPECT_THROW(TextToComponent("object A: T\n S = 1E39s\nend\n"), EComponentStreamError);
     EXPECT_THROW(TextToComponent("object A: T\n D = -1E309d\nend\n"), EComponentStreamError);
     EXPECT_NO_THROW(TextToComponent("object A: T\n E = 1E309\nend\n"));  // an Extended holds it
+}
+
+TEST(ComponentTextRoundTrip, ExtendedBelowTheNormalRangeReadsBack) {
+    // The smallest Extended values are subnormal: a stream can hold them and
+    // the text form writes them, so the text form must read them too.
+    for (const long double V : {std::numeric_limits<long double>::denorm_min() * 12345,
+                                -std::numeric_limits<long double>::min() / 3}) {
+        const std::string Text = ComponentToText(WithProperty(TStreamValue::Floating(TValueKind::Extended, V)));
+        TComponentObject Back;
+        ASSERT_NO_THROW(Back = TextToComponent(Text)) << Text;
+        EXPECT_EQ(ComponentToText(Back), Text);
+    }
+    EXPECT_THROW(TextToComponent("object A: T\n E = 1E5000\nend\n"), EComponentStreamError);
 }
 
 }  // namespace
