@@ -18,7 +18,9 @@ bool IsIdentifier(const std::string& S, bool Dotted) {
         const bool Letter = (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
         const bool Digit = C >= '0' && C <= '9';
         const bool Dot = Dotted && C == '.' && I > 0 && I + 1 < S.size() && S[I - 1] != '.';
-        if (!(Letter || (I > 0 && (Digit || Dot)))) return false;
+        // Each dotted part is an identifier of its own.
+        const bool PartStart = I == 0 || S[I - 1] == '.';
+        if (!(Letter || (!PartStart && (Digit || Dot)))) return false;
     }
     return true;
 }
