@@ -70,6 +70,8 @@ TEST_F(ViewerHugeTabsTest, RowsAndLineDetailsStayWithinTheVisibleWidth) {
         v.ScrollBar->setValue(0);
         for (int k = 0; k < 3; ++k) v.ScrollRightBy(INT_MAX / 4);
         EXPECT_GT(int64_t(v.FHorzShift), std::min<int64_t>(stop, INT_MAX / 2));
-        if (2 * stop < INT_MAX - 1) EXPECT_GT(InkInFirstRow(v), 0);
+        if (2 * stop < INT_MAX - 1) {
+            EXPECT_GT(InkInFirstRow(v), 0);
+        }
     }
 }
