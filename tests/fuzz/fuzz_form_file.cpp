@@ -7,6 +7,8 @@
 #include "streams/ComponentStream.h"
 #include "streams/ComponentText.h"
 
+#include <cmath>
+
 using namespace cstream;
 
 namespace {
@@ -35,6 +37,9 @@ bool NamesFit(const std::vector<TComponentProperty>& Props) {
 
 bool NamesFit(const TStreamValue& V) {
     if (V.Kind == TValueKind::Ident && !IsIdentifier(V.Str, true)) return false;
+    // NAN and INF are written as such, and no text form reads them.
+    const bool Floating = V.Kind == TValueKind::Extended || V.Kind == TValueKind::Single || V.Kind == TValueKind::Date;
+    if (Floating && !std::isfinite(V.Float)) return false;
     for (const std::string& E : V.Elements)
         if (!IsIdentifier(E, false)) return false;
     for (const TStreamValue& Item : V.Items)
@@ -44,8 +49,8 @@ bool NamesFit(const TStreamValue& V) {
     return true;
 }
 
-// Whether every name in the form is one the text form can write: only then
-// can its text form read back as the same text.
+// Whether every name in the form is one the text form can write, and every
+// number a finite one: only then can its text form read back as the same text.
 bool NamesFit(const TComponentObject& Obj) {
     if (!IsIdentifier(Obj.ClassName, false) || (!Obj.Name.empty() && !IsIdentifier(Obj.Name, false)) ||
         !NamesFit(Obj.Properties))
