@@ -262,7 +262,7 @@ private:
             V = static_cast<double>(V);
         }
         if (Kind == TValueKind::Currency) {
-            if (!(V > -9.2e18L && V < 9.2e18L)) Fail("invalid number " + Text);
+            if (!(V >= -0x1p63L && V < 0x1p63L)) Fail("invalid number " + Text);
             return TStreamValue::CurrencyRaw(static_cast<std::int64_t>(std::llround(V)));
         }
         return TStreamValue::Floating(Kind, V);

@@ -21,7 +21,8 @@ TComponentObject WithProperty(const TStreamValue& Value) {
 
 TEST(ComponentTextRoundTrip, CurrencyKeepsItsStoredInteger) {
     for (const std::int64_t Raw : {std::int64_t(0), std::int64_t(1), std::int64_t(15000), std::int64_t(-123456),
-                                   std::int64_t(1) << 50}) {
+                                   std::int64_t(1) << 50, std::numeric_limits<std::int64_t>::min(),
+                                   std::numeric_limits<std::int64_t>::max(), std::int64_t(-9223372036854652352)}) {
         const std::string Text = ComponentToText(WithProperty(TStreamValue::CurrencyRaw(Raw)));
         const TComponentObject Back = TextToComponent(Text);
         ASSERT_EQ(Back.Properties.size(), 1u) << Text;
@@ -31,6 +32,7 @@ TEST(ComponentTextRoundTrip, CurrencyKeepsItsStoredInteger) {
     }
     // A currency beyond 64 bits is refused like any over-long number.
     EXPECT_THROW(TextToComponent("object A: T\n P = 99999999999999999999c\nend\n"), EComponentStreamError);
+    EXPECT_THROW(TextToComponent("object A: T\n P = 9223372036854775808c\nend\n"), EComponentStreamError);
 }
 
 TEST(ComponentTextRoundTrip, SingleAndDateHoldWhatTheStreamHolds) {
