@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace ora {
 
@@ -91,6 +92,8 @@ std::vector<std::string> ParseTnsNames(const std::string& Text) {
     // damaged file still gives the entries around the damage.
     enum { Start, AfterName, AfterComma, AfterEquals } State = Start;
     std::vector<std::string> Names, Pending;
+    // A file may hold hundreds of thousands of names: each is looked up once.
+    std::unordered_set<std::string> Seen;
     auto Reset = [&] {
         Pending.clear();
         State = Start;
@@ -110,7 +113,7 @@ std::vector<std::string> ParseTnsNames(const std::string& Text) {
         } else if (C == '(') {
             if (State == AfterEquals)
                 for (auto& Name : Pending)
-                    if (std::find(Names.begin(), Names.end(), Name) == Names.end()) Names.push_back(Name);
+                    if (Seen.insert(Name).second) Names.push_back(Name);
             Reset();
             int Depth = 0;
             for (; I < N; ++I) {  // skip the whole value, comments included
@@ -167,8 +170,8 @@ std::vector<std::string> DatabaseAliases() {
         QFile F(QDir(D).filePath("tnsnames.ora"));
         if (!F.open(QIODevice::ReadOnly)) continue;
         QByteArray Bytes = F.read(4 * 1024 * 1024);
-        for (auto& N : ParseTnsNames(Bytes.toStdString()))
-            if (std::find(Result.begin(), Result.end(), N) == Result.end()) Result.push_back(N);
+        // The names come from the parser once each.
+        Result = ParseTnsNames(Bytes.toStdString());
         break;  // the first tnsnames.ora found is the one the client uses
     }
     QDir Demo(QFile::decodeName(QByteArray::fromStdString(DemoDirectory())));

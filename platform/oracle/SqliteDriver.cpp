@@ -1,5 +1,6 @@
 #include "SqliteDriver.h"
 
+#include "ImmutableOpen.h"
 #include "Secrets.h"
 
 #include <QCryptographicHash>
@@ -189,8 +190,14 @@ std::unique_ptr<IDriverConnection> OpenSqliteConnection(const std::string& Usern
                                                         const std::string& Password,
                                                         const std::string& Database) {
     const std::string Path = ResolveEmbeddedPath(Database);
+    // Opened immutable: a read-only open of a file in WAL mode would still
+    // make its log and shared-memory files beside it.
+    const std::string Uri = ImmutableFileUri(Path);
+    const std::string Journal = PendingJournalOf(Path);
+    if (!Journal.empty())
+        throw EOracleError("Cannot open database " + Database + ": changes wait in " + Journal, SQLITE_CANTOPEN);
     sqlite3* Db = nullptr;
-    int Rc = sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr);
+    int Rc = sqlite3_open_v2(Uri.c_str(), &Db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (Rc != SQLITE_OK) {
         std::string Msg = Db ? sqlite3_errmsg(Db) : "out of memory";
         sqlite3_close_v2(Db);
@@ -217,8 +224,9 @@ std::unique_ptr<IDriverConnection> OpenSqliteConnection(const std::string& Usern
     if (Diff) throw EOracleError("ORA-01017: invalid username/password; logon denied", 1017);
 
     // A second name for the same file, so that "SYS.USER_CONSTRAINTS" resolves.
-    // The attached file inherits the read-only open of the main one.
-    Conn->Execute("ATTACH DATABASE :F AS SYS", {{"F", Path}})->Columns();
+    // The attached file inherits the read-only open of the main one and is
+    // opened immutable like it.
+    Conn->Execute("ATTACH DATABASE :F AS SYS", {{"F", Uri}})->Columns();
     return Conn;
 }
 

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -222,8 +223,13 @@ TEST(HandOff, EachNewPairFreesThePairShownBefore) {
 
     // A stream attached to both sides at once is freed once, not twice.
     QPointer<QIODevice> Shared(MakeTextStream("x"));
+    // The test puts its stream over the pair the program attached: that
+    // pair is now the test's to free.
+    std::unique_ptr<QIODevice> Replaced1(Engine.Stream1()), Replaced2(Engine.Stream2());
     Engine.LoadStream1(Shared);
     Engine.LoadStream2(Shared);
+    Replaced1.reset();
+    Replaced2.reset();
     Choose(*F.Main->TreeView1, Proc);
     EXPECT_TRUE(Shared.isNull());
     EXPECT_TRUE(Engine.Stream1() && Engine.Stream2());

@@ -80,12 +80,19 @@ void ExpandLine(TLineFormat& Fmt, const char* Line, int DiffStart, int DiffEnd,
         S.clear();
     if (!Line)
         return;
-    const int TabSize = std::max(1, Fmt.TabSize);
-    int Column = 0;
+    const int64_t TabSize = std::max(1, Fmt.TabSize);
+    const int64_t FirstShown = Fmt.FirstVisibleCol;
+    // Columns from here on are counted, never built.
+    const int64_t EndShown = Fmt.VisibleCols >= INT64_MAX - std::max<int64_t>(FirstShown, 0)
+                                 ? INT64_MAX
+                                 : FirstShown + std::max<int64_t>(Fmt.VisibleCols, 0);
+    // The largest Integer means no stop column, also past that many columns.
+    const int64_t StopColumn = Fmt.StopCol == INT32_MAX ? INT64_MAX : Fmt.StopCol;
+    int64_t Column = 0;
     int Segment = 1;
     // One character, of N bytes, fills one column.
     auto Emit = [&](const char* C, int N) {
-        if (Column >= Fmt.FirstVisibleCol) {
+        if (Column >= FirstShown && Column < EndShown) {
             const unsigned char U = static_cast<unsigned char>(C[0]);
             if (N == 1)
                 Segments[Segment] += (U < 32 || U == 255) ? char(1) : C[0];
@@ -98,13 +105,13 @@ void ExpandLine(TLineFormat& Fmt, const char* Line, int DiffStart, int DiffEnd,
     auto Within = [](int Index, int I, int N) { return Index >= I && Index < I + N; };
     for (int I = 0, N = 0; Line[I]; I += N) {
         N = charset::CharLength(Line + I, Fmt.Utf8);
-        if (Segment == 1 && Column >= Fmt.StartCol - 1)
+        if (Segment == 1 && Column >= int64_t(Fmt.StartCol) - 1)
             Segment = 2;
         if (DiffStart != NoDiffIndex && Within(DiffStart, I, N))
             ++Segment;
         if (DiffEnd != NoDiffIndex && Within(DiffEnd + 1, I, N))
             ++Segment;
-        if (Column >= Fmt.StopCol)
+        if (Column >= StopColumn)
             Segment = 5;
         Segment = std::min(Segment, 5);
         const char C = Line[I];
@@ -112,19 +119,25 @@ void ExpandLine(TLineFormat& Fmt, const char* Line, int DiffStart, int DiffEnd,
             Emit(&Fmt.SpaceChar, 1);
         } else if (C == '\t') {
             Emit(&Fmt.TabChar, 1);
-            while (Column % TabSize != 0)
-                Emit(" ", 1);
+            // The blanks up to the next tab stop, only as many as are shown:
+            // a huge tab stop costs no more than the visible width.
+            const int64_t TabEnd = (Column + TabSize - 1) / TabSize * TabSize;
+            const int64_t From = std::max(Column, FirstShown), To = std::min(TabEnd, EndShown);
+            if (To > From)
+                Segments[Segment].append(size_t(To - From), ' ');
+            Column = TabEnd;
         } else {
             Emit(Line + I, N);
         }
     }
-    Fmt.MaxWidth = std::max(Fmt.MaxWidth, Column);
+    // Kept below the largest Integer so that scroll limits built on it stay in range.
+    Fmt.MaxWidth = int(std::max<int64_t>(Fmt.MaxWidth, std::min<int64_t>(Column, INT32_MAX - 1)));
 }
 
 void FormatLinePair(const char* Line1, const char* Line2, TLineKind Kind, int StartCol,
                     int StopCol, int FirstVisibleCol, int TabSize, char TabChar,
                     char SpaceChar, TSegments& Segments1, TSegments& Segments2,
-                    int& MaxWidth) {
+                    int& MaxWidth, int VisibleCols) {
     TLineFormat Fmt;
     Fmt.StartCol = StartCol;
     Fmt.StopCol = StopCol;
@@ -133,6 +146,8 @@ void FormatLinePair(const char* Line1, const char* Line2, TLineKind Kind, int St
     Fmt.TabChar = TabChar;
     Fmt.SpaceChar = SpaceChar;
     Fmt.MaxWidth = MaxWidth;
+    if (VisibleCols != INT32_MAX)
+        Fmt.VisibleCols = std::max(0, VisibleCols);
 
     int Start1 = NoDiffIndex, End1 = NoDiffIndex;
     int Start2 = NoDiffIndex, End2 = NoDiffIndex;

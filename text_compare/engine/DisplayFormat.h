@@ -29,6 +29,10 @@ struct TLineFormat {
     char TabChar = ' ';
     char SpaceChar = ' ';
     int MaxWidth = 0;          // raised to the widest expanded line
+    // Columns from FirstVisibleCol on that the caller can show; the columns
+    // after them are measured but not put into the segments, so that a huge
+    // tab stop costs no more than the visible width.
+    int64_t VisibleCols = INT64_MAX;
     // A character, and so a display column, is a whole UTF-8 sequence when
     // the system's texts are UTF-8, else one byte.
     bool Utf8 = charset::IsUtf8();
@@ -39,7 +43,7 @@ constexpr int NoDiffIndex = INT32_MAX;
 void FormatLinePair(const char* Line1, const char* Line2, TLineKind Kind, int StartCol,
                     int StopCol, int FirstVisibleCol, int TabSize, char TabChar,
                     char SpaceChar, TSegments& Segments1, TSegments& Segments2,
-                    int& MaxWidth);
+                    int& MaxWidth, int VisibleCols = INT32_MAX);
 void ExpandLine(TLineFormat& Fmt, const char* Line, int DiffStart, int DiffEnd,
                 TSegments& Segments);
 void FindDifferingMiddle(const TLineFormat& Fmt, const char* Line, int& Start, int& Len);
