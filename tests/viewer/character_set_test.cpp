@@ -170,7 +170,7 @@ TEST_F(ViewerCharacterSetTest, TheClipboardHoldsWhatTheRowsShow) {
 
     // The copy limit never cuts a character in two.
     // 150000 + 2 + 49997 bytes, then an e acute of two.
-    const QByteArray text = QByteArray(150000, 'a') + "\r\n" + QByteArray(49997, 'a') + "\xC3\xA9b\r\n";
+    const QByteArray text = QByteArray(150000, 'a') + "\r\n" + QByteArray(49997, 'a') + "\xC3\xA9" "b\r\n";
     AttachAndRun(v, text, text);
     ui.OnDialog = [](QDialog& d) {
         static_cast<TClipboardDlg&>(d).JustLeftBtn->click();
