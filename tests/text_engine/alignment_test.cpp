@@ -209,12 +209,12 @@ struct TRun {
 };
 
 TRun RunEngine(TTextComparison& E, const std::string& Rules, const std::string& T1,
-               const std::string& T2, int AbortAtCall) {
+               const std::string& T2, int AbortAtCall, int Interval = 7) {
     TTextStream S1(T1), S2(T2);
     E.Rules->LoadFromString(Rules);
     E.LoadStream1(S1.Device());
     E.LoadStream2(S2.Device());
-    E.ProgressInterval = 7;
+    E.ProgressInterval = Interval;
     TRun R;
     if (AbortAtCall >= 0)
         E.OnProgress = [&](TTextComparison*, int C1, int C2, int L1, int L2, int Sl1, int Sl2,
@@ -291,6 +291,81 @@ TEST(EngineAlignKeys, SameResultsAndProgressAsThePlainSearch) {
         }
     }
     EXPECT_EQ(Compared, int(RuleSets.size()) * 60);
+}
+
+// Texts of a handful of short lines in runs, periods and shuffles, where many
+// pairs share a key and runs of blank lines (weighing 1) fall short of the
+// requirement; weights of every sign; tolerances shorter and longer than the
+// texts, so that the fronts stop at a range's end.
+TEST(EngineAlignKeys, SameResultsAndProgressOnRepetitiveAndWeightedTexts) {
+    const std::vector<std::string> Vocabulary = {"", "", "{", "}", "END;", "BEGIN", "end;", "  ", "\tEND;", "x"};
+    const std::vector<std::string> RuleSets = {
+        "",                   "s30A00",           "s80500",        "s10300",          "s00A00",
+        "s1F40A00;w1/END",    "s1F40A00;w0/{",    "sC0400;w14/BEGIN;w3/END",      "s1F40A00;w-2/}",
+        "s1F40A00;c3",        "t2;s1F40600;c2",   "s1F40A01",      "s1F40A02;m1F",    "s1F40500;mF",
+        "s1F41400",           "s50300;w1/E;w2/e", "s1F40A00;w20/END"};
+    std::mt19937 Rng(4242);
+    auto Pick = [&](int N) { return int(Rng() % unsigned(N)); };
+    auto Word = [&](int Vocab) { return Vocabulary[size_t(Pick(Vocab))]; };
+    // Side 1 in one of three shapes, from a vocabulary of Vocab lines.
+    auto Text = [&](int Shape, int Vocab, int N) {
+        Lines L;
+        const int Period = 2 + Pick(6);
+        Lines Cycle;
+        for (int I = 0; I < Period; ++I)
+            Cycle.push_back(Word(Vocab));
+        while (int(L.size()) < N) {
+            if (Shape == 0) {  // runs of one line
+                const std::string W = Word(Vocab);
+                for (int K = 1 + Pick(25); K > 0; --K)
+                    L.push_back(W);
+            } else if (Shape == 1) {  // a period, now and then broken
+                L.push_back(Pick(12) == 0 ? "only " + std::to_string(L.size()) : Cycle[L.size() % Cycle.size()]);
+            } else {  // shuffled
+                L.push_back(Word(Vocab));
+            }
+        }
+        L.resize(size_t(N));
+        return L;
+    };
+    int Compared = 0;
+    for (const std::string& Rules : RuleSets) {
+        for (int Round = 0; Round < 24; ++Round) {
+            const int Vocab = 2 + Pick(int(Vocabulary.size()) - 1);
+            const Lines A = Text(Round % 3, Vocab, 20 + Pick(100));
+            Lines B;
+            const int Edit = Pick(4);
+            if (Edit == 0) {
+                B = Text(Pick(3), Vocab, 20 + Pick(100));  // unrelated
+            } else {
+                for (const auto& Line : A) {
+                    const int Op = Pick(Edit == 1 ? 6 : 20);
+                    if (Op == 0)
+                        continue;
+                    if (Op == 1)
+                        B.push_back(Word(Vocab));
+                    if (Op == 3)  // a line of side 2's own
+                        B.push_back("other " + std::to_string(B.size()));
+                    B.push_back(Op == 2 ? Word(Vocab) : Line);
+                }
+                if (Edit == 3)  // one side much longer
+                    B.resize(B.size() / 3);
+            }
+            const std::string T1 = JoinLines(A), T2 = JoinLines(B);
+            const int AbortAt = Round % 4 == 3 ? 1 + Pick(40) : Round % 4 == 2 ? -1 : 0;
+            const int Interval = Round % 5 == 0 ? 1 : Round % 5 == 1 ? 128 : 7;
+            TTextComparison Fast;
+            TPlainEngine Plain;
+            const TRun F = RunEngine(Fast, Rules, T1, T2, AbortAt, Interval);
+            const TRun P = RunEngine(Plain, Rules, T1, T2, AbortAt, Interval);
+            ASSERT_EQ(F.Results, P.Results) << Rules << " round " << Round;
+            ASSERT_EQ(F.Calls, P.Calls) << Rules << " round " << Round;
+            ASSERT_EQ(F.Result, P.Result);
+            ASSERT_LE(Fast.Classifications, Plain.Classifications);
+            ++Compared;
+        }
+    }
+    EXPECT_EQ(Compared, int(RuleSets.size()) * 24);
 }
 
 }  // namespace

@@ -111,6 +111,46 @@ TEST(EngineReader, HandlesGrowPastChunksAndLinesStayReadable) {
     EXPECT_EQ(Lines, Src);
 }
 
+// A stream that states a size other than its length: the reader sizes its
+// buffers by the stated size but reads what the stream holds.
+class TMisstatedBuffer : public QBuffer {
+public:
+    explicit TMisstatedBuffer(qint64 Stated) : FStated(Stated) {}
+    qint64 size() const override { return FStated; }
+
+private:
+    qint64 FStated;
+};
+
+TEST(EngineReader, ReadsWhatTheStreamHoldsWhateverSizeItStates) {
+    std::string Text;
+    for (int I = 0; I < 9000; ++I)
+        Text += "line " + std::to_string(I) + std::string(size_t(I % 53), '-') + "\r\n";
+    Text += std::string(TStreamCache::ChunkSize + 10, 'x');  // a line beyond a chunk, no end
+    for (const size_t Length : {size_t(10), Text.size()}) {
+        const std::string Part = Text.substr(0, Length);
+        const std::vector<std::string> Expected = ReadAll(Part);
+        for (const qint64 Stated : {qint64(0), qint64(1), qint64(Length / 2), qint64(Length) - 1,
+                                    qint64(Length) + 1, qint64(Length) * 3}) {
+            SCOPED_TRACE(std::to_string(Length) + " bytes stated as " + std::to_string(Stated));
+            QByteArray Data(Part.data(), qsizetype(Part.size()));
+            TMisstatedBuffer Buf(Stated);
+            Buf.setBuffer(&Data);
+            Buf.open(QIODevice::ReadOnly);
+            TRulesObject Rules;
+            TStreamCache Cache;
+            Cache.Rules = &Rules;
+            Cache.SetStream(&Buf);
+            TLineHandles H(&Cache);
+            const int N = H.GetCount();
+            std::vector<std::string> Lines;
+            for (int I = 0; I < N; ++I)  // from the start again: earlier chunks are read anew
+                Lines.emplace_back(Cache.LinePtr(H.Handles(I)));
+            EXPECT_EQ(Lines, Expected);
+        }
+    }
+}
+
 // A stream that counts how often it is positioned, that is how many chunks
 // the reader reads from it.
 class TCountingBuffer : public QBuffer {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 using Rows = std::vector<TResultRow>;
@@ -64,6 +67,44 @@ TEST(EngineResults, EditedTextGoesWithItsMark) {
     EXPECT_TRUE(F.E.EditedLines.empty());
     EXPECT_EQ(F.E.Count(), 0);
     EXPECT_EQ(F.E.MaxLineLength, 0);
+}
+
+// The longest line placed in the result, whatever ends the lines: CR LF,
+// LF or CR alone, a lone CR inside CR LF text, a last line without an end,
+// lines longer than a chunk (read as pieces), one side's longest line only
+// placed by the manual alignment's re-run.
+TEST(EngineResults, LongestLineWhateverEndsTheLines) {
+    const std::string Chunk(TStreamCache::ChunkSize, 'z');
+    struct Case {
+        const char* Name;
+        const char* Rules;
+        std::string Text1, Text2;
+    } Cases[] = {
+        {"CR LF", "", "ab\r\nabcd\r\n\r\nabc\r\n", "ab\r\nabcde\r\n"},
+        {"LF", "", "ab\nabcd\n\nabc", "abcdefg\nab\n"},
+        {"CR", "", "abcdef\rab\r", "ab\rabcdefgh"},
+        {"longest one longer than the one before, LF", "", "abc\nabcd\nx\n", "abc\nabcd\nx\n"},
+        {"longest one longer than the one before, CR", "", "abc\rabcd\rx", "y\r"},
+        {"lone CR in CR LF text", "", "ab\r\nabc\rdefgh\r\nx\r\n", "ab\r\n"},
+        {"LF CR", "", "abc\n\rabcdef\n\r", "a\n\r"},
+        {"flexible ends", "o1", "abc\n\rabcdef\n\r12345678\r", "a\n\r"},
+        {"NUL inside a line", "", std::string("ab\0cd\r\n", 6), "x\r\n"},
+        {"beyond a chunk", "", "a\r\n" + Chunk + "yy\r\nb\r\n", "a\r\nb\r\n"},
+        {"last line without an end", "", "a\r\nb\r\nlongest line", "a\r\nb\r\n"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TEngineFixture F;
+        F.E.Rules->LoadFromString(C.Rules);
+        F.Load(&C.Text1, &C.Text2);
+        ASSERT_EQ(F.E.Execute(), 0);
+        size_t Longest = 0;
+        for (int I = 0; I < F.E.Count(); ++I)
+            for (const char* P : {F.E.LineText1(I), F.E.LineText2(I)})
+                if (P)
+                    Longest = std::max(Longest, std::strlen(P));
+        EXPECT_EQ(F.E.MaxLineLength, int(Longest));
+    }
 }
 
 TEST(EngineManual, TiesLaterSideTwoLine) {

@@ -18,6 +18,13 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 namespace {
 
 class ViewerLoadTest : public ViewerFixture {
@@ -213,6 +220,80 @@ TEST_F(ViewerLoadTest, TheDesktopErrorBoxShowsTheFileNameAsItIs) {
         EXPECT_EQ(format, Qt::PlainText);
     }
     ui::SetDefaultServices(nullptr);
+}
+
+// A file whose bytes change while it is read (here a named pipe written in
+// two steps) would give a text mixing two versions: it fails to load like
+// a file that cannot be read, and that side is compared as empty.
+TEST_F(ViewerLoadTest, FileThatChangesWhileReadFailsToLoad) {
+    ui::TScriptedUi scripted;
+    const QString pipe = FDir.filePath("changing.txt");
+    const QByteArray pipeName = QFile::encodeName(pipe);
+    ASSERT_EQ(mkfifo(pipeName.constData(), 0600), 0);
+    const QString right = Write("right.txt", "kept\r\n");
+    std::thread writer([&pipeName] {
+        // Waits for the viewer to open the pipe, but not for ever.
+        int fd = -1;
+        for (int tries = 0; fd < 0 && tries < 500; ++tries) {
+            fd = ::open(pipeName.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (fd < 0) return;
+        (void)!::write(fd, "first\r\n", 7);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the file's time moves on
+        (void)!::write(fd, "second\r\n", 8);
+        ::close(fd);
+    });
+    TViewerForm v;
+    Show(v);
+    v.FSides[1].FileName = pipe;
+    v.FSides[2].FileName = right;
+    v.ReloadFiles();
+    writer.join();
+    ASSERT_EQ(scripted.Messages.size(), 1u);
+    EXPECT_EQ(scripted.Messages[0].Text, QStringLiteral("Error loading ") + pipe + "\r\rEReadError");
+    EXPECT_EQ(v.FComparison->Stream1(), nullptr);
+    EXPECT_EQ(Text(v, 2), "kept\r\n");
+    EXPECT_EQ(v.FListBox->Count(), 1);
+}
+
+// Once loaded, a side is the viewer's own copy: rewriting, shortening or
+// removing the file changes nothing shown, however many chunks the engine
+// reads again; a reload takes the files as they are now.
+TEST_F(ViewerLoadTest, FileChangedOrRemovedAfterLoadingLeavesTheTextAsLoaded) {
+    ui::TScriptedUi scripted;
+    QByteArray left, right;
+    for (int i = 0; i < 20000; ++i) {
+        const QByteArray line = "  line " + QByteArray::number(i) + " of the text as it was loaded";
+        left += line + "\r\n";
+        right += (i % 1000 == 7 ? line + " changed" : line) + "\r\n";
+    }
+    ASSERT_GT(left.size(), 2 * TStreamCache::ChunkSize);  // chunks are read again while rows are read
+    const QString leftName = Write("left.txt", left), rightName = Write("right.txt", right);
+    TViewerForm v;
+    Show(v);
+    v.FSides[1].FileName = leftName;
+    v.FSides[2].FileName = rightName;
+    v.ReloadFiles();
+    ASSERT_TRUE(scripted.Messages.empty());
+    ASSERT_EQ(v.FComparison->Count(), 20000);
+
+    Write("left.txt", "short\r\n");
+    ASSERT_TRUE(QFile::remove(rightName));
+    const QList<QByteArray> lines1 = left.split('\n'), lines2 = right.split('\n');
+    for (int i = v.FComparison->Count() - 1; i >= 0; i -= 97) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(QByteArray(v.FComparison->LineText1(i)) + "\r", lines1[i]);
+        EXPECT_EQ(QByteArray(v.FComparison->LineText2(i)) + "\r", lines2[i]);
+    }
+    EXPECT_TRUE(scripted.Messages.empty());
+
+    v.ReloadFiles();
+    ASSERT_EQ(scripted.Messages.size(), 1u);
+    EXPECT_EQ(scripted.Messages[0].Text,
+              QStringLiteral("Error loading ") + rightName + "\r\rEFOpenError");
+    EXPECT_EQ(Text(v, 1), "short\r\n");
+    EXPECT_EQ(v.FComparison->Count(), 1);
 }
 
 TEST_F(ViewerLoadTest, SidePanelsShowReadOnlyBeforeModified) {

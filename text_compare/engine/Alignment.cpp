@@ -67,17 +67,26 @@ void TTextComparison::ProgressTick() {
 
 void TTextComparison::AddResultLine(int L1, int L2, TLineKind Kind) {
     const TLineResult Rec{L1, L2, OneSided ? TLineKind(lkMatch) : Kind, emNone};
-    auto LengthOf = [this](int Side, int Line) -> int {
-        const TLineIndex* X = (Side == 1 ? FIndex1 : FIndex2).get();
-        if (X && Line < X->Count)
-            return int(X->Length[size_t(Line)]);
-        const char* P = Side == 1 ? Line1Ptr(Line) : Line2Ptr(Line);
-        return P ? int(std::strlen(P)) : 0;
+    // The longer of Known and the line's length. A line's bytes, its NUL
+    // and at most one more byte of its line end lie between its handle and
+    // the next line's: only a line that may be longer than Known is read.
+    auto Longer = [this](int Side, int Line, int Known) -> int {
+        TLineHandles& H = Side == 1 ? *Handles1 : *Handles2;
+        TStreamCache& C = Side == 1 ? *Cache1 : *Cache2;
+        const TLineHandle Handle = H.Handles(Line);
+        if (Handle < 0)
+            return Known;
+        TLineHandle Next = H.Handles(Line + 1);
+        if (Next < 0)
+            Next = C.Chunks.empty() ? Handle + 1 : C.Chunks.back().FirstHandle + C.Chunks.back().Length;
+        if (Next - Handle - 1 <= Known)
+            return Known;
+        return std::max<int64_t>(Known, int64_t(std::strlen(C.LinePtr(Handle))));
     };
     if (L1 >= 0)
-        MaxLineLength = std::max(MaxLineLength, LengthOf(1, L1));
+        MaxLineLength = Longer(1, L1, MaxLineLength);
     if (L2 >= 0)
-        MaxLineLength = std::max(MaxLineLength, LengthOf(2, L2));
+        MaxLineLength = Longer(2, L2, MaxLineLength);
     if (Results->Count >= MaxLines) {
         if (!Aborted) {
             ui::ShowMessage(nullptr, QStringLiteral("Too many lines!"), ui::TMsgIcon::Warning,
@@ -164,6 +173,8 @@ bool TTextComparison::MatchRun(int L1, int L2, int End1, int End2, int Need,
 // The match search, try by try as it is defined.
 bool TTextComparison::FindNextMatch(int& Cur1, int& Cur2, int End1, int End2,
                                     std::vector<TLineKind>& Kinds, int& RunCount) {
+    if (FDiagonalSearch)
+        return FindNextMatchDiagonal(Cur1, Cur2, End1, End2, Kinds, RunCount);
     if (FKeysValid)
         return FindNextMatchFast(Cur1, Cur2, End1, End2, Kinds, RunCount);
     const int C1 = Cur1, C2 = Cur2;

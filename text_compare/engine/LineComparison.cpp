@@ -237,18 +237,24 @@ void TTextComparison::PrepareIndex() {
                 break;
             const char* P = C.LinePtr(Handle);
             const size_t Length = Known ? std::strlen(P) : C.LastLineLength;
-            X->Length.push_back(uint32_t(Length));
+            ++X->Count;
             // A line's class starts as its key's tag and is made a number below.
             if (UseKeys)
                 X->Class.push_back(TKeyTable::TagOf(LineKey(*Rules, Tables, P, Length)));
+            if (UseKeys && Side == 0)
+                X->WeightBound.push_back(
+                    uint16_t(std::clamp<int64_t>(PairWeightBound(*Rules, P, Length), 0, TLineIndex::MaxBound)));
         }
         // The table is probed apart from the reading, a few keys ahead of
         // their turn, so that its slots are on hand when they are looked at.
         constexpr size_t Ahead = 64;
         const size_t Lines = X->Class.size();
-        if (Side == 0 && UseKeys)
-            Table.Reserve(Lines);
+        // Room for the distinct keys that the first lines let expect: a
+        // text of few distinct lines needs a small table.
+        constexpr size_t Sample = 2048;
         for (size_t I = 0; I < Lines; ++I) {
+            if (Side == 0 && I == Sample)
+                Table.Reserve(Table.Size() * Lines / Sample);
             if (I + Ahead < Lines)
                 Table.Prefetch(X->Class[I + Ahead]);
             if (Side == 0) {
@@ -264,26 +270,69 @@ void TTextComparison::PrepareIndex() {
                 X->Class[I] = Entry;
             }
         }
-        X->Count = int(X->Length.size());
-        X->Length.shrink_to_fit();
         X->Class.shrink_to_fit();
+        X->WeightBound.shrink_to_fit();
         (Side == 0 ? FIndex1 : FIndex2) = std::move(X);
     }
     FKeysValid = UseKeys;
+    // Runs can be followed along their diagonals only while no pair weighs
+    // less than nothing: a later start must never weigh more than an earlier.
+    FDiagonalSearch = UseKeys && std::none_of(Rules->Weights.begin(), Rules->Weights.end(),
+                                              [](const TWeightItem& I) { return !I.Text.empty() && I.Weight < 0; });
     FMaxWeight = 2;
     for (const TWeightItem& Item : Rules->Weights)
         FMaxWeight = std::max(FMaxWeight, int(Item.Weight));
     if (UseKeys) {
         const size_t Classes = Table.SharedCount;
         Table.Clear();
+        std::vector<uint16_t> ClassWeight;  // the most a pair of each class weighs
         for (int Side = 0; Side < 2; ++Side) {
             TLineIndex& X = Side == 0 ? *FIndex1 : *FIndex2;
-            X.ClassStart.assign(Classes + 1, 0);
-            for (uint32_t& Class : X.Class) {
+            for (uint32_t& Class : X.Class)
                 Class = Class == NoClass || SharedId.empty() ? NoClass : SharedId[Class];
+            if (FDiagonalSearch) {
+                // The diagonal search needs no class lists: it steps over
+                // runs of like lines instead.
+                X.RunLength.resize(size_t(X.Count));
+                for (int I = X.Count - 1; I >= 0; --I) {
+                    const size_t K = size_t(I);
+                    const bool Like = K + 1 < size_t(X.Count) && X.Class[K + 1] == X.Class[K] &&
+                                      (Side == 1 || X.WeightBound[K + 1] == X.WeightBound[K]);
+                    X.RunLength[K] = Like ? uint8_t(std::min(255, X.RunLength[K + 1] + 1)) : 1;
+                }
+                // The most a run from each line can weigh before a line
+                // without a partner anywhere on the other side ends it.
+                if (Side == 0) {
+                    FMostWeight = 1;
+                    for (const uint16_t W : X.WeightBound)
+                        FMostWeight = std::max(FMostWeight, int(W));
+                    ClassWeight.assign(Classes, 0);
+                    for (size_t K = 0; K < size_t(X.Count); ++K)
+                        if (X.Class[K] != NoClass)
+                            ClassWeight[X.Class[K]] = std::max(ClassWeight[X.Class[K]], X.WeightBound[K]);
+                }
+                X.Potential.resize(size_t(X.Count));
+                int Ahead = 0;
+                for (int I = X.Count - 1; I >= 0; --I) {
+                    const uint32_t C = X.Class[size_t(I)];
+                    if (C == NoClass)
+                        Ahead = 0;
+                    else
+                        Ahead = std::min(TLineIndex::MaxBound,
+                                         Ahead + (Side == 0 ? X.WeightBound[size_t(I)] : ClassWeight[C]));
+                    X.Potential[size_t(I)] = uint16_t(Ahead);
+                }
+                X.BlockPotential.assign((size_t(X.Count) >> TLineIndex::BlockShift) + 1, 0);
+                for (size_t K = 0; K < size_t(X.Count); ++K) {
+                    uint16_t& Most = X.BlockPotential[K >> TLineIndex::BlockShift];
+                    Most = std::max(Most, X.Potential[K]);
+                }
+                continue;
+            }
+            X.ClassStart.assign(Classes + 1, 0);
+            for (const uint32_t Class : X.Class)
                 if (Class != NoClass)
                     ++X.ClassStart[Class + 1];
-            }
             for (size_t K = 1; K < X.ClassStart.size(); ++K)
                 X.ClassStart[K] += X.ClassStart[K - 1];
             X.Positions.resize(X.ClassStart.back());

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <string_view>
 
 namespace linekeys {
 
@@ -217,5 +218,24 @@ uint64_t LineKey(const TRulesObject& R, const TKeyTables& T, const char* Line, s
     return H.Finish();
 }
 
+int64_t PairWeightBound(const TRulesObject& R, const char* Line, size_t Length) {
+    const std::string_view Text(Line, Length);
+    for (const TWeightItem& Item : R.Weights)
+        if (!Item.Text.empty() && Text.find(Item.Text) != std::string_view::npos)
+            return Item.Weight;
+    const int First = std::max(1, R.StartColumn());
+    if (First == 1)
+        return Length == 0 ? 1 : 2;
+    // Does a character reach column First?
+    const int64_t Tab = R.TabStop <= 0 ? 1 : R.TabStop;
+    int64_t Col = 1;
+    for (size_t P = 0; P < Length; ++P) {
+        const int64_t End = CharEnd(static_cast<unsigned char>(Line[P]), Col, Tab);
+        if (End >= First)
+            return 2;
+        Col = End + 1;
+    }
+    return 1;
+}
 
 }  // namespace linekeys

@@ -123,19 +123,40 @@ private:
 // run to the end of the line, the only case in which keys are used.
 uint64_t LineKey(const TRulesObject& R, const TKeyTables& T, const char* Line, size_t Length);
 
+// The most a matching pair whose side-1 line is Line can weigh in the match
+// search (IsHotLine aside): the weight of the first weights item found in
+// the line, else 1 when nothing of the line lies in the compared columns
+// and 2 otherwise. A negative item weight comes back as it is. Only the
+// compared columns' start matters: keys are used with open-ended columns.
+int64_t PairWeightBound(const TRulesObject& R, const char* Line, size_t Length);
+
 }  // namespace linekeys
 
 
 // What the engine knows of one side's lines beyond their handles: their
-// lengths, and a key class per line such that two lines of different classes
+// number, and a key class per line such that two lines of different classes
 // can never classify as a match or a minor difference. The classes let the
 // match search go straight to the pairs that can start a run.
 struct TTextComparison::TLineIndex {
     int Count = 0;
-    std::vector<uint32_t> Length;
     std::vector<uint32_t> Class;       // NoClass: no line of the other side shares the key
     std::vector<uint32_t> ClassStart;  // lines of class c: Positions[ClassStart[c]..ClassStart[c+1])
     std::vector<uint32_t> Positions;   // ascending within a class
+    // Side 1 only: PairWeightBound of each line, at most MaxBound (no run
+    // needs more: the requirement is a byte, the target twice that).
+    std::vector<uint16_t> WeightBound;
+    // For the diagonal search (which then needs no class lists): how many
+    // lines from each on have its class (on side 1 also its weight bound),
+    // at most 255.
+    std::vector<uint8_t> RunLength;
+    // Also for it: the most a run from each line on can weigh (at most
+    // MaxBound), from the weight bounds of the lines up to the next one
+    // whose key the other side lacks.
+    std::vector<uint16_t> Potential;
+    // The largest potential of each block of 1 << BlockShift lines.
+    std::vector<uint16_t> BlockPotential;
+    static constexpr int BlockShift = 6;
+    static constexpr int MaxBound = 2 * 255 + 1;
 
     // Lines of class C lying in Lo..Hi, as a range of Positions.
     std::pair<const uint32_t*, const uint32_t*> Range(uint32_t C, int Lo, int Hi) const {
@@ -145,4 +166,27 @@ struct TTextComparison::TLineIndex {
             return {B, B};
         return {std::lower_bound(B, E, uint32_t(Lo)), std::upper_bound(B, E, uint32_t(Hi))};
     }
+};
+
+// The diagonal search's working lists, kept from one search to the next so
+// that a search allocates nothing once they have grown.
+struct TTextComparison::TSearchScratch {
+    // A diagonal: the tries pairing side-1 line L1 with side-2 line
+    // L1 + Offset. X diagonals hold the tries made at side 1's front (side 2
+    // some distance behind it), Y diagonals those made at side 2's.
+    struct TDiagonal {
+        int64_t Offset = 0;    // L2 - L1
+        int64_t Distance = 0;  // distance while both fronts advance
+        bool Y = false;
+        bool Found = false;    // Next is a pair from which a run may start
+        int64_t Next = 0;      // first L1 not walked yet
+        int64_t Last = 0;      // last L1 with both lines in range
+        int64_t Look = 0;      // lines walked ahead before the walk waits
+    };
+    std::vector<TDiagonal> Diagonals;
+    // Pending work, a heap with the soonest first: the try (front, distance,
+    // X or Y) at which a diagonal has its next possible run or goes on with
+    // its walk, and the diagonal.
+    using TEvent = std::pair<uint64_t, uint32_t>;
+    std::vector<TEvent> Events;
 };

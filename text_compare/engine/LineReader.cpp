@@ -43,12 +43,16 @@ constexpr unsigned char CtrlZ = 26;
 
 // ---- TStreamCache ------------------------------------------------------------
 
-TStreamCache::TStreamCache() : Buffer(new char[ChunkSize + 1]) {}
+TStreamCache::TStreamCache() = default;
 
 TStreamCache::~TStreamCache() = default;
 
 void TStreamCache::SetStream(QIODevice* AStream) {
     Stream = AStream;
+    // The buffers are made again to the size of the new text.
+    Buffer.reset();
+    PreviousBuffer.reset();
+    BufferSize = PreviousBufferSize = 0;
     Chunks.clear();
     CurrentChunk = -1;
     PreviousChunk = -1;
@@ -76,16 +80,46 @@ int32_t TStreamCache::ReadAt(int64_t Pos, char* Dest, int32_t Count) {
     return Done;
 }
 
+void TStreamCache::ReserveBuffer(int32_t Size, int32_t Keep) {
+    if (BufferSize >= Size)
+        return;
+    std::unique_ptr<char[]> Larger(new char[size_t(Size)]);
+    if (Keep > 0)
+        std::memcpy(Larger.get(), Buffer.get(), size_t(Keep));
+    Buffer = std::move(Larger);
+    BufferSize = Size;
+}
+
+void TStreamCache::SwapBuffers() {
+    std::swap(Buffer, PreviousBuffer);
+    std::swap(BufferSize, PreviousBufferSize);
+}
+
+// Up to ChunkSize bytes from Pos into Buffer. The buffer gets room for what
+// the stream says it has left (most texts are shorter than a chunk) and one
+// byte more, which tells in the same read whether it has more than it said;
+// then it grows to a whole chunk.
+int32_t TStreamCache::ReadChunkAt(int64_t Pos) {
+    int64_t Want = ChunkSize;
+    if (!Stream->isSequential())
+        Want = std::clamp<int64_t>(Stream->size() - Pos + 1, 1, ChunkSize);
+    ReserveBuffer(int32_t(Want) + 1, 0);
+    int32_t Got = ReadAt(Pos, Buffer.get(), int32_t(Want));
+    if (Got == Want && Want < ChunkSize) {
+        ReserveBuffer(ChunkSize + 1, Got);
+        Got += ReadAt(Pos + Got, Buffer.get() + Got, ChunkSize - Got);
+    }
+    return Got;
+}
+
 void TStreamCache::ReadChunk() {
     if (CurrentChunk >= 0) {
-        if (!PreviousBuffer)
-            PreviousBuffer.reset(new char[ChunkSize + 1]);
         PreviousChunk = CurrentChunk;
-        std::swap(Buffer, PreviousBuffer);
+        SwapBuffers();
     }
     TChunkFrame Frame;
     Frame.StreamPos = NextStreamPos;
-    Frame.Size = ReadAt(NextStreamPos, Buffer.get(), ChunkSize);
+    Frame.Size = ReadChunkAt(NextStreamPos);
     Eof = Frame.Size < ChunkSize;
 
     const bool Ebcdic = Rules && Rules->EbcdicText();
@@ -240,11 +274,12 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
 void TStreamCache::LoadChunk(int Index) {
     if (!PreviousBuffer)
         throw ETextCompareError("Chunk error 4");
-    std::swap(Buffer, PreviousBuffer);
+    SwapBuffers();
     std::swap(CurrentChunk, PreviousChunk);
     const TChunkFrame& Frame = Chunks[size_t(Index)];
     if (CurrentChunk != Index) {
         CurrentChunk = Index;
+        ReserveBuffer(Frame.Size + 1, 0);
         if (ReadAt(Frame.StreamPos, Buffer.get(), Frame.Size) < Frame.Size)
             throw ETextCompareError("Chunk Error 1");
         TChunkFrame Again = Frame;

@@ -74,8 +74,11 @@ public:
     std::vector<TChunkFrame> Chunks;
     int CurrentChunk = -1;
     int PreviousChunk = -1;
-    std::unique_ptr<char[]> Buffer;          // ChunkSize + 1 bytes
+    // Each buffer has room for its chunk and a terminator: ChunkSize + 1
+    // bytes at most, less for a text shorter than a chunk.
+    std::unique_ptr<char[]> Buffer;
     std::unique_ptr<char[]> PreviousBuffer;  // made when a second chunk is read
+    int32_t BufferSize = 0, PreviousBufferSize = 0;
     TLineHandle ScanPos = 0;
     TLineHandle FirstBufferHandle = 0;
     TLineHandle LastBufferHandle = -1;
@@ -90,6 +93,9 @@ private:
     void ScanChunk(TChunkFrame& Frame, bool Reload);
     void LoadChunk(int Index);
     int32_t ReadAt(int64_t Pos, char* Dest, int32_t Count);
+    int32_t ReadChunkAt(int64_t Pos);
+    void ReserveBuffer(int32_t Size, int32_t Keep);
+    void SwapBuffers();
 };
 
 // Maps a 0-based line number of one side to its handle, reading on demand.

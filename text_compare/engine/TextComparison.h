@@ -149,7 +149,8 @@ protected:
     void ProgressTick();
 
 private:
-    struct TLineIndex;  // per-line lengths and keys of one side
+    struct TLineIndex;      // line count and per-line keys of one side
+    struct TSearchScratch;  // working lists of the diagonal search
 
     const char* Line1Ptr(int Line) {
         return Line < 0 ? nullptr : Cache1->LinePtr(Handles1->Handles(Line));
@@ -163,6 +164,8 @@ private:
                        int& RunCount);
     bool FindNextMatchFast(int& Cur1, int& Cur2, int End1, int End2,
                            std::vector<TLineKind>& Kinds, int& RunCount);
+    bool FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int End2,
+                               std::vector<TLineKind>& Kinds, int& RunCount);
     void PrepareIndex();
     void AttachStream(int Side, QIODevice* Stream);
     void CheckIndex(int Index) const;
@@ -173,4 +176,7 @@ private:
     bool FKeysValid = false;       // keys of both sides fit the rules in force
     std::string FKeyRules;         // rules string the keys were made under
     int FMaxWeight = 2;            // the most one matching pair can weigh
+    bool FDiagonalSearch = false;  // the search may follow runs along diagonals
+    int FMostWeight = 1;           // the heaviest weight bound of a side-1 line
+    std::unique_ptr<TSearchScratch> FSearchScratch;
 };

@@ -2,6 +2,7 @@
 // the comparison with its progress window.
 #include "ViewerForm.h"
 
+#include "SideFile.h"
 #include "SyncProgressWindow.h"
 #include "ViewerInternals.h"
 #include "streams/ComponentStream.h"
@@ -26,9 +27,7 @@ using namespace viewer_internal;
 namespace {
 
 // A failure while loading a file, named as the error box shows it.
-struct ELoadError {
-    QString ClassName;
-};
+using ELoadError = ESideFileError;
 
 }  // namespace
 
@@ -44,28 +43,9 @@ void TViewerForm::LoadSide(int side) {
     // A file that cannot be found counts as read-only.
     s.ReadOnly = !info.exists() || !(info.permissions() & QFileDevice::WriteOwner);
     if (s.ReadOnly) s.Editable = false;
-    auto* buffer = new QBuffer;
-    s.Stream = buffer;
 
     try {
-        QFile f(s.FileName);
-        if (!f.open(QIODevice::ReadOnly)) throw ELoadError{QStringLiteral("EFOpenError")};
-        s.FileTime = f.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
-        const QString suffix = info.suffix().toLower();
-        s.IsFormFile = suffix == QLatin1String("dfm") || suffix == QLatin1String("~df");
-        QByteArray bytes = f.readAll();
-        if (f.error() != QFileDevice::NoError) throw ELoadError{QStringLiteral("EReadError")};
-        f.close();
-        if (s.IsFormFile) {
-            try {
-                const std::string text = cstream::FormFileToText(std::string_view(bytes.constData(), size_t(bytes.size())));
-                bytes = QByteArray(text.data(), qsizetype(text.size()));
-            } catch (const cstream::EComponentStreamError& e) {
-                throw ELoadError{QString::fromLatin1(e.ClassName())};
-            }
-        }
-        buffer->setData(bytes);
-        buffer->open(QIODevice::ReadOnly);
+        s.Stream = ReadSideFile(s.FileName, s.FileTime, s.IsFormFile).release();
     } catch (const ELoadError& e) {
         // The message box here shows its text as it is: an ampersand in the
         // name is no mnemonic and is not doubled.

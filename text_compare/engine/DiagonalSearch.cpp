@@ -1,0 +1,535 @@
+// The match search followed along diagonals: the same tries in the same
+// order as the search defines them, with the same progress, but every try
+// known to fail is only counted.
+//
+// A try pairs side-1 line L1 with side-2 line L2; the tries of one diagonal
+// (one L2 - L1) come front after front, one line further each time. A run
+// starting at a pair covers the matching pairs that follow it on its
+// diagonal, so (no pair weighing less than nothing) when the try from L1
+// fails at the pair L1 + k, every try on that diagonal from L1 to L1 + k
+// fails as well. The search therefore walks each diagonal once, on the line
+// keys, to the next pair from which enough weight of key-equal pairs
+// follows, and makes only those tries, in the order of their fronts. Which
+// of them succeeds is left to the run match itself.
+#include "TextComparison.h"
+
+#include "LineKeys.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+using namespace linekeys;
+
+namespace {
+
+constexpr int64_t FirstLook = 16;
+constexpr int64_t MaxLook = int64_t(1) << 16;
+
+// Of N pairs (at most 64), bit I for pair I: in Same those whose lines have
+// the same key class (a line with a class of its own never pairs), in
+// Start those of them from whose lines on a run could weigh the target.
+struct TPairBits {
+    uint64_t Same = 0, Start = 0;
+};
+
+TPairBits PairBitsPlain(const uint32_t* A, const uint32_t* B, const uint16_t* PA, const uint16_t* PB, int Target,
+                        int64_t N) {
+    TPairBits Bits;
+    for (int64_t I = 0; I < N; ++I) {
+        if (A[I] == B[I] && A[I] != NoClass) {
+            Bits.Same |= uint64_t(1) << I;
+            if (PA[I] >= Target && PB[I] >= Target)
+                Bits.Start |= uint64_t(1) << I;
+        }
+    }
+    return Bits;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) TPairBits PairBitsAvx2(const uint32_t* A, const uint32_t* B, const uint16_t* PA,
+                                                       const uint16_t* PB, int Target, int64_t N) {
+    const __m256i None = _mm256_set1_epi32(-1);
+    const __m256i Below = _mm256_set1_epi32(Target - 1);
+    TPairBits Bits;
+    int64_t I = 0;
+    for (; I + 8 <= N; I += 8) {
+        const __m256i X = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(A + I));
+        const __m256i Y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + I));
+        const __m256i PX = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(PA + I)));
+        const __m256i PY = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(PB + I)));
+        const __m256i Ok = _mm256_and_si256(_mm256_cmpgt_epi32(PX, Below), _mm256_cmpgt_epi32(PY, Below));
+        const __m256i Same = _mm256_andnot_si256(_mm256_cmpeq_epi32(X, None), _mm256_cmpeq_epi32(X, Y));
+        Bits.Same |= uint64_t(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(Same)))) << I;
+        Bits.Start |= uint64_t(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(Same, Ok))))) << I;
+    }
+    if (I < N) {
+        const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Target, N - I);
+        Bits.Same |= Rest.Same << I;
+        Bits.Start |= Rest.Start << I;
+    }
+    return Bits;
+}
+
+TPairBits PairBitsSse2(const uint32_t* A, const uint32_t* B, const uint16_t* PA, const uint16_t* PB, int Target,
+                       int64_t N) {
+    const __m128i None = _mm_set1_epi32(-1);
+    // Potentials are at most 511: a signed compare of 16-bit lanes is safe.
+    const __m128i Below = _mm_set1_epi16(short(Target - 1));
+    TPairBits Bits;
+    int64_t I = 0;
+    for (; I + 8 <= N; I += 8) {
+        const __m128i PX = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PA + I));
+        const __m128i PY = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PB + I));
+        const __m128i Ok = _mm_and_si128(_mm_cmpgt_epi16(PX, Below), _mm_cmpgt_epi16(PY, Below));
+        const __m128i X0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I));
+        const __m128i Y0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I));
+        const __m128i X1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I + 4));
+        const __m128i Y1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I + 4));
+        const __m128i S0 = _mm_andnot_si128(_mm_cmpeq_epi32(X0, None), _mm_cmpeq_epi32(X0, Y0));
+        const __m128i S1 = _mm_andnot_si128(_mm_cmpeq_epi32(X1, None), _mm_cmpeq_epi32(X1, Y1));
+        auto Mask = [](__m128i V0, __m128i V1) {
+            return uint64_t(unsigned(_mm_movemask_ps(_mm_castsi128_ps(V0))) |
+                            (unsigned(_mm_movemask_ps(_mm_castsi128_ps(V1))) << 4));
+        };
+        Bits.Same |= Mask(S0, S1) << I;
+        Bits.Start |= Mask(_mm_and_si128(S0, _mm_unpacklo_epi16(Ok, Ok)), _mm_and_si128(S1, _mm_unpackhi_epi16(Ok, Ok)))
+                      << I;
+    }
+    if (I < N) {
+        const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Target, N - I);
+        Bits.Same |= Rest.Same << I;
+        Bits.Start |= Rest.Start << I;
+    }
+    return Bits;
+}
+
+using TPairBitsOf = TPairBits (*)(const uint32_t*, const uint32_t*, const uint16_t*, const uint16_t*, int, int64_t);
+const TPairBitsOf PairBits = __builtin_cpu_supports("avx2") ? PairBitsAvx2 : PairBitsSse2;
+#else
+const auto PairBits = PairBitsPlain;
+#endif
+
+// Bit I (of the low 64) set where bits I to I + Length - 1 of the 128 bits
+// High:Low all are (Length 1 to 64).
+inline uint64_t RunStarts(uint64_t Low, uint64_t High, int Length) {
+    for (int Have = 1; Have < Length;) {
+        const int Step = std::min(Have, Length - Have);
+        // Step is at most 32: both shifts are defined.
+        Low &= (Low >> Step) | (High << (64 - Step));
+        High &= High >> Step;
+        Have += Step;
+    }
+    return Low;
+}
+
+}  // namespace
+
+bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int End2,
+                                            std::vector<TLineKind>& Kinds, int& RunCount) {
+    const int64_t C1 = Cur1, C2 = Cur2;
+    const int64_t T = Rules->Tolerance();
+    const TLineIndex& X1 = *FIndex1;
+    const TLineIndex& X2 = *FIndex2;
+    // Last lines a run may use: beyond them a run fails.
+    const int64_t E1 = std::min<int64_t>(End1, X1.Count - 1);
+    const int64_t E2 = std::min<int64_t>(End2, X2.Count - 1);
+    const int64_t Target = 2 * int64_t(MatchNeed);
+    // Fronts 0 .. Fronts - 1; front F stands at (A(F), B(F)).
+    const int64_t Fronts = std::max<int64_t>(End1 - C1, End2 - C2) + 1;
+    auto A = [&](int64_t F) { return std::min<int64_t>(C1 + F, int64_t(End1) + 1); };
+    auto B = [&](int64_t F) { return std::min<int64_t>(C2 + F, int64_t(End2) + 1); };
+
+    // The tries of front F: X at distances 0..PX, Y at 1..QY, ordered by
+    // distance, X before Y.
+    struct TFront {
+        int64_t PX, QY, R;
+        int64_t Total() const { return PX + 1 + QY; }
+    };
+    auto FrontOf = [&](int64_t F) {
+        TFront Fr;
+        Fr.PX = std::min(B(F) - C2, T);
+        Fr.QY = std::min(A(F) - C1, T);
+        Fr.R = std::min(Fr.PX, Fr.QY);
+        return Fr;
+    };
+    auto OrdinalOf = [](const TFront& Fr, int64_t D, bool Y) -> int64_t {
+        if (D <= Fr.R)
+            return Y ? 2 * D : (D == 0 ? 0 : 2 * D - 1);
+        return 2 * Fr.R + (D - Fr.R);
+    };
+    auto PairAt = [&](int64_t F, int64_t O, int64_t& L1, int64_t& L2, bool& IsX, int64_t& D) {
+        const TFront Fr = FrontOf(F);
+        if (O <= 2 * Fr.R) {
+            D = (O + 1) / 2;
+            IsX = O == 0 || (O & 1);
+        } else {
+            D = Fr.R + (O - 2 * Fr.R);
+            IsX = Fr.PX > Fr.R;
+        }
+        L1 = IsX ? A(F) : A(F) - D;
+        L2 = IsX ? B(F) - D : B(F);
+    };
+
+    auto Try = [&](int64_t L1, int64_t L2) -> bool {
+        SearchLine1 = int(L1);
+        SearchLine2 = int(L2);
+        ProgressTick();
+        if (MatchRun(int(L1), int(L2), End1, End2, MatchNeed, Kinds, RunCount)) {
+            Cur1 = int(L1);
+            Cur2 = int(L2);
+            return true;
+        }
+        return false;
+    };
+    // After an abort at a try the search still ends the distance it was at.
+    auto FinishAbort = [&](int64_t F, int64_t O) -> bool {
+        int64_t L1, L2, D;
+        bool IsX;
+        PairAt(F, O, L1, L2, IsX, D);
+        if (IsX && D >= 1 && D <= FrontOf(F).QY)
+            return Try(A(F) - D, B(F));
+        return false;
+    };
+
+    // The next try not made or counted yet.
+    int64_t PosF = 0, PosO = 0;
+    int64_t AbortF = -1, AbortO = -1;
+    // Moves (F, O) on by N tries.
+    auto Advance = [&](int64_t& F, int64_t& O, int64_t N) {
+        for (;;) {
+            const int64_t Left = FrontOf(F).Total() - O;
+            if (N < Left) {
+                O += N;
+                return;
+            }
+            N -= Left;
+            ++F;
+            O = 0;
+            if (F >= Fronts) {
+                O = N;
+                return;
+            }
+        }
+    };
+    // Tries between (F, O) and (ToF, ToO).
+    auto Between = [&](int64_t F, int64_t O, int64_t ToF, int64_t ToO) {
+        int64_t N = -O;
+        for (; F < ToF; ++F)
+            N += FrontOf(F).Total();
+        return N + ToO;
+    };
+    // Counts the ticks of the failing tries up to (ToF, ToO), calling the
+    // progress handler where the tries would; false when it aborted.
+    auto Skip = [&](int64_t ToF, int64_t ToO) -> bool {
+        if (PosF == ToF && PosO == ToO)
+            return true;
+        int64_t L1, L2, D;
+        bool IsX;
+        if (!OnProgress) {
+            const int64_t N = Between(PosF, PosO, ToF, ToO);
+            if (ProgressInterval <= 1)
+                ProgressTicks = 0;
+            else
+                ProgressTicks = int((ProgressTicks + N) % ProgressInterval);
+        } else {
+            // From one try whose tick calls the handler to the next, a
+            // front at a time.
+            int64_t F = PosF, O = PosO;
+            TFront Fr = FrontOf(F);
+            for (;;) {
+                int64_t N = std::max<int64_t>(1, int64_t(ProgressInterval) - ProgressTicks) - 1;
+                bool Reached = false;
+                for (;;) {
+                    const int64_t Rest = (F == ToF ? ToO : Fr.Total()) - O;
+                    if (N < Rest) {
+                        O += N;
+                        ProgressTicks += int(N);
+                        break;
+                    }
+                    ProgressTicks += int(Rest);
+                    N -= Rest;
+                    if (F == ToF) {
+                        Reached = true;
+                        break;
+                    }
+                    ++F;
+                    O = 0;
+                    Fr = FrontOf(F);
+                }
+                if (Reached)
+                    break;
+                PairAt(F, O, L1, L2, IsX, D);
+                SearchLine1 = int(L1);
+                SearchLine2 = int(L2);
+                ProgressTick();
+                if (Aborted) {
+                    AbortF = F;
+                    AbortO = O;
+                    PosF = F;
+                    PosO = O;
+                    Advance(PosF, PosO, 1);
+                    return false;
+                }
+                if (++O == Fr.Total() && F != ToF) {
+                    ++F;
+                    O = 0;
+                    Fr = FrontOf(F);
+                }
+                if (F == ToF && O == ToO)
+                    break;
+            }
+        }
+        // The last try counted.
+        int64_t F = ToF, O = ToO;
+        if (O == 0) {
+            --F;
+            O = FrontOf(F).Total();
+        }
+        PairAt(F, O - 1, L1, L2, IsX, D);
+        SearchLine1 = int(L1);
+        SearchLine2 = int(L2);
+        PosF = ToF;
+        PosO = ToO;
+        return true;
+    };
+
+    if (Aborted) {
+        // Only the first try is made before the search notices.
+        return Try(C1, C2);
+    }
+
+    // ---- diagonals ----
+    const uint32_t* K1 = X1.Class.data();
+    const uint32_t* K2 = X2.Class.data();
+    const uint16_t* W1 = X1.WeightBound.data();
+    const uint8_t* R1 = X1.RunLength.data();
+    const uint8_t* R2 = X2.RunLength.data();
+    const uint16_t* P1 = X1.Potential.data();
+    const uint16_t* P2 = X2.Potential.data();
+    const uint16_t* B1 = X1.BlockPotential.data();
+    const uint16_t* B2 = X2.BlockPotential.data();
+    constexpr int BlockShift = TLineIndex::BlockShift;
+    // No run has fewer pairs than the target over the heaviest pair.
+    const int64_t MinPairs = std::max<int64_t>(1, (Target + FMostWeight - 1) / FMostWeight);
+    if (!FSearchScratch)
+        FSearchScratch = std::make_unique<TSearchScratch>();
+    using TDiagonal = TSearchScratch::TDiagonal;
+    std::vector<TDiagonal>& Diagonals = FSearchScratch->Diagonals;
+    std::vector<TSearchScratch::TEvent>& Events = FSearchScratch->Events;
+    Diagonals.clear();
+    Events.clear();
+    const std::greater<TSearchScratch::TEvent> Later;
+
+    // Tries in their order: by front, then distance, X before Y. Distances
+    // are at most 65535 (the tolerance is a 16-bit value).
+    auto Key = [](int64_t F, int64_t D, bool Y) { return (uint64_t(F) << 18) | (uint64_t(D) << 1) | uint64_t(Y); };
+    // Front, distance and kind of try of the pair on Dg at L1.
+    auto KeyOf = [&](const TDiagonal& Dg, int64_t L1, int64_t& F, int64_t& D) {
+        const int64_t L2 = L1 + Dg.Offset;
+        if (Dg.Y) {
+            F = L2 - C2;
+            D = std::min<int64_t>(Dg.Distance, int64_t(End1) + 1 - L1);
+        } else {
+            F = L1 - C1;
+            D = std::min<int64_t>(Dg.Distance, int64_t(End2) + 1 - L2);
+        }
+    };
+    auto Schedule = [&](uint32_t Index) {
+        const TDiagonal& Dg = Diagonals[Index];
+        if (Dg.Next > Dg.Last)
+            return;
+        int64_t F, D;
+        KeyOf(Dg, Dg.Next, F, D);
+        Events.push_back({Key(F, D, Dg.Y), Index});
+        std::push_heap(Events.begin(), Events.end(), Later);
+    };
+    // Walks Dg from Next to the next pair from which key-equal pairs weigh
+    // at least the target, or Look lines on; Next is left there.
+    // The first I from From to Stop at which a run could start and from
+    // which MinPairs key-equal pairs follow on Dg, or Stop + 1. Pairs are
+    // looked at 64 at a time; a run may go on past Stop up to the last pair.
+    const int Span = int(std::min<int64_t>(MinPairs, 64));
+    auto FirstRun = [&](const TDiagonal& Dg, int64_t From, int64_t Stop) -> int64_t {
+        const int64_t Off = Dg.Offset;
+        const int64_t End = std::min(Dg.Last, Stop + MinPairs - 1);
+        auto BitsAt = [&](int64_t Pos) {
+            if (Pos > End)
+                return TPairBits();
+            return PairBits(K1 + Pos, K2 + Pos + Off, P1 + Pos, P2 + Pos + Off, int(Target),
+                            std::min<int64_t>(64, End + 1 - Pos));
+        };
+        // Whether a run may start at one of the 64 pairs from Pos, told by
+        // the blocks of lines they lie in.
+        auto StartsIn = [&](int64_t Pos) {
+            const int64_t Hi = std::min(Pos + 63, Stop);
+            return std::max(B1[Pos >> BlockShift], B1[Hi >> BlockShift]) >= Target &&
+                   std::max(B2[(Pos + Off) >> BlockShift], B2[(Hi + Off) >> BlockShift]) >= Target;
+        };
+        TPairBits Now;
+        int64_t NowAt = -1;
+        for (int64_t Pos = From; Pos <= Stop; Pos += 64) {
+            if (!StartsIn(Pos))
+                continue;
+            if (NowAt != Pos)
+                Now = BitsAt(Pos);
+            const TPairBits Next = BitsAt(Pos + 64);
+            if (const uint64_t Found = RunStarts(Now.Same, Next.Same, Span) & Now.Start)
+                return std::min(Pos + std::countr_zero(Found), Stop + 1);
+            Now = Next;
+            NowAt = Pos + 64;
+        }
+        return Stop + 1;
+    };
+    auto Walk = [&](TDiagonal& Dg) {
+        const int64_t Off = Dg.Offset;
+        const int64_t Stop = std::min(Dg.Last, Dg.Next + Dg.Look - 1);
+        int64_t I = Dg.Next;
+        while (I <= Stop) {
+            I = FirstRun(Dg, I, Stop);
+            if (I > Stop)
+                break;
+            // Key-equal pairs from I on, a stretch of like lines on both
+            // sides at a time.
+            int64_t Sum = 0;
+            int64_t K = I;
+            while (K <= Dg.Last && K1[K] == K2[K + Off] && K1[K] != NoClass) {
+                const int64_t Like = std::min<int64_t>({R1[K], R2[K + Off], Dg.Last + 1 - K});
+                Sum += Like * W1[K];
+                if (Sum >= Target) {
+                    Dg.Next = I;
+                    Dg.Found = true;
+                    return;
+                }
+                K += Like;
+            }
+            // Every try from I to K fails: the pair at K ends their runs.
+            I = K + 1;
+        }
+        Dg.Next = I;
+        Dg.Found = false;
+        Dg.Look = std::min(MaxLook, 2 * Dg.Look);
+    };
+    auto Activate = [&](int64_t Distance, bool Y, int64_t L1) {
+        TDiagonal Dg;
+        Dg.Distance = Distance;
+        Dg.Y = Y;
+        Dg.Offset = Y ? (C2 - C1) + Distance : (C2 - C1) - Distance;
+        Dg.Next = L1;
+        Dg.Last = std::min(E1, E2 - Dg.Offset);
+        Dg.Look = FirstLook;
+        if (Dg.Next > Dg.Last)
+            return;
+        Walk(Dg);
+        Diagonals.push_back(Dg);
+        Schedule(uint32_t(Diagonals.size() - 1));
+    };
+
+    // Diagonals start when the fronts reach their first try: those within
+    // the tolerance of (C1, C2) at the front of their distance, the others
+    // once a front has stopped at its range's end and they come within the
+    // tolerance of it.
+    const int64_t Late1 = std::max<int64_t>(0, int64_t(End1) + 1 - C1 - T);
+    const int64_t Late2 = std::max<int64_t>(0, int64_t(End2) + 1 - C2 - T);
+    int64_t NextX = 0, NextY = 1;
+    bool MoreX = true, MoreY = true;
+    auto StartX = [&](int64_t Dist) { return Dist <= T ? Dist : Dist + Late2; };
+    auto StartY = [&](int64_t Dist) { return Dist <= T ? Dist : Dist + Late1; };
+    // The first try of the next X or Y diagonal (false: there is none).
+    auto FirstOfX = [&](uint64_t& K, int64_t& L1) {
+        if (!MoreX)
+            return false;
+        const int64_t F = StartX(NextX);
+        const int64_t L2 = C2 + F - NextX;
+        L1 = C1 + F;
+        if (L1 > E1 || L2 > E2)
+            return MoreX = false;
+        K = Key(F, std::min<int64_t>(NextX, int64_t(End2) + 1 - L2), false);
+        return true;
+    };
+    auto FirstOfY = [&](uint64_t& K, int64_t& L1) {
+        if (!MoreY)
+            return false;
+        const int64_t F = StartY(NextY);
+        const int64_t L2 = C2 + F;
+        L1 = C1 + F - NextY;
+        if (L1 > E1 || L2 > E2)
+            return MoreY = false;
+        K = Key(F, std::min<int64_t>(NextY, int64_t(End1) + 1 - L1), true);
+        return true;
+    };
+
+    // Whether a run can start from some line of each side at all: when the
+    // requirement is out of reach everywhere, no diagonal needs a walk.
+    auto AnyRunPossible = [&]() {
+        uint16_t Most1 = 0, Most2 = 0;
+        for (int64_t I = C1; I <= E1; ++I)
+            Most1 = std::max(Most1, P1[I]);
+        for (int64_t I = C2; I <= E2; ++I)
+            Most2 = std::max(Most2, P2[I]);
+        return Most1 >= Target && Most2 >= Target;
+    };
+    constexpr uint64_t None = UINT64_MAX;
+    constexpr int64_t LongSearch = 64;  // fronts after which the check pays
+    bool Checked = false;
+    for (;;) {
+        // A diagonal starts when the tries reach its first; until then the
+        // tries of those started go first.
+        uint64_t KeyX = None, KeyY = None;
+        int64_t FromX = 0, FromY = 0;
+        FirstOfX(KeyX, FromX);
+        FirstOfY(KeyY, FromY);
+        const uint64_t First = std::min(KeyX, KeyY);
+        if (First != None && (Events.empty() || Events.front().first > First)) {
+            if (int64_t(First >> 18) >= LongSearch && !Checked) {
+                Checked = true;
+                if (!AnyRunPossible())
+                    break;
+            }
+            if (KeyX < KeyY)
+                Activate(NextX++, false, FromX);
+            else
+                Activate(NextY++, true, FromY);
+            continue;
+        }
+        if (Events.empty())
+            break;
+        const uint32_t Index = Events.front().second;
+        std::pop_heap(Events.begin(), Events.end(), Later);
+        Events.pop_back();
+        TDiagonal& Dg = Diagonals[Index];
+        const int64_t L1 = Dg.Next;
+        // A walk that stopped short goes on; one that found a pair tries it.
+        if (!Dg.Found) {
+            Walk(Dg);
+            Schedule(Index);
+            continue;
+        }
+        int64_t F, D;
+        KeyOf(Dg, L1, F, D);
+        const int64_t O = OrdinalOf(FrontOf(F), D, Dg.Y);
+        if (!Skip(F, O))
+            return FinishAbort(AbortF, AbortO);
+        if (Try(L1, L1 + Dg.Offset))
+            return true;
+        PosF = F;
+        PosO = O;
+        Advance(PosF, PosO, 1);
+        if (Aborted)
+            return FinishAbort(F, O);
+        // The pair that ended the run ends the runs of the tries between.
+        Dg.Next = L1 + RunCount + 1;
+        Walk(Dg);
+        Schedule(Index);
+    }
+    if (!Skip(Fronts, 0))
+        return FinishAbort(AbortF, AbortO);
+    return false;
+}
