@@ -192,7 +192,10 @@ private:
             } else {
                 break;
             }
-            // A "+" continues the string on the next line.
+            // Pieces written next to each other are one string; after a
+            // blank or a line end only a "+" continues it (two strings of a
+            // list stand on lines of their own).
+            if (Peek() == '\'' || Peek() == '#') continue;
             std::size_t Save = P;
             int SaveLine = Line;
             SkipBlanks();
@@ -200,7 +203,7 @@ private:
                 ++P;
                 SkipBlanks();
                 if (Peek() != '\'' && Peek() != '#') Fail("string expected after '+'");
-            } else if (Peek() != '\'' && Peek() != '#') {
+            } else {
                 P = Save;
                 Line = SaveLine;
                 break;
