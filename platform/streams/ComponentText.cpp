@@ -192,7 +192,10 @@ private:
             } else {
                 break;
             }
-            // A "+" continues the string on the next line.
+            // Pieces written next to each other are one string; after a
+            // blank or a line end only a "+" continues it (two strings of a
+            // list stand on lines of their own).
+            if (Peek() == '\'' || Peek() == '#') continue;
             std::size_t Save = P;
             int SaveLine = Line;
             SkipBlanks();
@@ -200,7 +203,7 @@ private:
                 ++P;
                 SkipBlanks();
                 if (Peek() != '\'' && Peek() != '#') Fail("string expected after '+'");
-            } else if (Peek() != '\'' && Peek() != '#') {
+            } else {
                 P = Save;
                 Line = SaveLine;
                 break;
@@ -250,8 +253,6 @@ private:
         const long double V0 = std::strtold(Text.c_str(), &End);
         if (End == Text.c_str() || (errno == ERANGE && std::isinf(V0))) Fail("invalid number " + Text);
         long double V = V0;
-        // The text form carries a currency as its stored integer (the value
-        // times 10000), as ComponentToText writes it.
         // The stream keeps a Single in 4 bytes and a Date in 8: the value is
         // what the stream can hold, and one beyond its range is refused.
         if (Kind == TValueKind::Single) {
@@ -261,6 +262,8 @@ private:
             if (!(V >= -DBL_MAX && V <= DBL_MAX)) Fail("invalid number " + Text);
             V = static_cast<double>(V);
         }
+        // The text form carries a currency as its stored integer (the value
+        // times 10000), as ComponentToText writes it.
         if (Kind == TValueKind::Currency) {
             if (!(V >= -0x1p63L && V < 0x1p63L)) Fail("invalid number " + Text);
             return TStreamValue::CurrencyRaw(static_cast<std::int64_t>(std::llround(V)));

@@ -51,6 +51,24 @@ TEST(ComponentTextRoundTrip, SingleAndDateHoldWhatTheStreamHolds) {
     EXPECT_NO_THROW(TextToComponent("object A: T\n E = 1E309\nend\n"));  // an Extended holds it
 }
 
+TEST(ComponentTextRoundTrip, StringsOfAListStayApart) {
+    // Long strings are written over several lines joined by "+"; the next
+    // item of the list starts on a line of its own and is a string of its own.
+    const std::string Long(200, 'x');
+    const TComponentObject Obj = WithProperty(TStreamValue::ListOf(
+        {TStreamValue::String(Long + "\x01"), TStreamValue::String("#b"), TStreamValue::String("c")}));
+    const std::string Text = ComponentToText(Obj);
+    const TComponentObject Back = TextToComponent(Text);
+    ASSERT_EQ(Back.Properties.size(), 1u);
+    ASSERT_EQ(Back.Properties[0].Value.Items.size(), 3u) << Text;
+    EXPECT_EQ(Back.Properties[0].Value.Items[0].Str, Long + "\x01");
+    EXPECT_EQ(ComponentToText(Back), Text);
+    // Pieces side by side are one string; side by side after a blank, two.
+    const TComponentObject Joined = TextToComponent("object A: T\n P = 'a'#66'c' +\n 'd'\nend\n");
+    EXPECT_EQ(Joined.Properties[0].Value.Str, "aBcd");
+    EXPECT_THROW(TextToComponent("object A: T\n P = 'a' 'b'\nend\n"), EComponentStreamError);
+}
+
 TEST(ComponentTextRoundTrip, ExtendedBelowTheNormalRangeReadsBack) {
     // The smallest Extended values are subnormal: a stream can hold them and
     // the text form writes them, so the text form must read them too.
