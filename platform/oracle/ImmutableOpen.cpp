@@ -1,5 +1,6 @@
 #include "ImmutableOpen.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace ora {
@@ -26,7 +27,7 @@ std::string ImmutableFileUri(const std::string& Path) {
 std::string PendingJournalOf(const std::string& Path) {
     for (const char* Suffix : {"-wal", "-journal"}) {
         const std::string Name = Path + Suffix;
-        const QFileInfo Info(QString::fromLocal8Bit(Name.data(), qsizetype(Name.size())));
+        const QFileInfo Info(QFile::decodeName(QByteArray(Name.data(), qsizetype(Name.size()))));
         if (Info.exists() && Info.size() > 0) return Name;
     }
     return std::string();
