@@ -87,8 +87,16 @@ protected:
 // page looks the same when those texts are given all the room they like, at
 // the preview's zoom values of 100% and below (where rounding is tightest).
 TEST_F(ProgramReportLayout, FixedSizeTextsAreHighEnoughForTheirFontAtEveryZoom) {
-    const auto Actual = BuildProgramReport(3);
-    const auto Roomy = BuildProgramReport(3, [](TReportForm& Form) {
+    // The clock may pass a second between the two builds: fields that show
+    // it show a fixed text instead, in the same font and box.
+    auto StillClock = [](TReportForm& Form) {
+        for (const auto& C : Form.Components())
+            if (auto* F = dynamic_cast<TQeSysField*>(C.get()); F && F->DataType != qer_PageNum)
+                F->SetDataType(qer_FormName);
+    };
+    const auto Actual = BuildProgramReport(3, StillClock);
+    const auto Roomy = BuildProgramReport(3, [&](TReportForm& Form) {
+        StillClock(Form);
         for (const auto& C : Form.Components())
             if (auto* L = dynamic_cast<TQeLabel*>(C.get()); L && !L->AutoSize)
                 L->Height += 20;
