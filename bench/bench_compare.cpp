@@ -1,8 +1,9 @@
 // Comparison-run benchmark: a full comparison of two large generated
 // dictionaries with every box ticked, against the same dictionary queries run
-// bare (no merge, no trees), in the same run. Prints both and their ratio.
+// bare (no merge, no trees), in the same run, at several sizes. Prints both
+// and their ratio, flagged when the run takes more than 1.2 times the queries.
 //
-// Usage: bench_compare [TABLES] (default 2000; units = TABLES, triggers = TABLES / 2)
+// Usage: bench_compare [TABLES...] (default 2000 8000; units = TABLES, triggers = TABLES / 2)
 #include "EmbeddedBuilder.h"
 #include "OracleAccess.h"
 #include "MainWindow.h"
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -195,23 +198,40 @@ void BareQueries(ora::TOracleSession& S1, ora::TOracleSession& S2) {
     }
 }
 
+constexpr int Rounds = 5;
+constexpr double Goal = 1.2;
+
+// Processor time of this thread, which runs the queries and the trees.
+double CpuSeconds(const std::function<void()>& F) {
+    auto Now = [] {
+        timespec T;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+        return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
+    };
+    const double T0 = Now();
+    F();
+    return Now() - T0;
+}
+
+double Median(std::vector<double> V) {
+    std::sort(V.begin(), V.end());
+    return V.size() % 2 ? V[V.size() / 2] : (V[V.size() / 2 - 1] + V[V.size() / 2]) / 2;
+}
+
 int CountNodes(QTreeWidgetItem* N) {
     int C = 1;
     for (int I = 0; I < N->childCount(); ++I) C += CountNodes(N->child(I));
     return C;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
-    const int Tables = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
-    QTemporaryDir Dir;
-    const std::string Db = QDir(Dir.path()).filePath("bench.db").toStdString();
-    std::printf("generating %d tables x 20 columns, %d units x 200 lines, %d triggers...\n", Tables, Tables,
-                Tables / 2);
-    std::printf("  generated in %.2f s\n", Seconds([&] { Generate(Db, Tables); }));
+// One size: a new dictionary of Tables tables, both ways of reading it
+// interleaved, the median processor time of each; then each kind alone.
+// False when the run misses its goal.
+bool RunSize(const QString& Folder, int Tables) {
+    const std::string Db = QDir(Folder).filePath(QStringLiteral("bench%1.db").arg(Tables)).toStdString();
+    std::printf("%d tables x 20 columns, %d units x 200 lines, %d triggers", Tables, Tables, Tables / 2);
+    std::fflush(stdout);
+    std::printf(" (generated in %.2f s)\n", Seconds([&] { Generate(Db, Tables); }));
 
     ui::TScriptedUi Ui;  // no message box may block the run
     TfmMain Main;
@@ -225,24 +245,48 @@ int main(int argc, char** argv) {
     Main.FRootNode2 = new QTreeWidgetItem(Main.TreeView2, QStringList{"B@bench"});
     for (QCheckBox* B : Main.findChildren<QCheckBox*>()) B->setChecked(true);
 
-    double Bare = 1e9, Full = 1e9;
-    for (int Round = 0; Round < 3; ++Round) {
-        Bare = std::min(Bare, Seconds([&] { BareQueries(Main.OracleSession1, Main.OracleSession2); }));
-        Full = std::min(Full, Seconds([&] { Main.btnCompareClick(); }));
+    // The first full run also builds the trees for the first time: not counted.
+    Main.btnCompareClick();
+    std::vector<double> Bare, Full;
+    for (int Round = 0; Round < Rounds; ++Round) {
+        Bare.push_back(CpuSeconds([&] { BareQueries(Main.OracleSession1, Main.OracleSession2); }));
+        Full.push_back(CpuSeconds([&] { Main.btnCompareClick(); }));
     }
     const int Nodes1 = CountNodes(Main.FRootNode1), Nodes2 = CountNodes(Main.FRootNode2);
     const size_t Records = Main.DiffList.size();
     // Where the time goes: each kind alone (Columns rides with Tables and Views).
+    std::printf("  each kind alone:");
+    int Column = 0;
     for (QCheckBox* Only : Main.findChildren<QCheckBox*>()) {
         if (Only == Main.cbxColumns) continue;
         for (QCheckBox* B : Main.findChildren<QCheckBox*>()) B->setChecked(false);
         Only->setChecked(true);
-        std::printf("  %-20s %8.3f s\n", Only->text().toLatin1().constData(), Seconds([&] { Main.btnCompareClick(); }));
+        const double T = CpuSeconds([&] { Main.btnCompareClick(); });
+        std::printf("%s%-19s %6.3f s", Column++ % 3 == 0 ? "\n    " : "  ", Only->text().toLatin1().constData(), T);
     }
-    std::printf("nodes: %d in tree 1, %d in tree 2; records: %zu; messages: %zu\n", Nodes1, Nodes2, Records,
+    const double B = Median(Bare), F = Median(Full);
+    const bool Met = F / B <= Goal;
+    std::printf("\n  nodes: %d in tree 1, %d in tree 2; records: %zu; messages: %zu\n", Nodes1, Nodes2, Records,
                 Ui.Messages.size());
-    std::printf("bare dictionary queries: %8.3f s\n", Bare);
-    std::printf("full comparison run:     %8.3f s\n", Full);
-    std::printf("ratio full / bare:       %8.2f (goal: 1.5 or less)\n", Full / Bare);
-    return 0;
+    std::printf("  bare dictionary queries %8.3f s, full comparison run %8.3f s, ratio %5.2f%s\n", B, F, F / B,
+                Met ? "" : "  << over the goal");
+    return Met;
+}
+
+}  // namespace
+
+// Arguments: the numbers of tables to run (default 2000 and 8000).
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication App(argc, argv);
+    std::vector<int> Sizes;
+    for (int I = 1; I < argc; ++I) Sizes.push_back(std::max(10, std::atoi(argv[I])));
+    if (Sizes.empty()) Sizes = {2000, 8000};
+    QTemporaryDir Dir;
+    std::printf("median processor time of %d interleaved runs each; goal: full run at most %.1fx the bare queries\n",
+                Rounds, Goal);
+    int Missed = 0;
+    for (const int Tables : Sizes) Missed += !RunSize(Dir.path(), Tables);
+    std::printf("%d size(s) over the goal\n", Missed);
+    return Missed == 0 ? 0 : 2;
 }

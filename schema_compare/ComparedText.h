@@ -6,6 +6,10 @@
 
 // Upper-cases ASCII letters and drops blanks, tabs, carriage returns and line feeds.
 std::string NormaliseSource(const std::string& Source);
+// Whether two stored sources count as equal: their normalised texts have the
+// same checksum. Texts that normalise alike need no checksum, and none is
+// built: the common case of a run costs one pass over both.
+bool SameNormalisedSource(const std::string& A, const std::string& B);
 // Drops blanks, then CR LF pairs (one pass), then upper-cases ASCII letters.
 std::string NormaliseTriggerBody(const std::string& Body);
 

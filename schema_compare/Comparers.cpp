@@ -78,21 +78,44 @@ bool OpenBoth(QWidget* Parent, ora::TOracleDataSet& D1, ora::TOracleDataSet& D2,
 }
 
 // Holds off repainting of both trees while a merge adds nodes: tree 2 first,
-// then tree 1, released in the same order however the merge ends.
+// then tree 1, released in the same order however the merge ends. While the
+// trees do not repaint, the two nodes being filled are also out of their
+// trees: a node added below them then costs the tree's view nothing. They
+// go back to their places, with all that was added, before the trees paint.
 class TUpdateBlock {
 public:
-    TUpdateBlock(QTreeWidget* T2, QTreeWidget* T1) : FT2(T2), FT1(T1) {
+    TUpdateBlock(QTreeWidget* T2, QTreeWidget* T1, QTreeWidgetItem* Filled2, QTreeWidgetItem* Filled1)
+        : FT2(T2), FT1(T1) {
         FT2->setUpdatesEnabled(false);
         FT1->setUpdatesEnabled(false);
+        FOut[0] = TakeOut(Filled2);
+        FOut[1] = TakeOut(Filled1);
     }
     ~TUpdateBlock() {
+        for (const TOut& Out : FOut)
+            if (Out.Parent) Out.Parent->insertChild(Out.Index, Out.Node);
         FT2->setUpdatesEnabled(true);
         FT1->setUpdatesEnabled(true);
     }
 
 private:
+    struct TOut {
+        QTreeWidgetItem* Node = nullptr;
+        QTreeWidgetItem* Parent = nullptr;
+        int Index = -1;
+    };
+    static TOut TakeOut(QTreeWidgetItem* Node) {
+        TOut Out;
+        if (!Node || !Node->parent()) return Out;
+        Out.Node = Node;
+        Out.Parent = Node->parent();
+        Out.Index = Out.Parent->indexOfChild(Node);
+        Out.Parent->takeChild(Out.Index);
+        return Out;
+    }
     QTreeWidget* FT2;
     QTreeWidget* FT1;
+    TOut FOut[2];
 };
 
 // A name written as a quoted string literal for a data-set filter.
@@ -156,6 +179,45 @@ std::string NormaliseSource(const std::string& Source) {
         Out += (C >= 'a' && C <= 'z') ? char(C - 'a' + 'A') : C;
     }
     return Out;
+}
+
+namespace {
+
+bool DroppedFromSource(char C) { return C == ' ' || C == '\r' || C == '\n' || C == '\t'; }
+char SourceUpper(char C) { return (C >= 'a' && C <= 'z') ? char(C - 'a' + 'A') : C; }
+
+// StringCRC of NormaliseSource(Source), a block at a time.
+uint32_t NormalisedSourceCRC(const std::string& Source) {
+    char Block[4096];
+    size_t N = 0;
+    uint32_t Crc = 0;
+    for (const char C : Source) {
+        if (DroppedFromSource(C))
+            continue;
+        Block[N++] = SourceUpper(C);
+        if (N == sizeof Block) {
+            Crc = UpdateCRC32(Crc, Block, N);
+            N = 0;
+        }
+    }
+    return UpdateCRC32(Crc, Block, N);
+}
+
+}  // namespace
+
+bool SameNormalisedSource(const std::string& A, const std::string& B) {
+    if (A == B) return true;  // most stored sources are the same byte for byte
+    size_t I = 0, J = 0;
+    for (;;) {
+        while (I < A.size() && DroppedFromSource(A[I])) ++I;
+        while (J < B.size() && DroppedFromSource(B[J])) ++J;
+        if (I == A.size() || J == B.size() || SourceUpper(A[I]) != SourceUpper(B[J])) break;
+        ++I;
+        ++J;
+    }
+    if (I == A.size() && J == B.size()) return true;
+    // Different texts still count as equal when their checksums are.
+    return NormalisedSourceCRC(A) == NormalisedSourceCRC(B);
 }
 
 // Trigger bodies lose their blanks and their CR LF pairs, then are upper-cased;
@@ -284,7 +346,7 @@ void TfmMain::CompareTablesOrViews(const char* Sql, const char* Fail1, const cha
                                    const char* Key, int PairIcon) {
     if (!ExecuteBoth(this, Q1, Q2, Sql, {}, Fail1, Fail2)) return;
     SetStatusText(QString::fromLatin1(Status));
-    TUpdateBlock Block(TreeView2, TreeView1);
+    TUpdateBlock Block(TreeView2, TreeView1, FKindNode2, FKindNode1);
     TQueryMergeList L1(Q1, Key), L2(Q2, Key);
     TMergeSpec Spec;
     Spec.Parent1 = FKindNode1;
@@ -338,7 +400,7 @@ void TfmMain::CompareProcs(const std::string& ObjType) {
         return;
     SetStatusText("Comparing " + Text(ObjType) + "s: Schema1 to Schema2.");
     Drain();
-    TUpdateBlock Block(TreeView2, TreeView1);
+    TUpdateBlock Block(TreeView2, TreeView1, FKindNode2, FKindNode1);
     TQueryMergeList L1(Q1, "NAME"), L2(Q2, "NAME");
     TMergeSpec Spec;
     Spec.Parent1 = FKindNode1;
@@ -365,11 +427,14 @@ void TfmMain::CompareSource(const std::string& ObjType, const std::string& Name,
         return;
     auto Read = [](ora::TOracleDataSet& D) {
         std::string Text;
-        for (D.First(); !D.Eof(); D.Next()) Text += D.FieldByName("TEXT") + "\n";
+        for (D.First(); !D.Eof(); D.Next()) {
+            Text += D.FieldByName("TEXT");
+            Text += '\n';
+        }
         return Text;
     };
     std::string Text1 = Read(QCol1), Text2 = Read(QCol2);
-    if (StringCRC(NormaliseSource(Text1)) == StringCRC(NormaliseSource(Text2))) return;
+    if (SameNormalisedSource(Text1, Text2)) return;
     MarkTextPair(Node1, Node2, icTextDiffers, std::move(Text1), std::move(Text2));
 }
 
@@ -391,7 +456,7 @@ void TfmMain::CompareTriggers() {
         return;
     SetStatusText(QStringLiteral("Comparing Triggers: Schema1 to Schema2."));
     Drain();
-    TUpdateBlock Block(TreeView2, TreeView1);
+    TUpdateBlock Block(TreeView2, TreeView1, FKindNode2, FKindNode1);
     TQueryMergeList L1(Q1, "TRIGGER_NAME"), L2(Q2, "TRIGGER_NAME");
     TMergeSpec Spec;
     Spec.Parent1 = FKindNode1;
@@ -548,7 +613,7 @@ void TfmMain::CompareIndexes(QTreeWidgetItem* KindNode1, QTreeWidgetItem* KindNo
             M->Q2.Variables.ClearVariables();
         }
     } Cleanup{this};
-    TUpdateBlock Block(TreeView2, TreeView1);
+    TUpdateBlock Block(TreeView2, TreeView1, KindNode2, KindNode1);
     if (!OpenBoth(this, QCol1, QCol2,
                   "SELECT INDEX_NAME, COLUMN_NAME, TABLE_NAME FROM USER_IND_COLUMNS ORDER BY "
                   "TABLE_NAME,INDEX_NAME,COLUMN_POSITION ",

@@ -25,12 +25,17 @@ class TQueryMergeList : public TMergeList {
 public:
     TQueryMergeList(ora::TOracleQuery& Q, std::string KeyField) : FQ(Q), FKey(std::move(KeyField)) {}
     bool Eof() override { return FQ.Eof(); }
-    std::string Key() override { return FQ.Field(FKey); }
+    std::string Key() override {
+        // The key column is looked up by name once: every row has the same columns.
+        if (FIndex < 0) FIndex = FQ.FieldIndex(FKey);
+        return FIndex < 0 ? FQ.Field(FKey) : FQ.Field(FIndex);
+    }
     void Next() override { FQ.Next(); }
 
 private:
     ora::TOracleQuery& FQ;
     std::string FKey;
+    int FIndex = -1;
 };
 
 // An open data set from its current row on, keyed by one column.

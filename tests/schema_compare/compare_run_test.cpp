@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <tuple>
+
 namespace {
 
 const std::string kDemoDb = std::string(TAVREL_BINARY_DIR) + "/demo/tavrel_demo.db";
@@ -154,7 +158,27 @@ TEST(ComparisonRun, NormalisedTexts) {
     for (const Case& C : Cases) {
         EXPECT_EQ(NormaliseSource(C.A) == NormaliseSource(C.B), C.SourceEqual) << C.A;
         EXPECT_EQ(NormaliseTriggerBody(C.A) == NormaliseTriggerBody(C.B), C.TriggerEqual) << C.A;
+        EXPECT_EQ(SameNormalisedSource(C.A, C.B), C.SourceEqual) << C.A;
     }
+}
+
+// Stored sources are equal when their normalised texts have the same
+// checksum, also when the texts differ: the two below normalise to
+// "50FY8EQF0O" and "E=D8B6GWBC", whose checksums are the same. Texts of
+// more than one block of the checksum are summed whole.
+TEST(ComparisonRun, SourcesWithTheSameChecksumAreEqual) {
+    const std::string Long(10000, 'x');
+    struct Case {
+        std::string A, B;
+    } Cases[] = {
+        {"50fy8eqf0o", "E=D8B6GWBC"},  {" 50FY\r\n8eqf 0o", "E = D8B6GWBC\n"}, {"", "  \r\n\t"},
+        {Long + "a", Long + "A"},      {Long + "a", Long + "b"},                 {"ab", "a"},
+        {"a", "ab"},                   {Long, Long + " x"},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(SameNormalisedSource(C.A, C.B), StringCRC(NormaliseSource(C.A)) == StringCRC(NormaliseSource(C.B)))
+            << C.A.substr(0, 20) << " / " << C.B.substr(0, 20);
+    EXPECT_TRUE(SameNormalisedSource("50fy8eqf0o", "E=D8B6GWBC"));
 }
 
 // Each failing dictionary query shows its own fixed text once, the kind ends
@@ -259,6 +283,44 @@ TEST(ComparisonRun, AnyErrorEndsTheBusyState) {
     EXPECT_TRUE(W.Main.btnCompare->isEnabled());
     EXPECT_TRUE(W.Main.TreeView1->isEnabled());
     EXPECT_EQ(W.Tree1(), "DEVEL@db:0\n  Tables:1\n");  // the views were never reached
+}
+
+// A kind node is out of its tree while its merge fills it, but only while
+// the trees cannot paint: whenever they can, every kind node so far is in
+// its place. Afterwards each tree's view knows every node.
+TEST(ComparisonRun, KindNodesAreInPlaceWheneverTheTreesCanPaint) {
+    ui::TScriptedUi Ui;
+    Window W(kDemoDb, "DEVEL", "devel", "PROD", "prod");
+    W.TickAll();
+    int Paintable = 0, Misplaced = 0, TakenOut = 0;
+    QObject::connect(W.Main.StatusBar1, &QStatusBar::messageChanged, [&](const QString&) {
+        for (auto [Tree, Root, Kind] : {std::tuple{W.Main.TreeView1, W.Main.FRootNode1, W.Main.FKindNode1},
+                                        std::tuple{W.Main.TreeView2, W.Main.FRootNode2, W.Main.FKindNode2}}) {
+            if (!Kind) continue;
+            if (!Tree->updatesEnabled()) {
+                TakenOut += Kind->parent() == nullptr;
+                continue;
+            }
+            ++Paintable;
+            for (int I = 0; I < Root->childCount(); ++I) Misplaced += Root->child(I)->parent() != Root;
+            Misplaced += Kind->parent() != Root || Kind->treeWidget() != Tree;
+        }
+    });
+    W.Main.btnCompareClick();
+    EXPECT_GT(Paintable, 0);
+    EXPECT_GT(TakenOut, 0);
+    EXPECT_EQ(Misplaced, 0);
+    std::function<int(const QAbstractItemModel*, const QModelIndex&)> Rows = [&](const QAbstractItemModel* M,
+                                                                                  const QModelIndex& Parent) {
+        int N = 0;
+        for (int R = 0; R < M->rowCount(Parent); ++R) N += 1 + Rows(M, M->index(R, 0, Parent));
+        return N;
+    };
+    auto Lines = [](const std::string& Dumped) { return int(std::count(Dumped.begin(), Dumped.end(), '\n')); };
+    EXPECT_EQ(Rows(W.Main.TreeView1->model(), QModelIndex()), Lines(W.Tree1()));
+    EXPECT_EQ(Rows(W.Main.TreeView2->model(), QModelIndex()), Lines(W.Tree2()));
+    EXPECT_EQ(W.Tree1() + "-----\n" + W.Tree2(), ReadFile(std::string(TAVREL_SOURCE_DIR) +
+                                                          "/tests/schema_compare/demo_trees.txt"));
 }
 
 TEST(ComparisonRun, SessionNotConnected) {

@@ -11,13 +11,19 @@
 // keys, to the next pair from which enough weight of key-equal pairs
 // follows, and makes only those tries, in the order of their fronts. Which
 // of them succeeds is left to the run match itself.
+//
+// The walk looks at 64 pairs at a time and passes over pairs from which no
+// run can reach the requirement: a run ends at the first line whose key the
+// other side lacks, so the weight up to there (a line's potential) bounds
+// every run from it, on any diagonal. Blocks of lines whose potentials all
+// fall short are passed over whole, and a search in which no line of a side
+// can start a run only counts its tries.
 #include "TextComparison.h"
 
 #include "LineKeys.h"
 
 #include <algorithm>
 #include <bit>
-#include <climits>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -351,8 +357,6 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         Events.push_back({Key(F, D, Dg.Y), Index});
         std::push_heap(Events.begin(), Events.end(), Later);
     };
-    // Walks Dg from Next to the next pair from which key-equal pairs weigh
-    // at least the target, or Look lines on; Next is left there.
     // The first I from From to Stop at which a run could start and from
     // which MinPairs key-equal pairs follow on Dg, or Stop + 1. Pairs are
     // looked at 64 at a time; a run may go on past Stop up to the last pair.
@@ -388,6 +392,8 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         }
         return Stop + 1;
     };
+    // Walks Dg from Next to the next pair from which key-equal pairs weigh
+    // at least the target, or Look lines on; Next is left there.
     auto Walk = [&](TDiagonal& Dg) {
         const int64_t Off = Dg.Offset;
         const int64_t Stop = std::min(Dg.Last, Dg.Next + Dg.Look - 1);
