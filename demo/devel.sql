@@ -137,6 +137,18 @@ INSERT INTO SOURCE_TEXT VALUES ('DEVEL', 'HR_UTIL', 'PACKAGE BODY',
 end hr_util;
 ');
 
+-- A name and a text beyond ASCII, in UTF-8: a UTF-8 locale shows them as
+-- written, the columns after each tab lined up. PROD pays 5 %.
+INSERT INTO SOURCE_TEXT VALUES ('DEVEL', 'PRIME_ÉTÉ', 'PROCEDURE',
+'procedure "PRIME_ÉTÉ"(p_empno in number) is
+  -- fr	prime d''été	10 %
+  -- ru	бонус лета	10 %
+  -- en	summer pay	10 %
+begin
+  update emp set sal = sal * 1.10 where empno = p_empno;
+end;
+');
+
 ---------------------------------------------------------------- triggers
 INSERT INTO DBA_TRIGGERS VALUES
   ('DEVEL', 'EMP_BIU', 'BEFORE EACH ROW', 'INSERT OR UPDATE', 'EMP', 'ENABLED',

@@ -118,6 +118,16 @@ INSERT INTO SOURCE_TEXT VALUES ('PROD', 'PAYROLL', 'PACKAGE BODY',
 end payroll;
 ');
 
+INSERT INTO SOURCE_TEXT VALUES ('PROD', 'PRIME_ÉTÉ', 'PROCEDURE',
+'procedure "PRIME_ÉTÉ"(p_empno in number) is
+  -- fr	prime d''été	5 %
+  -- ru	бонус лета	5 %
+  -- en	summer pay	5 %
+begin
+  update emp set sal = sal * 1.05 where empno = p_empno;
+end;
+');
+
 ---------------------------------------------------------------- triggers
 INSERT INTO DBA_TRIGGERS VALUES
   ('PROD', 'EMP_BIU', 'BEFORE EACH ROW', 'INSERT OR UPDATE', 'EMP', 'ENABLED',

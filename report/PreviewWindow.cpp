@@ -17,11 +17,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+// Outside any namespace, as the resource initialiser requires.
+static void InitPreviewResources() { Q_INIT_RESOURCE(report); }
+
 namespace {
 
-QToolButton* SpeedButton(QWidget* Parent, QStyle::StandardPixmap Glyph, const QString& Hint) {
+QToolButton* SpeedButton(QWidget* Parent, const QIcon& Glyph, const QString& Hint) {
     auto* B = new QToolButton(Parent);
-    B->setIcon(Parent->style()->standardIcon(Glyph));
+    B->setIcon(Glyph);
     B->setToolTip(Hint);
     B->setAutoRaise(true);
     B->setFocusPolicy(Qt::NoFocus);
@@ -29,9 +32,14 @@ QToolButton* SpeedButton(QWidget* Parent, QStyle::StandardPixmap Glyph, const QS
     return B;
 }
 
+QToolButton* SpeedButton(QWidget* Parent, QStyle::StandardPixmap Glyph, const QString& Hint) {
+    return SpeedButton(Parent, Parent->style()->standardIcon(Glyph), Hint);
+}
+
 }  // namespace
 
 TfrmPreview::TfrmPreview(QWidget* Parent) : QWidget(Parent, Qt::Window) {
+    InitPreviewResources();
     setAttribute(Qt::WA_DeleteOnClose);
     // The program ends when its main window closes, open previews or not.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -44,10 +52,13 @@ TfrmPreview::TfrmPreview(QWidget* Parent) : QWidget(Parent, Qt::Window) {
     Bar->setContentsMargins(2, 2, 2, 2);
     Bar->setSpacing(2);
 
-    btnPrintNow = SpeedButton(ToolPanel, QStyle::SP_DialogSaveButton, QStringLiteral("Print..."));
+    // The printer of the main window's report button.
+    btnPrintNow = SpeedButton(ToolPanel, QIcon(QStringLiteral(":/report/print.png")), QStringLiteral("Print..."));
     Label1 = new QLabel(QStringLiteral("Zoom:"), ToolPanel);
     cbxScale = new QComboBox(ToolPanel);
     cbxScale->setEditable(true);
+    // A typed zoom is applied, not added to the list.
+    cbxScale->setInsertPolicy(QComboBox::NoInsert);
     cbxScale->addItems({QStringLiteral("200"), QStringLiteral("150"), QStringLiteral("100"), QStringLiteral("75"),
                         QStringLiteral("50")});
     cbxScale->setEditText(QStringLiteral("100"));

@@ -219,7 +219,7 @@ bool TQeSysField::HasMore() {
 QString TQeSysField::GetPrintText() {
     const QLocale L = QLocale::system();
     const QDateTime Now = QDateTime::currentDateTime();
-    const QString Time = L.toString(Now.time(), QStringLiteral("HH:mm:ss"));
+    const QString Time = L.toString(Now.time(), QLocale::LongFormat);
     switch (DataType) {
     case qer_Time: return Time;
     case qer_Date: return L.toString(Now.date(), QLocale::ShortFormat);

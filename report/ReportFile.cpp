@@ -2,6 +2,7 @@
 #include "ReportComponents.h"
 
 #include "streams/ComponentStream.h"
+#include "charset/SystemCharset.h"
 #include "ui/UiServices.h"
 
 #include <QApplication>
@@ -306,9 +307,11 @@ private:
     bool Property(TQeComponent& C, const std::string& Prop, const TStreamValue& V) {
         if (auto* R = dynamic_cast<TQeReport*>(&C)) {
             if (Prop == "Tag") R->Tag = IntOf(V);
-            else if (Prop == "Orientation") R->Orientation = EnumOf<TPrinterOrientation>(V, {"poPortrait", "poLandscape"});
+            // Through the setters, which hand the values on to the page target.
+            else if (Prop == "Orientation")
+                R->SetOrientation(EnumOf<TPrinterOrientation>(V, {"poPortrait", "poLandscape"}));
             else if (Prop == "Papersize")
-                R->Papersize = EnumOf<tPapersize>(V, {"qer_A4", "qer_A5", "qer_Legal", "qer_Letter"});
+                R->SetPapersize(EnumOf<tPapersize>(V, {"qer_A4", "qer_A5", "qer_Legal", "qer_Letter"}));
             else if (Prop == "LeftMarginMM") R->SetLeftMarginMM(IntOf(V));
             else if (Prop == "RightMarginMM") R->SetRightMarginMM(IntOf(V));
             else if (Prop == "ReportTitle") R->ReportTitle = StrOf(V);
@@ -418,7 +421,7 @@ bool LoadReportForm(const QString& FileName, TQeReport*& Report, std::unique_ptr
         Report = Found;
         return true;
     } catch (const std::exception& E) {
-        ui::ShowError(QApplication::activeWindow(), QString::fromLocal8Bit(E.what()));
+        ui::ShowError(QApplication::activeWindow(), charset::Decode(E.what()));
         return false;
     }
 }

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QTreeWidget>
 
+#include <memory>
+
 namespace {
 
 void AddRows(const QTreeWidgetItem* Node, int Level, QStringList& Rows) {
@@ -41,6 +43,26 @@ void AddTreeRows(TQeReport& Report, const QStringList& Rows1, const QStringList&
     }
 }
 
+TfrmPreview* PreviewReport(TQeReport& Report) {
+    QWidget* Parent = QApplication::activeWindow();
+    // The window shows itself at once; should the rendering fail, it would
+    // stay open and empty, so it goes before the error is told.
+    std::unique_ptr<TfrmPreview> Preview(new TfrmPreview(nullptr));
+    try {
+        Report.BuildPages(Preview->Previewer->FPages);
+    } catch (const std::exception& E) {
+        Preview.reset();
+        ui::ShowException(Parent, E);
+        return nullptr;
+    } catch (...) {
+        Preview.reset();
+        ui::ShowUnknownException(Parent);
+        return nullptr;
+    }
+    Preview->ShowFirstPage();
+    return Preview.release();
+}
+
 TfrmPreview* RunDifferencesReport(const QString& FileName, const QString& Schema1, const QString& Schema2,
                                   const QTreeWidget& Tree1, const QTreeWidget& Tree2) {
     QWidget* Parent = QApplication::activeWindow();
@@ -64,8 +86,5 @@ TfrmPreview* RunDifferencesReport(const QString& FileName, const QString& Schema
     } catch (const std::exception&) {
         ui::ShowMessage(Parent, QStringLiteral("X: %1,  Y: %2").arg(X).arg(Y), ui::TMsgIcon::Error, ui::mbOK);
     }
-    auto* Preview = new TfrmPreview(nullptr);
-    Report->BuildPages(Preview->Previewer->FPages);
-    Preview->ShowFirstPage();
-    return Preview;
+    return PreviewReport(*Report);
 }

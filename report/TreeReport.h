@@ -19,8 +19,14 @@ QStringList TreeRowLines(const QTreeWidget& Tree);
 void AddTreeRows(TQeReport& Report, const QStringList& Rows1, const QStringList& Rows2, qsizetype& X,
                  qsizetype& Y);
 
+// Renders every page of Report into a new preview window and shows page 1.
+// When the rendering fails, the error is told, the window is gone again and
+// the result is nullptr.
+TfrmPreview* PreviewReport(TQeReport& Report);
+
 // Loads the definition FileName, fills its fields, renders every page into a
 // new preview window and shows page 1. Returns the window, or nullptr when
-// the definition could not be used (the user has been told).
+// the definition could not be used or the pages not rendered (the user has
+// been told).
 TfrmPreview* RunDifferencesReport(const QString& FileName, const QString& Schema1, const QString& Schema2,
                                   const QTreeWidget& Tree1, const QTreeWidget& Tree2);

@@ -54,7 +54,11 @@ QString TfmAboutBox::MailAddress() { return QStringLiteral(TAVREL_MAIL_ADDRESS);
 
 TfmAboutBox::TfmAboutBox(QWidget* Parent) : QDialog(Parent) {
     InitAboutResources();
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // A dialog border: a title and a close button, no minimise or maximise.
+    // A window that asks for no title-bar button at all leaves the choice to
+    // the window manager, which then offers every one of them.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("About Tavrel"));
     setFixedSize(301, 211);
     setFont(ui::FormFont(QStringLiteral("MS Sans Serif"), 8));  // not rescaled

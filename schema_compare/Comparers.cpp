@@ -254,7 +254,7 @@ void TfmMain::btnCompareClick() {
     try {
         FBusy = true;
         SetBusy(true);
-        SetMemoHeight(4);
+        CollapseMemo(4);  // a height this low is never remembered either way
         for (QTreeWidgetItem* Root : {FRootNode1, FRootNode2}) qDeleteAll(Root->takeChildren());
         FKindNode1 = FKindNode2 = nullptr;
 
@@ -359,7 +359,7 @@ void TfmMain::CompareTablesOrViews(const char* Sql, const char* Fail1, const cha
 }
 
 void TfmMain::CompareColumns(QTreeWidgetItem* TableNode1, QTreeWidgetItem* TableNode2) {
-    const std::string Name = NodeName(TableNode1->text(0));
+    const std::string Name = NodeName(TableNode1);
     if (!OpenBoth(this, QCol1, QCol2,
                   "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH FROM USER_TAB_COLUMNS "
                   "WHERE TABLE_NAME = :TABNAME ORDER BY COLUMN_NAME",
@@ -384,8 +384,8 @@ void TfmMain::CompareColumns(QTreeWidgetItem* TableNode1, QTreeWidgetItem* Table
         SetNodeImage(C2, icDetailsDiffer);
         SetNodeImage(TableNode1, icContainsDiffs);
         SetNodeImage(TableNode2, icContainsDiffs);
-        C1->setText(0, C1->text(0) + " (" + Text(Type1) + ", " + QString::number(Len1) + ")");
-        C2->setText(0, C2->text(0) + " (" + Text(Type2) + ", " + QString::number(Len2) + ")");
+        AppendNodeDetail(C1, Type1 + ", " + std::to_string(Len1));
+        AppendNodeDetail(C2, Type2 + ", " + std::to_string(Len2));
     };
     NameOrderedMerge(L1, L2, Spec);
 }
@@ -407,7 +407,7 @@ void TfmMain::CompareProcs(const std::string& ObjType) {
     Spec.Parent2 = FKindNode2;
     Spec.PairIcon = KindIcon;
     Spec.PairAction = [&](QTreeWidgetItem* N1, QTreeWidgetItem* N2) {
-        CompareSource(ObjType, NodeName(N1->text(0)), N1, N2);
+        CompareSource(ObjType, NodeName(N1), N1, N2);
     };
     NameOrderedMerge(L1, L2, Spec);
 }
@@ -463,7 +463,7 @@ void TfmMain::CompareTriggers() {
     Spec.Parent2 = FKindNode2;
     Spec.PairIcon = icTrigger;
     Spec.PairAction = [&](QTreeWidgetItem* N1, QTreeWidgetItem* N2) {
-        CompareTriggerBody(NodeName(N1->text(0)), N1, N2);
+        CompareTriggerBody(NodeName(N1), N1, N2);
     };
     NameOrderedMerge(L1, L2, Spec);
 }
@@ -564,8 +564,8 @@ void TfmMain::CompareColConstraints(QTreeWidgetItem* KindNode1, QTreeWidgetItem*
 void TfmMain::CompareTableColConstraints(QTreeWidgetItem* TableNode1, QTreeWidgetItem* TableNode2) {
     SetStatusText(QStringLiteral("Comparing Column Constraints"));
     Drain();
-    FilterOn(QCol1, "TABLE_NAME", NodeName(TableNode1->text(0)));
-    FilterOn(QCol2, "TABLE_NAME", NodeName(TableNode2->text(0)));
+    FilterOn(QCol1, "TABLE_NAME", NodeName(TableNode1));
+    FilterOn(QCol2, "TABLE_NAME", NodeName(TableNode2));
     struct TCondition {
         std::string Condition, Status;
     };
@@ -596,8 +596,8 @@ void TfmMain::CompareTableColConstraints(QTreeWidgetItem* TableNode1, QTreeWidge
         const std::string& S1 = C1[L1.Position()].Status;
         const std::string& S2 = C2[L2.Position()].Status;
         if (S1 == S2) return;
-        N1->setText(0, N1->text(0) + " (Status: " + Text(S1) + ")");
-        N2->setText(0, N2->text(0) + " (Status: " + Text(S2) + ")");
+        AppendNodeDetail(N1, "Status: " + S1);
+        AppendNodeDetail(N2, "Status: " + S2);
         for (QTreeWidgetItem* N : {N1, N2, TableNode1, TableNode2}) SetNodeImage(N, icContainsDiffs);
     };
     NameOrderedMerge(L1, L2, Spec);
@@ -642,8 +642,8 @@ void TfmMain::CompareIndexes(QTreeWidgetItem* KindNode1, QTreeWidgetItem* KindNo
     }
     TChildIndex Tables1(KindNode1), Tables2ByName(KindNode2);
     for (const std::string& Table : Common) {
-        QTreeWidgetItem* T1 = Tables1.FindOrAdd(Text(Table));
-        QTreeWidgetItem* T2 = Tables2ByName.FindOrAdd(Text(Table));
+        QTreeWidgetItem* T1 = Tables1.FindOrAdd(Table);
+        QTreeWidgetItem* T2 = Tables2ByName.FindOrAdd(Table);
         SetNodeImage(T1, icTable);
         SetNodeImage(T2, icTable);
         Q1.SetVariable("TABLENM", Table);
@@ -664,7 +664,7 @@ void TfmMain::CompareIndexes(QTreeWidgetItem* KindNode1, QTreeWidgetItem* KindNo
 }
 
 void TfmMain::CompareIndexColumns(QTreeWidgetItem* IndexNode1, QTreeWidgetItem* IndexNode2) {
-    const std::string Name = NodeName(IndexNode1->text(0));
+    const std::string Name = NodeName(IndexNode1);
     FilterOn(QCol1, "INDEX_NAME", Name);
     FilterOn(QCol2, "INDEX_NAME", Name);
     SetStatusText(QStringLiteral("Comparing Index ") + Text(Name));

@@ -1,10 +1,12 @@
 #include "LogOnDialog.h"
 
 #include "OracleAccess.h"
+#include "charset/SystemCharset.h"
 #include "widgets/Fonts.h"
 #include "ui/UiServices.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,18 +77,29 @@ TdlgLogOn::TdlgLogOn(QWidget* Parent) : QDialog(Parent) {
 
 bool ExecuteLogOn(const QString& Caption, QString& Database, QString& UserName, QString& Password) {
     TdlgLogOn Dlg;
+    // A demo database is a file, named in the platform's file-name encoding;
+    // a net alias is text in the system's character set.
     for (const std::string& Alias : ora::DatabaseAliases())
-        Dlg.cboDatabase->addItem(QString::fromLatin1(Alias.data(), qsizetype(Alias.size())));
+        Dlg.cboDatabase->addItem(ora::IsEmbeddedDatabase(Alias) ? QFile::decodeName(QByteArray::fromStdString(Alias))
+                                                                : charset::Decode(Alias));
     Dlg.cboDatabase->setCurrentIndex(-1);
     Dlg.cboDatabase->setEditText(QString());
     Dlg.edtUsername->setText(UserName.toUpper());
     Dlg.setWindowTitle(Caption);
     Dlg.cboDatabase->setFocus();
-    if (ui::ExecDialog(Dlg) != QDialog::Accepted)
+    const bool Accepted = ui::ExecDialog(Dlg) == QDialog::Accepted;
+    // The field's text has one buffer, shared with the copy taken here;
+    // emptying the field this way (clear() would keep every character for
+    // undo) leaves that buffer to the copy alone, which the caller blanks
+    // once the session has it, or which is blanked here at once.
+    QString Typed = Dlg.edtPassword->text();
+    Dlg.edtPassword->setText(QString());
+    if (!Accepted) {
+        Typed.fill(QChar(u' '));
         return false;
+    }
     UserName = Dlg.edtUsername->text();
-    Password = Dlg.edtPassword->text();
+    Password.swap(Typed);
     Database = Dlg.cboDatabase->currentText();
-    Dlg.edtPassword->clear();
     return true;
 }

@@ -5,9 +5,11 @@
 
 #include "AboutBox.h"
 #include "LogOnDialog.h"
+#include "Secrets.h"
 #include "TreeReport.h"
 #include "TreeSync.h"
 #include "ViewerForm.h"
+#include "charset/SystemCharset.h"
 #include "widgets/Fonts.h"
 #include "widgets/FormPanel.h"
 #include "ui/UiServices.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,14 +28,17 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 TfmMain* fmMain = nullptr;
 
@@ -53,7 +59,23 @@ QString TrimControls(const QString& S) {
     return S.mid(B, E - B);
 }
 
-std::string Bytes(const QString& S) { return S.toLatin1().toStdString(); }
+// Typed text as the drivers take it: in the system's character set.
+std::string Bytes(const QString& S) { return charset::Encode(S); }
+
+// An embedded database is a file: its name goes down to the driver in the
+// platform's file-name encoding, whatever the text character set is.
+std::string DatabaseBytes(const QString& S) {
+    const QByteArray Path = QFile::encodeName(S);
+    return ora::IsEmbeddedDatabase(Path.toStdString()) ? Path.toStdString() : Bytes(S);
+}
+
+// Encodes the password as Bytes does, straight into Target (no buffer on the
+// way that would keep it), and blanks the dialog's text in place.
+void TakePassword(QString& Password, std::string& Target) {
+    ora::WipeSecret(Target);
+    charset::EncodeTo(Password, Target);
+    Password.fill(QChar(u' '));
+}
 
 // Runs SetBusy(false) however the work in its scope ends.
 struct TBusyCleanup {
@@ -286,6 +308,7 @@ void TfmMain::CreateLayout() {
     pnlMemo->setObjectName(QStringLiteral("pnlMemo"));
     pnlMemo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pnlMemo->setFixedHeight(FMemoPanelHeight);
+    pnlMemo->SetCollapsed(true);
     pnlMemo->setEnabled(false);
     Middle->addWidget(pnlMemo);
 
@@ -470,6 +493,19 @@ void TfmMain::lstOptionsClick(QObject* Sender) {
 }
 
 void TfmMain::SetMemoHeight(int Height) {
+    pnlMemo->SetCollapsed(false);
+    ResizeMemo(Height);
+}
+
+void TfmMain::CollapseMemo(int Height) {
+    // A collapsed panel is a strip that shows nothing of the viewer.
+    pnlMemo->SetCollapsed(true);
+    FMemoResizeAttached = false;
+    ResizeMemo(Height);
+    FMemoResizeAttached = true;
+}
+
+void TfmMain::ResizeMemo(int Height) {
     Height = std::max(Height, MemoMinHeight);
     if (Height == FMemoPanelHeight)
         return;
@@ -477,12 +513,6 @@ void TfmMain::SetMemoHeight(int Height) {
     pnlMemo->setFixedHeight(Height);
     if (FMemoResizeAttached)
         pnlMemoResize();
-}
-
-void TfmMain::CollapseMemo(int Height) {
-    FMemoResizeAttached = false;
-    SetMemoHeight(Height);
-    FMemoResizeAttached = true;
 }
 
 void TfmMain::pnlMemoResize() {
@@ -534,10 +564,9 @@ bool TfmMain::LogOnSide(int Side) {
         return false;
 
     Session.LogOff();
-    Session.LogonDatabase = Bytes(TrimControls(Database));
+    Session.LogonDatabase = DatabaseBytes(TrimControls(Database));
     Session.LogonUsername = Bytes(UserName);
-    Session.LogonPassword = Bytes(Password);
-    Password.fill(QChar(u' '));
+    TakePassword(Password, Session.LogonPassword);
 
     bool Ok = false;
     std::string ClientError;  // the client library itself failed
@@ -567,7 +596,7 @@ bool TfmMain::LogOnSide(int Side) {
         // own text, as the platform reports it; every other failed connect
         // gets the same fixed text, whatever the server said.
         if (!ClientError.empty())
-            ui::ShowError(this, QString::fromLatin1(ClientError.c_str()));
+            ui::ShowError(this, charset::Decode(ClientError));
         else
             ui::ShowMessage(this, QStringLiteral("Unable to connect to Oracle\r\nwith specified parameters."),
                             ui::TMsgIcon::Error, ui::mbOK);
@@ -651,6 +680,17 @@ void TfmMain::btnExpandClick() {
 // handling lets the button release arrive halfway, which costs the tree the
 // selection it has just made.
 void TfmMain::QueueTreeChange(int Side) {
+    if (FHandingOff) {
+        // The hand-off's own selections in the other tree raise no change
+        // (TreeSync selects with the tree's signals blocked), so this is the
+        // user's click or key, arriving while the viewer aligns. Dropping it
+        // would leave this tree on the new node and the other tree and the
+        // viewer on the old one.
+        QTreeWidget* Tree = Side == 1 ? TreeView1 : TreeView2;
+        FUserChangeSide = Side;
+        FUserChangeNode = Tree->currentIndex();
+        return;
+    }
     if (FBusy || FTreeChangeQueued[Side - 1]) return;
     FTreeChangeQueued[Side - 1] = true;
     QTimer::singleShot(0, this, [this, Side] {
@@ -673,16 +713,37 @@ void TfmMain::TreeChange(QTreeWidget* Tree, QTreeWidget* Other, QTreeWidgetItem*
     if (FBusy || ui::IsBusy()) return;
     if (!OracleSession1.Connected() || !OracleSession2.Connected()) return;
     FBusy = true;
+    FHandingOff = true;
+    FUserChangeSide = 0;
     struct TReset {
         TfmMain* M;
         QWidget* Tree;
+        QTreeWidgetItem* Node;
         ~TReset() {
+            M->FHandingOff = false;
             M->FBusy = false;
             Tree->update();
+            M->HandOffUserChange(Tree, Node);
         }
-    } Reset{this, Tree};
+    } Reset{this, Tree, Node};
     ui::TBusyGuard Busy;
     CollapseMemo(CollapsedHeight);
     pnlMemo->setEnabled(false);
     SyncTreesAndShowDiff(Other->topLevelItemCount() ? Other->topLevelItem(0) : nullptr, Node);
+}
+
+// The user's latest selection during a hand-off wins, also when the hand-off
+// failed: both trees and the viewer move to it next. In the other tree the
+// hand-off may have mirrored over it since; it is put back first.
+void TfmMain::HandOffUserChange(QWidget* HandedTree, QTreeWidgetItem* HandedNode) {
+    const int Side = std::exchange(FUserChangeSide, 0);
+    const QModelIndex Chosen = std::exchange(FUserChangeNode, QPersistentModelIndex());
+    if (!Side || !Chosen.isValid()) return;
+    QTreeWidget* Tree = Side == 1 ? TreeView1 : TreeView2;
+    if (Tree->currentIndex() != Chosen) {
+        const QSignalBlocker Quiet(Tree);
+        Tree->setCurrentIndex(Chosen);
+    }
+    if (Tree == HandedTree && Tree->currentItem() == HandedNode) return;  // back where it started
+    QueueTreeChange(Side);
 }

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 
 #include <cstdint>
 #include <functional>
@@ -177,9 +178,10 @@ public:
     // ---- viewer panel height ----
     // The panel's height, as set through SetMemoHeight (at least 6).
     int MemoPanelHeight() const { return FMemoPanelHeight; }
-    // Sets the panel's height; runs pnlMemoResize while it is attached.
+    // Opens the panel to Height; runs pnlMemoResize while it is attached.
     void SetMemoHeight(int Height);
-    // Sets the height with pnlMemoResize detached, so it is not remembered.
+    // Sets the height with pnlMemoResize detached, so it is not remembered,
+    // and takes the viewer out of view until the panel is opened again.
     void CollapseMemo(int Height);
 
     // One line of text in the status bar (progress texts and hints).
@@ -202,9 +204,18 @@ private:
                           const QString& LogOnCaption, const QString& LogOnName, const QString& LogOnHint,
                           QTreeWidget*& Tree);
     bool LogOnSide(int Side);
+    // Sets the panel's height alone; runs pnlMemoResize while it is attached.
+    void ResizeMemo(int Height);
     void TreeChange(QTreeWidget* Tree, QTreeWidget* Other, QTreeWidgetItem* Node, int CollapsedHeight);
     void QueueTreeChange(int Side);
     bool FTreeChangeQueued[2] = {false, false};
+    // A selection the user makes while a hand-off drains the event queue:
+    // the side (0 for none) and the node, handed off once the running one
+    // has ended.
+    bool FHandingOff = false;
+    int FUserChangeSide = 0;
+    QPersistentModelIndex FUserChangeNode;
+    void HandOffUserChange(QWidget* HandedTree, QTreeWidgetItem* HandedNode);
     void CompareTablesOrViews(const char* Sql, const char* Fail1, const char* Fail2, const char* Status,
                               const char* Key, int PairIcon);
     // Gives both nodes Icon and one new record holding the two texts.

@@ -19,9 +19,8 @@ public:
         if (Spec.FindOrAdd) FIndex.emplace(Parent);
     }
     QTreeWidgetItem* operator()(const std::string& Key) {
-        const QString Text = NodeText(Key);
-        if (FIndex) return FIndex->FindOrAdd(Text);
-        auto* Node = new QTreeWidgetItem(QStringList{Text});
+        if (FIndex) return FIndex->FindOrAdd(Key);
+        QTreeWidgetItem* Node = NewNameNode(Key);
         FParent->addChild(Node);
         return Node;
     }
@@ -47,22 +46,13 @@ TChildIndex::TChildIndex(QTreeWidgetItem* Parent) : FParent(Parent) {
     for (int I = 0; I < Parent->childCount(); ++I) Learn(Parent->child(I));
 }
 
-// A child answers to its whole text and to every beginning of it that is
-// followed by " (": the names FindOrAddChild would match it by. The first
-// child to answer to a name keeps it.
-void TChildIndex::Learn(QTreeWidgetItem* Child) {
-    const QString Text = Child->text(0);
-    auto Claim = [&](const QString& Name) {
-        if (!FByName.contains(Name)) FByName.insert(Name, Child);
-    };
-    Claim(Text);
-    for (qsizetype P = Text.indexOf(QLatin1String(" (")); P >= 0; P = Text.indexOf(QLatin1String(" ("), P + 1))
-        Claim(Text.left(P));
-}
+// A child answers to its name alone, never to text read back from its
+// label. The first child to answer to a name keeps it.
+void TChildIndex::Learn(QTreeWidgetItem* Child) { FByName.emplace(NodeName(Child), Child); }
 
-QTreeWidgetItem* TChildIndex::FindOrAdd(const QString& Name) {
-    if (QTreeWidgetItem* Found = FByName.value(Name)) return Found;
-    auto* Node = new QTreeWidgetItem(QStringList{Name});
+QTreeWidgetItem* TChildIndex::FindOrAdd(const std::string& Name) {
+    if (auto It = FByName.find(Name); It != FByName.end()) return It->second;
+    QTreeWidgetItem* Node = NewNameNode(Name);
     FParent->addChild(Node);
     Learn(Node);
     return Node;

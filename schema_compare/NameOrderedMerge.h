@@ -4,11 +4,9 @@
 
 #include "OracleAccess.h"
 
-#include <QHash>
-#include <QString>
-
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QTreeWidgetItem;
@@ -74,12 +72,12 @@ private:
 class TChildIndex {
 public:
     explicit TChildIndex(QTreeWidgetItem* Parent);
-    QTreeWidgetItem* FindOrAdd(const QString& Name);
+    QTreeWidgetItem* FindOrAdd(const std::string& Name);
 
 private:
     void Learn(QTreeWidgetItem* Child);
     QTreeWidgetItem* FParent;
-    QHash<QString, QTreeWidgetItem*> FByName;
+    std::unordered_map<std::string, QTreeWidgetItem*> FByName;
 };
 
 // The parameters a comparer fills in.

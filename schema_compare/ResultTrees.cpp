@@ -3,6 +3,7 @@
 #include "ResultTrees.h"
 
 #include "Checksum.h"
+#include "charset/SystemCharset.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -13,6 +14,11 @@ static void InitIconResources() { Q_INIT_RESOURCE(resources); }
 namespace {
 constexpr int ImageRole = Qt::UserRole + 1;
 constexpr int DiffRole = Qt::UserRole + 2;
+// The bytes of the name a node was made for, and of what its text shows.
+constexpr int NameRole = Qt::UserRole + 3;
+constexpr int LabelRole = Qt::UserRole + 4;
+
+QByteArray Bytes(const std::string& S) { return QByteArray(S.data(), qsizetype(S.size())); }
 }  // namespace
 
 const QList<QIcon>& NodeImages() {
@@ -52,9 +58,31 @@ int NodeLevel(const QTreeWidgetItem* Node) {
     return Level;
 }
 
-QString NodeText(const std::string& Name) { return QString::fromLatin1(Name.data(), qsizetype(Name.size())); }
+QString NodeText(const std::string& Name) { return charset::Decode(Name); }
 
-std::string NodeName(const QString& Text) { return Text.toLatin1().toStdString(); }
+QTreeWidgetItem* NewNameNode(const std::string& Name) {
+    auto* Node = new QTreeWidgetItem(QStringList{NodeText(Name)});
+    Node->setData(0, NameRole, Bytes(Name));
+    Node->setData(0, LabelRole, Bytes(Name));
+    return Node;
+}
+
+std::string NodeName(const QTreeWidgetItem* Node) {
+    const QVariant V = Node->data(0, NameRole);
+    return V.isValid() ? V.toByteArray().toStdString() : charset::Encode(Node->text(0));
+}
+
+std::string NodeLabel(const QTreeWidgetItem* Node) {
+    const QVariant V = Node->data(0, LabelRole);
+    return V.isValid() ? V.toByteArray().toStdString() : charset::Encode(Node->text(0));
+}
+
+void AppendNodeDetail(QTreeWidgetItem* Node, const std::string& Detail) {
+    const std::string Label = NodeLabel(Node) + " (" + Detail + ")";
+    Node->setData(0, NameRole, Bytes(NodeName(Node)));
+    Node->setData(0, LabelRole, Bytes(Label));
+    Node->setText(0, NodeText(Label));
+}
 
 QTreeWidgetItem* AddChild(QTreeWidget* Tree, QTreeWidgetItem* Parent, const QString& Text) {
     auto* Node = new QTreeWidgetItem(QStringList{Text});
@@ -65,15 +93,13 @@ QTreeWidgetItem* AddChild(QTreeWidget* Tree, QTreeWidgetItem* Parent, const QStr
     return Node;
 }
 
-QTreeWidgetItem* FindOrAddChild(const QString& Name, QTreeWidgetItem* Parent) {
-    const QString WithDetail = Name + QStringLiteral(" (");
+QTreeWidgetItem* FindOrAddChild(const std::string& Name, QTreeWidgetItem* Parent) {
     for (int I = 0; I < Parent->childCount(); ++I) {
         QTreeWidgetItem* Child = Parent->child(I);
-        const QString Text = Child->text(0);
-        if (Text == Name || Text.startsWith(WithDetail))
+        if (NodeName(Child) == Name)
             return Child;
     }
-    auto* Node = new QTreeWidgetItem(QStringList{Name});
+    QTreeWidgetItem* Node = NewNameNode(Name);
     Parent->addChild(Node);
     return Node;
 }

@@ -38,20 +38,33 @@ void SetNodeDiff(QTreeWidgetItem* Node, TDiffRec* Diff);
 // Depth of a node: 0 for a top-level node.
 int NodeLevel(const QTreeWidgetItem* Node);
 
-// Dictionary names are 8-bit bytes; node texts show them one byte per
-// character so that comparing texts stays a byte comparison.
+// Dictionary names and texts are bytes; a node shows them decoded in the
+// system's character set.
 QString NodeText(const std::string& Name);
-std::string NodeName(const QString& Text);
+
+// A node for the dictionary name Name: its text shows the name, and it keeps
+// the name's bytes, by which it is found again whatever the text shows (a
+// name whose bytes are not valid in the character set shows replacement
+// characters, yet matches byte for byte).
+QTreeWidgetItem* NewNameNode(const std::string& Name);
+// The name a node stands for, as bytes: the name it was made for, without the
+// detail the program appended to its text; for a node made from a text alone
+// (a root, a kind node), that text in the system's character set.
+std::string NodeName(const QTreeWidgetItem* Node);
+// What the node's text shows, as bytes: its name and the detail appended.
+std::string NodeLabel(const QTreeWidgetItem* Node);
+// Appends " (", Detail and ")" to the node's text; its name stays.
+void AppendNodeDetail(QTreeWidgetItem* Node, const std::string& Detail);
 
 // Appends a new last child (or top-level node when Parent is null) with Text.
 QTreeWidgetItem* AddChild(QTreeWidget* Tree, QTreeWidgetItem* Parent, const QString& Text);
 
-// The first child of Parent whose text is Name, or Name followed by " (" and
-// the detail the program appended itself; otherwise a new last child with the
-// text Name. A longer name that merely starts with Name is no match (an index
-// column CODE must not be found as CODE2). The new child's image is left to
-// the caller.
-QTreeWidgetItem* FindOrAddChild(const QString& Name, QTreeWidgetItem* Parent);
+// The first child of Parent whose name (NodeName) is Name, byte for byte,
+// whatever detail the program appended to its text; otherwise a new last
+// child for Name. Neither a longer name that merely starts with Name (CODE2
+// for CODE) nor one that goes on with " (" (a quoted "AMOUNT (USD)" for
+// AMOUNT) is a match. The new child's image is left to the caller.
+QTreeWidgetItem* FindOrAddChild(const std::string& Name, QTreeWidgetItem* Parent);
 
 // Checksum of all bytes of S with the seed 0; 0 for an empty string.
 uint32_t StringCRC(const std::string& S);

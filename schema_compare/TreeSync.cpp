@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -32,23 +33,23 @@ QIODevice* MakeTextStream(const std::string& Text) {
     return Stream;
 }
 
-int SubItemMatchLength(const QString& Text) {
-    const qsizetype P = Text.indexOf(QLatin1String(" ("));
-    return P >= 0 ? int(P + 1) : 40;
-}
-
 namespace {
 
-QTreeWidgetItem* ChildWithText(QTreeWidgetItem* Parent, const QString& Text) {
+QTreeWidgetItem* ChildNamed(QTreeWidgetItem* Parent, const std::string& Name) {
     if (!Parent) return nullptr;
     for (int I = 0; I < Parent->childCount(); ++I)
-        if (Parent->child(I)->text(0) == Text) return Parent->child(I);
+        if (NodeName(Parent->child(I)) == Name) return Parent->child(I);
     return nullptr;
 }
 
+// The mirrored selection raises no change of its own: every change a tree
+// reports during a hand-off is then the user's.
 void Select(QTreeWidgetItem* Node) {
     QTreeWidget* Tree = Node->treeWidget();
-    Tree->setCurrentItem(Node);
+    {
+        const QSignalBlocker Quiet(Tree);
+        Tree->setCurrentItem(Node);
+    }
     Tree->scrollToItem(Node);
 }
 
@@ -101,7 +102,7 @@ void SyncTreesAndShowDiff(QTreeWidgetItem* OtherRoot, QTreeWidgetItem* Node) {
         case 3: K = Node->parent()->parent(); O = Node->parent(); S = Node; break;
         default: return;
     }
-    QTreeWidgetItem* K2 = ChildWithText(OtherRoot, K->text(0));
+    QTreeWidgetItem* K2 = ChildNamed(OtherRoot, NodeName(K));
     if (!O) {
         if (K2) Select(K2);
         return;
@@ -111,19 +112,10 @@ void SyncTreesAndShowDiff(QTreeWidgetItem* OtherRoot, QTreeWidgetItem* Node) {
         ShowPair(*NodeDiff(O));
         Node->treeWidget()->scrollToItem(Node);
     }
-    QTreeWidgetItem* O2 = ChildWithText(K2, O->text(0));
+    QTreeWidgetItem* O2 = ChildNamed(K2, NodeName(O));
     if (!S) {
         if (O2) Select(O2);
         return;
     }
-    if (!O2) return;
-    // A text shorter than n characters takes part whole, so "CODE" never
-    // matches "CODE2".
-    const int N = SubItemMatchLength(S->text(0));
-    const QString Match = S->text(0).left(N);
-    for (int I = 0; I < O2->childCount(); ++I)
-        if (O2->child(I)->text(0).left(N) == Match) {
-            Select(O2->child(I));
-            return;
-        }
+    if (QTreeWidgetItem* S2 = ChildNamed(O2, NodeName(S))) Select(S2);
 }

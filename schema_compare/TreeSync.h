@@ -2,8 +2,6 @@
 // differing text pair to the docked viewer.
 #pragma once
 
-#include <QString>
-
 #include <string>
 
 class QIODevice;
@@ -14,12 +12,9 @@ class QTreeWidgetItem;
 // readable in-memory stream owned by the caller.
 QIODevice* MakeTextStream(const std::string& Text);
 
-// How many leading characters a level-3 node is matched by in the other tree:
-// the 1-based position of its first " (" (the blank takes part), or 40 when
-// it has none.
-int SubItemMatchLength(const QString& Text);
-
 // Mirrors the selection of Node into the tree whose first top-level node is
 // OtherRoot (may be null), and shows Node's two texts in the viewer when its
-// object carries a TDiffRec.
+// object carries a TDiffRec. A node's counterpart has the same name, byte for
+// byte (NodeName): a column matches whatever type the other tree appended to
+// it, and never another column whose name merely begins the same way.
 void SyncTreesAndShowDiff(QTreeWidgetItem* OtherRoot, QTreeWidgetItem* Node);

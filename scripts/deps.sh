@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when any is missing.
+# Installs the Debian packages the build needs, when any is missing. The URW
+# fonts give the report and print tests the same metric-compatible "Arial"
+# and "Courier New" on every machine.
 set -euo pipefail
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsqlite3-dev
-          libgtest-dev libbenchmark-dev diffutils poppler-utils)
+          libgtest-dev libbenchmark-dev diffutils poppler-utils valgrind fonts-urw-base35
+          # the sanitizer build and the fuzz targets: clang, its sanitizer and
+          # libFuzzer runtimes, and llvm-symbolizer for readable reports
+          clang libclang-rt-dev llvm)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

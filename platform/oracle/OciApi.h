@@ -54,10 +54,15 @@ constexpr ub4 OCI_DTYPE_PARAM = 53;
 constexpr ub4 OCI_ATTR_DATA_SIZE = 1;
 constexpr ub4 OCI_ATTR_DATA_TYPE = 2;
 constexpr ub4 OCI_ATTR_NAME = 4;
+constexpr ub4 OCI_ATTR_TYPE_NAME = 8;
 constexpr ub4 OCI_ATTR_PREFETCH_ROWS = 11;
 constexpr ub4 OCI_ATTR_PARAM_COUNT = 18;
 constexpr ub4 OCI_ATTR_STMT_TYPE = 24;
 constexpr ub4 OCI_ATTR_ROWS_FETCHED = 197;
+constexpr ub4 OCI_ATTR_CHAR_SIZE = 286;
+
+// Items of OCINlsNumericInfoGet
+constexpr ub2 OCI_NLS_CHARSET_MAXBYTESZ = 91;
 
 constexpr ub2 OCI_STMT_SELECT = 1;
 
@@ -77,20 +82,32 @@ constexpr ub2 SQLT_VCS = 9;
 constexpr ub2 SQLT_DAT = 12;   // DATE
 constexpr ub2 SQLT_BFLOAT = 21;
 constexpr ub2 SQLT_BDOUBLE = 22;
+constexpr ub2 SQLT_BIN = 23;   // RAW
+constexpr ub2 SQLT_LBI = 24;   // LONG RAW
 constexpr ub2 SQLT_AFC = 96;   // CHAR
 constexpr ub2 SQLT_AVC = 97;
 constexpr ub2 SQLT_IBFLOAT = 100;
 constexpr ub2 SQLT_IBDOUBLE = 101;
+constexpr ub2 SQLT_CUR = 102;  // cursor variable
+constexpr ub2 SQLT_NTY = 108;  // object type, collection, XMLType
+constexpr ub2 SQLT_REF = 110;
 constexpr ub2 SQLT_CLOB = 112;
-
-// Character set id of WE8MSWIN1252, the Windows code page the program's
-// text is kept in.
-constexpr ub2 WE8MSWIN1252_ID = 178;
+constexpr ub2 SQLT_BLOB = 113;
+constexpr ub2 SQLT_BFILEE = 114;
+constexpr ub2 SQLT_CFILEE = 115;
+constexpr ub2 SQLT_RSET = 116;  // cursor expression
+constexpr ub2 SQLT_NCO = 122;   // named collection
 
 // Column-level return code of a value cut to fit its buffer.
 constexpr ub2 ORA_TRUNCATED = 1406;
 // "illegal variable name/number": a bind name the statement does not use.
 constexpr sb4 ORA_ILLEGAL_VARIABLE = 1036;
+// "invalid OCI operation": a server older than 10.2 answering OCIPing.
+constexpr sb4 ORA_INVALID_OCI_OPERATION = 1010;
+// "end-of-file on communication channel" and "not connected to ORACLE": the
+// connection itself is gone.
+constexpr sb4 ORA_END_OF_FILE_ON_CHANNEL = 3113;
+constexpr sb4 ORA_NOT_CONNECTED = 3114;
 
 using OCICallbackDefine = sb4 (*)(void* octxp, OCIDefine* defnp, ub4 iter, void** bufpp, ub4** alenp,
                                   ub1* piecep, void** indp, ub2** rcodep);
@@ -101,6 +118,7 @@ using OCICallbackDefine = sb4 (*)(void* octxp, OCIDefine* defnp, ub4 iter, void*
                                void* (*malocfp)(void*, size_t), void* (*ralocfp)(void*, void*, size_t), \
                                void (*mfreefp)(void*, void*), size_t xtramemsz, void** usrmempp,        \
                                ub2 charset, ub2 ncharset))                                               \
+    X(OCINlsCharSetNameToId, ub2, (void* envhp, const OraText* name))                                    \
     X(OCIHandleAlloc, sword, (const void* parenth, void** hndlpp, ub4 type, size_t xtramem_sz, void** usrmempp)) \
     X(OCIHandleFree, sword, (void* hndlp, ub4 type))                                                     \
     X(OCIDescriptorFree, sword, (void* descp, ub4 type))                                                 \
@@ -129,7 +147,8 @@ using OCICallbackDefine = sb4 (*)(void* octxp, OCIDefine* defnp, ub4 iter, void*
     X(OCIDefineDynamic, sword, (OCIDefine * defnp, OCIError * errhp, void* octxp, OCICallbackDefine ocbfp)) \
     X(OCIStmtFetch2, sword, (OCIStmt * stmtp, OCIError * errhp, ub4 nrows, ub2 orientation,              \
                              sb4 scrollOffset, ub4 mode))                                                \
-    X(OCIPing, sword, (OCISvcCtx * svchp, OCIError * errhp, ub4 mode))
+    X(OCIPing, sword, (OCISvcCtx * svchp, OCIError * errhp, ub4 mode))                                   \
+    X(OCINlsNumericInfoGet, sword, (void* hndl, OCIError* errhp, sb4* val, ub2 item))
 
 #define TAVREL_OCI_TYPEDEF(Name, Ret, Args) using P##Name = Ret(*) Args;
 TAVREL_OCI_ENTRY_POINTS(TAVREL_OCI_TYPEDEF)

@@ -1,102 +1,19 @@
 #include "OciDriver.h"
 
 #include "OciApi.h"
-
-#include <dlfcn.h>
+#include "OciCharset.h"
+#include "OciClientLibrary.h"
+#include "charset/SystemCharset.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
+#include <exception>
 
 namespace ora {
 
 using namespace oci;
 
 namespace {
-
-// ---- the client library -------------------------------------------------------
-
-struct TOciLibrary {
-#define TAVREL_OCI_FIELD(Name, Ret, Args) P##Name Name = nullptr;
-    TAVREL_OCI_ENTRY_POINTS(TAVREL_OCI_FIELD)
-#undef TAVREL_OCI_FIELD
-};
-
-const char* const ClientLibraryName = "libclntsh.so";
-
-std::string JoinPath(const std::string& Dir, const std::string& Name) {
-    if (Dir.empty() || Dir.back() == '/') return Dir + Name;
-    return Dir + "/" + Name;
-}
-
-struct TCandidate {
-    std::string Path;
-    std::string Home;  // the ORACLEHOME= folder the path lies in, if any
-};
-
-// Where the client library is looked for, best first. A library named on the
-// command line is the only one tried: silently using another client would hide
-// a mistyped path behind a different client's behaviour.
-std::vector<TCandidate> ClientCandidates() {
-    const TClientParameters& P = ClientParameters();
-    if (!P.OciDll.empty()) return {{P.OciDll, ""}};
-    std::vector<TCandidate> Result;
-    if (!P.OracleHome.empty())
-        Result.push_back({JoinPath(JoinPath(P.OracleHome, "lib"), ClientLibraryName), P.OracleHome});
-    if (const char* Home = std::getenv("ORACLE_HOME"); Home && *Home)
-        Result.push_back({JoinPath(JoinPath(Home, "lib"), ClientLibraryName), ""});
-    Result.push_back({ClientLibraryName, ""});  // the loader's own search path
-    return Result;
-}
-
-// A client taken from an ORACLEHOME= folder reads its messages and its net
-// configuration from that home, which it learns from the environment.
-void UseHome(const TCandidate& C) {
-    if (!C.Home.empty()) setenv("ORACLE_HOME", C.Home.c_str(), 1);
-}
-
-// Client libraries are loaded once and never unloaded: an Oracle client keeps
-// threads and exit handlers of its own that do not survive being unmapped.
-const TOciLibrary& LoadClient() {
-    static std::mutex Lock;
-    static std::map<std::string, TOciLibrary> Loaded;
-    std::lock_guard<std::mutex> Guard(Lock);
-
-    std::string Tried;
-    for (const TCandidate& C : ClientCandidates()) {
-        const std::string& Path = C.Path;
-        if (auto It = Loaded.find(Path); It != Loaded.end()) {
-            UseHome(C);
-            return It->second;
-        }
-        void* Handle = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!Handle) {
-            const char* Why = dlerror();
-            Tried += "\n" + (Why ? std::string(Why) : Path);
-            continue;
-        }
-        TOciLibrary Lib;
-        std::string Missing;
-#define TAVREL_OCI_RESOLVE(Name, Ret, Args)                     \
-    Lib.Name = reinterpret_cast<P##Name>(dlsym(Handle, #Name)); \
-    if (!Lib.Name) Missing += (Missing.empty() ? "" : ", ") + std::string(#Name);
-        TAVREL_OCI_ENTRY_POINTS(TAVREL_OCI_RESOLVE)
-#undef TAVREL_OCI_RESOLVE
-        if (!Missing.empty()) {
-            dlclose(Handle);
-            throw EOracleError("The Oracle client library " + Path + " cannot be used: it lacks the entry points " +
-                                   Missing + ".",
-                               ClientLibraryError);
-        }
-        UseHome(C);
-        return Loaded.emplace(Path, Lib).first->second;
-    }
-    throw EOracleError("The Oracle client library could not be loaded:" + Tried +
-                           "\nInstall the Oracle client, or name it with OCIDLL=path or ORACLEHOME=dir.",
-                       ClientLibraryError);
-}
 
 // ---- environment, error handle and session shared by a connection and its cursors
 
@@ -105,22 +22,51 @@ struct TOciContext {
     OCIEnv* Env = nullptr;
     OCIError* Err = nullptr;
     OCISvcCtx* Svc = nullptr;  // null once logged off
+    // Bytes one character of the environment's character set takes at most.
+    sb4 MaxBytesPerChar = 1;
+    // The connection itself was lost: its statements are no longer freed one
+    // by one, but go with the environment.
+    bool Lost = false;
+    // The statement handles of the open cursors, each the cursor's own field:
+    // they belong to the session and must be freed before it ends.
+    std::vector<OCIStmt**> Statements;
 
-    ~TOciContext() {
-        LogOff();
-        if (Err) Lib->OCIHandleFree(Err, OCI_HTYPE_ERROR);
-        if (Env) Lib->OCIHandleFree(Env, OCI_HTYPE_ENV);
-    }
+    ~TOciContext() { Close(); }
 
-    void LogOff() {
+    // Frees the open cursors' statements, ends the session and frees the
+    // environment. The cursors stay, holding nothing of the client.
+    void Close() noexcept {
+        for (OCIStmt** Stmt : Statements) FreeStatement(*Stmt);
+        Statements.clear();
         if (Svc) {
             Lib->OCILogoff(Svc, Err);
             Svc = nullptr;
         }
+        if (Err) Lib->OCIHandleFree(Err, OCI_HTYPE_ERROR);
+        Err = nullptr;
+        // Frees whatever handles are left with it, the statements of a lost
+        // connection among them.
+        if (Env) Lib->OCIHandleFree(Env, OCI_HTYPE_ENV);
+        Env = nullptr;
+    }
+
+    void Track(OCIStmt*& Stmt) { Statements.push_back(&Stmt); }
+
+    // Called by a cursor that goes: a cursor whose connection is gone finds
+    // its field already cleared, and frees nothing.
+    void Release(OCIStmt*& Stmt) noexcept {
+        Statements.erase(std::remove(Statements.begin(), Statements.end(), &Stmt), Statements.end());
+        FreeStatement(Stmt);
+    }
+
+    void FreeStatement(OCIStmt*& Stmt) noexcept {
+        if (Stmt && !Lost) Lib->OCIHandleFree(Stmt, OCI_HTYPE_STMT);
+        Stmt = nullptr;
     }
 
     // The client's own text of the last error, without its trailing newline.
-    std::string ErrorText(sword Status, sb4& Code, void* Handle, ub4 HandleType) const {
+    // Notes a lost connection on the way.
+    std::string ErrorText(sword Status, sb4& Code, void* Handle, ub4 HandleType) {
         Code = 0;
         if (Status == OCI_INVALID_HANDLE) return "OCI_INVALID_HANDLE";
         if (Status == OCI_NEED_DATA) return "OCI_NEED_DATA";
@@ -129,23 +75,24 @@ struct TOciContext {
         OraText Buf[3072] = {0};
         if (Lib->OCIErrorGet(Handle, 1, nullptr, &Code, Buf, sizeof Buf, HandleType) != OCI_SUCCESS)
             return "Oracle client error " + std::to_string(Status);
+        if (Code == ORA_END_OF_FILE_ON_CHANNEL || Code == ORA_NOT_CONNECTED) Lost = true;
         std::string Text(reinterpret_cast<const char*>(Buf), strnlen(reinterpret_cast<const char*>(Buf), sizeof Buf));
         while (!Text.empty() && static_cast<unsigned char>(Text.back()) <= 0x20) Text.pop_back();
         return Text;
     }
 
-    [[noreturn]] void Fail(sword Status) const {
+    [[noreturn]] void Fail(sword Status) {
         sb4 Code = 0;
         std::string Text = ErrorText(Status, Code, Err, OCI_HTYPE_ERROR);
         throw EOracleError(Text, Code);
     }
 
-    void Check(sword Status) const {
+    void Check(sword Status) {
         if (Status != OCI_SUCCESS && Status != OCI_SUCCESS_WITH_INFO) Fail(Status);
     }
 
     // Handle allocation reports through the environment, having no error handle.
-    void CheckAlloc(sword Status) const {
+    void CheckAlloc(sword Status) {
         if (Status == OCI_SUCCESS || Status == OCI_SUCCESS_WITH_INFO) return;
         sb4 Code = 0;
         std::string Text = ErrorText(Status, Code, Env, OCI_HTYPE_ENV);
@@ -165,6 +112,8 @@ constexpr ub4 PrefetchRows = 100;
 // together, up to a megabyte.
 constexpr ub4 FirstPieceBytes = 8 * 1024;
 constexpr ub4 MaxPieceBytes = 1024 * 1024;
+// The longest value a fixed buffer can report: its length comes back in 16 bits.
+constexpr ub4 MaxFixedWidth = 0xffff;
 
 struct TLongSlot {
     std::string Data;
@@ -184,16 +133,40 @@ struct TDefine {
     std::vector<ub2> Len;
     std::vector<ub2> RCode;
     std::vector<TLongSlot> Slots;
+    // What stopped the callback from handing out a buffer, kept to be thrown
+    // once the client has returned.
+    std::exception_ptr Failure;
     OCIDefine* Handle = nullptr;  // released with the statement
 };
 
+// The name of a column type no text can be made of; empty for the others.
+std::string UntextualTypeName(ub2 Type) {
+    switch (Type) {
+    case SQLT_NTY:
+        return "OBJECT";
+    case SQLT_NCO:
+        return "COLLECTION";
+    case SQLT_REF:
+        return "REF";
+    case SQLT_BLOB:
+        return "BLOB";
+    case SQLT_BFILEE:
+        return "BFILE";
+    case SQLT_CFILEE:
+        return "CFILE";
+    case SQLT_CUR:
+    case SQLT_RSET:
+        return "CURSOR";
+    default:
+        return {};
+    }
+}
+
 class TOciCursor final : public IDriverCursor {
 public:
-    TOciCursor(TContextPtr Ctx) : FCtx(std::move(Ctx)) {}
+    TOciCursor(TContextPtr Ctx) : FCtx(std::move(Ctx)) { FCtx->Track(FStmt); }
 
-    ~TOciCursor() override {
-        if (FStmt) FCtx->Lib->OCIHandleFree(FStmt, OCI_HTYPE_STMT);
-    }
+    ~TOciCursor() override { FCtx->Release(FStmt); }
 
     void Open(const std::string& Sql, const TBindList& Binds) {
         const TOciLibrary& L = *FCtx->Lib;
@@ -278,27 +251,50 @@ private:
         }
     }
 
+    // One attribute of a column's description.
+    template <class T>
+    void Attribute(void* Param, T* Value, ub4* Size, ub4 Attr, sword& Status) {
+        if (Status == OCI_SUCCESS) Status = FCtx->Lib->OCIAttrGet(Param, OCI_DTYPE_PARAM, Value, Size, Attr, FCtx->Err);
+    }
+
     void Describe() {
         const TOciLibrary& L = *FCtx->Lib;
         ub4 Count = 0;
         FCtx->Check(L.OCIAttrGet(FStmt, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_PARAM_COUNT, FCtx->Err));
         FColumns.resize(Count);
         FDefines.resize(Count);
+        const bool MultiByte = FCtx->MaxBytesPerChar > 1;
         size_t RowBytes = 0;
         for (ub4 I = 0; I < Count; ++I) {
             void* Param = nullptr;
             FCtx->Check(L.OCIParamGet(FStmt, OCI_HTYPE_STMT, FCtx->Err, &Param, I + 1));
-            ub2 Type = 0, Size = 0;
+            ub2 Type = 0, Size = 0, Chars = 0;
             OraText* Name = nullptr;
             ub4 NameLen = 0;
-            sword Status = L.OCIAttrGet(Param, OCI_DTYPE_PARAM, &Type, nullptr, OCI_ATTR_DATA_TYPE, FCtx->Err);
-            if (Status == OCI_SUCCESS)
-                Status = L.OCIAttrGet(Param, OCI_DTYPE_PARAM, &Size, nullptr, OCI_ATTR_DATA_SIZE, FCtx->Err);
-            if (Status == OCI_SUCCESS)
-                Status = L.OCIAttrGet(Param, OCI_DTYPE_PARAM, &Name, &NameLen, OCI_ATTR_NAME, FCtx->Err);
+            OraText* TypeName = nullptr;
+            ub4 TypeNameLen = 0;
+            sword Status = OCI_SUCCESS;
+            Attribute(Param, &Type, nullptr, OCI_ATTR_DATA_TYPE, Status);
+            Attribute(Param, &Size, nullptr, OCI_ATTR_DATA_SIZE, Status);
+            Attribute(Param, &Name, &NameLen, OCI_ATTR_NAME, Status);
             if (Status == OCI_SUCCESS && Name) FColumns[I].Name.assign(reinterpret_cast<const char*>(Name), NameLen);
+            if (MultiByte && KindOf(Type) == TFieldKind::String)
+                Attribute(Param, &Chars, nullptr, OCI_ATTR_CHAR_SIZE, Status);
+            std::string Untextual = UntextualTypeName(Type);
+            if (Status == OCI_SUCCESS && (Type == SQLT_NTY || Type == SQLT_REF)) {
+                // The object type's own name says more than "OBJECT", when
+                // the client tells it.
+                sword Named = OCI_SUCCESS;
+                Attribute(Param, &TypeName, &TypeNameLen, OCI_ATTR_TYPE_NAME, Named);
+                if (Named == OCI_SUCCESS && TypeName && TypeNameLen)
+                    Untextual = (Type == SQLT_REF ? "REF " : "") +
+                                std::string(reinterpret_cast<const char*>(TypeName), TypeNameLen);
+            }
             L.OCIDescriptorFree(Param, OCI_DTYPE_PARAM);
             FCtx->Check(Status);
+            if (!Untextual.empty())
+                throw EOracleError("Column " + FColumns[I].Name + " is of type " + Untextual +
+                                   ", which cannot be fetched as text");
 
             TDefine& D = FDefines[I];
             D.Type = Type;
@@ -308,15 +304,26 @@ private:
                 D.Dynamic = true;
                 break;
             case TFieldKind::String:
-                // Every character of the 8-bit client set is one byte, never
-                // more than the server's own bytes for it.
-                D.Width = std::max<ub4>(Size, 1);
+                // A character of an 8-bit client set is one byte, never more
+                // than the server's own bytes for it. In a multi-byte set any
+                // character may take the set's longest form.
+                if (MultiByte)
+                    D.Width = ub4(std::min<size_t>(size_t(Chars ? Chars : Size) * size_t(FCtx->MaxBytesPerChar),
+                                                   MaxFixedWidth));
+                else
+                    D.Width = Size;
+                D.Width = std::max<ub4>(D.Width, 1);
                 break;
             case TFieldKind::Number:
                 D.Width = 64;  // the longest NUMBER text is 40 digits, sign, point and exponent
                 break;
             case TFieldKind::Other:
-                D.Width = std::max<ub4>(2u * Size, 128);  // dates, row ids and raw values as text
+                // LONG RAW has no size to fix a buffer by: its text (two hex
+                // digits a byte) comes in pieces as LONG's does.
+                if (Type == SQLT_LBI)
+                    D.Dynamic = true;
+                else
+                    D.Width = std::max<ub4>(2u * Size, 128);  // dates, row ids and raw values as text
                 break;
             }
             RowBytes += D.Width;
@@ -346,38 +353,51 @@ private:
     }
 
     // Hands the client room for the next piece of a LONG value of row Iter.
-    static sb4 LongPiece(void* Ctx, OCIDefine*, ub4 Iter, void** Buf, ub4** Len, ub1* Piece, void** Ind, ub2** RCode) {
+    // It runs inside the client's C code, which no exception may cross: a
+    // failure (no memory for a larger buffer) is kept for the cursor to throw
+    // and the client is told to stop.
+    static sb4 LongPiece(void* Ctx, OCIDefine*, ub4 Iter, void** Buf, ub4** Len, ub1* Piece, void** Ind,
+                         ub2** RCode) noexcept {
         auto& D = *static_cast<TDefine*>(Ctx);
-        if (Iter >= D.Slots.size()) return OCI_ERROR;
-        TLongSlot& S = D.Slots[Iter];
-        ub4 Room = FirstPieceBytes;
-        if (S.Started) {
-            S.Used += S.PieceLen;
-            Room = ub4(std::min<size_t>(std::max<size_t>(S.Used, FirstPieceBytes), MaxPieceBytes));
+        try {
+            if (Iter >= D.Slots.size()) return OCI_ERROR;
+            TLongSlot& S = D.Slots[Iter];
+            ub4 Room = FirstPieceBytes;
+            if (S.Started) {
+                S.Used += S.PieceLen;
+                Room = ub4(std::min<size_t>(std::max<size_t>(S.Used, FirstPieceBytes), MaxPieceBytes));
+            }
+            // The piece the client names stays as it is: a first piece may
+            // answer first, a next piece next, and every buffer here is a piece.
+            (void)Piece;
+            S.Data.resize(S.Used + Room);
+            S.Started = true;
+            S.PieceLen = Room;
+            *Buf = S.Data.data() + S.Used;
+            *Len = &S.PieceLen;
+            *Ind = &S.Ind;
+            *RCode = &S.RCode;
+            return OCI_CONTINUE;
+        } catch (...) {
+            D.Failure = std::current_exception();
+            return OCI_ERROR;
         }
-        // The piece the client names stays as it is: a first piece may
-        // answer first, a next piece next, and every buffer here is a piece.
-        (void)Piece;
-        S.Started = true;
-        S.Data.resize(S.Used + Room);
-        S.PieceLen = Room;
-        *Buf = S.Data.data() + S.Used;
-        *Len = &S.PieceLen;
-        *Ind = &S.Ind;
-        *RCode = &S.RCode;
-        return OCI_CONTINUE;
     }
 
     void FetchArray() {
         const TOciLibrary& L = *FCtx->Lib;
         FPos = FFetched = 0;
-        if (!FCtx->Svc) {
+        if (!FStmt || !FCtx->Svc) {
             FDone = true;
             throw EOracleError("Not logged on");
         }
-        for (TDefine& D : FDefines)
+        for (TDefine& D : FDefines) {
             for (TLongSlot& S : D.Slots) S = TLongSlot();
+            D.Failure = nullptr;
+        }
         sword Status = L.OCIStmtFetch2(FStmt, FCtx->Err, FArrayRows, OCI_FETCH_NEXT, 0, OCI_DEFAULT);
+        for (size_t C = 0; C < FDefines.size(); ++C)
+            if (FDefines[C].Failure) CallbackFailed(C);
         if (Status == OCI_NO_DATA)
             FDone = true;
         else if (Status != OCI_SUCCESS && Status != OCI_SUCCESS_WITH_INFO) {
@@ -392,9 +412,10 @@ private:
 
     std::optional<std::string> Value(TDefine& D, ub4 Row, size_t Column) {
         if (D.Dynamic) {
+            // A value in pieces has no size to be cut to: of what the client
+            // says about it only the NULL indicator counts.
             TLongSlot& S = D.Slots[Row];
             if (!S.Started || S.Ind == -1) return std::nullopt;
-            if (S.RCode == ORA_TRUNCATED || S.Ind > 0 || S.Ind == -2) Truncated(Column);
             std::string Result = std::move(S.Data);
             Result.resize(std::min(Result.size(), S.Used + S.PieceLen));
             return Result;
@@ -410,6 +431,19 @@ private:
         FPos = FFetched;
         throw EOracleError("The value of column " + FColumns[Column].Name + " does not fit its fetch buffer",
                            ORA_TRUNCATED);
+    }
+
+    [[noreturn]] void CallbackFailed(size_t Column) {
+        FDone = true;
+        std::string Why = "unknown error";
+        try {
+            std::rethrow_exception(FDefines[Column].Failure);
+        } catch (const std::exception& E) {
+            Why = E.what();
+        } catch (...) {
+        }
+        FDefines[Column].Failure = nullptr;
+        throw EOracleError("The value of column " + FColumns[Column].Name + " could not be fetched: " + Why);
     }
 
     TContextPtr FCtx;
@@ -429,8 +463,9 @@ class TOciConnection final : public IDriverConnection {
 public:
     explicit TOciConnection(TContextPtr Ctx) : FCtx(std::move(Ctx)) {}
 
-    // Cursors still open keep the environment alive but find the session gone.
-    ~TOciConnection() override { FCtx->LogOff(); }
+    // Cursors still open lose their statements first and then find the
+    // session gone.
+    ~TOciConnection() override { FCtx->Close(); }
 
     std::unique_ptr<IDriverCursor> Execute(const std::string& Sql, const TBindList& Binds) override {
         if (!FCtx->Svc) throw EOracleError("Not logged on");
@@ -439,13 +474,41 @@ public:
         return Cursor;
     }
 
+    // A warning is still an answer, and a server older than 10.2 answers
+    // the ping itself with "invalid OCI operation".
     bool IsAlive() override {
-        return FCtx->Svc && FCtx->Lib->OCIPing(FCtx->Svc, FCtx->Err, OCI_DEFAULT) == OCI_SUCCESS;
+        if (!FCtx->Svc) return false;
+        sword Status = FCtx->Lib->OCIPing(FCtx->Svc, FCtx->Err, OCI_DEFAULT);
+        if (Status == OCI_SUCCESS || Status == OCI_SUCCESS_WITH_INFO) return true;
+        if (Status != OCI_ERROR) return false;
+        sb4 Code = 0;
+        FCtx->ErrorText(Status, Code, FCtx->Err, OCI_HTYPE_ERROR);
+        return Code == ORA_INVALID_OCI_OPERATION;
     }
 
 private:
     TContextPtr FCtx;
 };
+
+// The client's id of the character set the program keeps its text in
+// (ClientCharsetName). The client names its character sets only to an
+// environment, so a throw-away one is asked.
+ub2 ClientCharsetId(const TOciLibrary& L) {
+    const std::string Name = ClientCharsetName(std::getenv("NLS_LANG"), charset::SystemCharsetName().toStdString());
+    TOciContext Probe;
+    Probe.Lib = &L;
+    const sword Status =
+        L.OCIEnvNlsCreate(&Probe.Env, OCI_DEFAULT, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, 0);
+    if (Status != OCI_SUCCESS && Status != OCI_SUCCESS_WITH_INFO) {
+        sb4 Code = 0;
+        std::string Text = Probe.ErrorText(Status, Code, Probe.Env, OCI_HTYPE_ENV);
+        throw EOracleError("The Oracle client environment could not be created: " + Text, ClientLibraryError);
+    }
+    const ub2 Id = L.OCINlsCharSetNameToId(Probe.Env, reinterpret_cast<const OraText*>(Name.c_str()));
+    if (Id == 0)
+        throw EOracleError("The Oracle client does not know the character set " + Name + ".", ClientLibraryError);
+    return Id;
+}
 
 }  // namespace
 
@@ -455,14 +518,19 @@ std::unique_ptr<IDriverConnection> OpenOciConnection(const std::string& Username
     auto Ctx = std::make_shared<TOciContext>();
     Ctx->Lib = &L;
 
+    const ub2 Charset = ClientCharsetId(L);
     sword Status = L.OCIEnvNlsCreate(&Ctx->Env, OCI_THREADED, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
-                                     WE8MSWIN1252_ID, WE8MSWIN1252_ID);
+                                     Charset, Charset);
     if (Status != OCI_SUCCESS && Status != OCI_SUCCESS_WITH_INFO) {
         sb4 Code = 0;
         std::string Text = Ctx->ErrorText(Status, Code, Ctx->Env, OCI_HTYPE_ENV);
         throw EOracleError("The Oracle client environment could not be created: " + Text, ClientLibraryError);
     }
     Ctx->CheckAlloc(L.OCIHandleAlloc(Ctx->Env, reinterpret_cast<void**>(&Ctx->Err), OCI_HTYPE_ERROR, 0, nullptr));
+    // Text buffers are sized by the character set the environment really
+    // uses, whichever that is.
+    Ctx->Check(L.OCINlsNumericInfoGet(Ctx->Env, Ctx->Err, &Ctx->MaxBytesPerChar, OCI_NLS_CHARSET_MAXBYTESZ));
+    Ctx->MaxBytesPerChar = std::clamp<sb4>(Ctx->MaxBytesPerChar, 1, 8);
 
     OCISvcCtx* Svc = nullptr;
     Status = L.OCILogon(Ctx->Env, Ctx->Err, &Svc, reinterpret_cast<const OraText*>(Username.data()),

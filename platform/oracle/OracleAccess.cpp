@@ -1,6 +1,7 @@
 #include "OracleAccess.h"
 
 #include "OciDriver.h"
+#include "Secrets.h"
 #include "SqliteDriver.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace ora {
 
@@ -77,7 +79,7 @@ void SetDemoDirectory(const std::string& Dir) { DemoDirStorage() = Dir; }
 std::string DemoDirectory() {
     if (!DemoDirStorage().empty()) return DemoDirStorage();
     if (QCoreApplication::instance())
-        return QDir(QCoreApplication::applicationDirPath()).filePath("demo").toStdString();
+        return QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).filePath("demo")).toStdString();
     return "demo";
 }
 
@@ -90,6 +92,8 @@ std::vector<std::string> ParseTnsNames(const std::string& Text) {
     // damaged file still gives the entries around the damage.
     enum { Start, AfterName, AfterComma, AfterEquals } State = Start;
     std::vector<std::string> Names, Pending;
+    // A file may hold hundreds of thousands of names: each is looked up once.
+    std::unordered_set<std::string> Seen;
     auto Reset = [&] {
         Pending.clear();
         State = Start;
@@ -109,7 +113,7 @@ std::vector<std::string> ParseTnsNames(const std::string& Text) {
         } else if (C == '(') {
             if (State == AfterEquals)
                 for (auto& Name : Pending)
-                    if (std::find(Names.begin(), Names.end(), Name) == Names.end()) Names.push_back(Name);
+                    if (Seen.insert(Name).second) Names.push_back(Name);
             Reset();
             int Depth = 0;
             for (; I < N; ++I) {  // skip the whole value, comments included
@@ -166,13 +170,13 @@ std::vector<std::string> DatabaseAliases() {
         QFile F(QDir(D).filePath("tnsnames.ora"));
         if (!F.open(QIODevice::ReadOnly)) continue;
         QByteArray Bytes = F.read(4 * 1024 * 1024);
-        for (auto& N : ParseTnsNames(Bytes.toStdString()))
-            if (std::find(Result.begin(), Result.end(), N) == Result.end()) Result.push_back(N);
+        // The names come from the parser once each.
+        Result = ParseTnsNames(Bytes.toStdString());
         break;  // the first tnsnames.ora found is the one the client uses
     }
-    QDir Demo(QString::fromStdString(DemoDirectory()));
+    QDir Demo(QFile::decodeName(QByteArray::fromStdString(DemoDirectory())));
     QStringList Files = Demo.entryList({"*.db"}, QDir::Files, QDir::Name);
-    for (const QString& F : Files) Result.push_back(F.toStdString());
+    for (const QString& F : Files) Result.push_back(QFile::encodeName(F).toStdString());
     return Result;
 }
 
@@ -183,6 +187,11 @@ TOracleSession::~TOracleSession() { LogOff(); }
 
 void TOracleSession::LogOn() {
     LogOff();
+    // The password serves this one log-on, whatever its outcome.
+    struct TForget {
+        std::string& Password;
+        ~TForget() { WipeSecret(Password); }
+    } Forget{LogonPassword};
     FConnection = OpenDriverConnection(LogonUsername, LogonPassword, TrimAll(LogonDatabase));
 }
 
@@ -209,11 +218,13 @@ std::string TOracleSession::ApplyPreferences(std::string Value, TFieldKind Kind)
         Value.resize(E);
     }
     if (ConvertCRLF && Value.find('\n') != std::string::npos) {
+        // A line end that is CR LF already stays one: CR CR LF would read as
+        // two.
         std::string Out;
         Out.reserve(Value.size() + Value.size() / 16 + 2);
-        for (char C : Value) {
-            if (C == '\n') Out.push_back('\r');
-            Out.push_back(C);
+        for (size_t I = 0; I < Value.size(); ++I) {
+            if (Value[I] == '\n' && (I == 0 || Value[I - 1] != '\r')) Out.push_back('\r');
+            Out.push_back(Value[I]);
         }
         Value.swap(Out);
     }

@@ -107,12 +107,12 @@ public:
     TOracleSession& operator=(const TOracleSession&) = delete;
 
     std::string LogonUsername;
-    std::string LogonPassword;  // kept in memory only
+    std::string LogonPassword;  // in memory only, and wiped by LogOn whatever its outcome
     std::string LogonDatabase;
 
     // Preferences applied to every fetched value, whatever the driver.
     bool TrimStringFields = true;  // trailing bytes <= 0x20 off String values (not Long)
-    bool ConvertCRLF = true;       // every LF becomes CR LF
+    bool ConvertCRLF = true;       // every LF not already after a CR becomes CR LF
 
     void LogOn();   // throws EOracleError; the session is then not connected
     void LogOff();  // never throws

@@ -1,10 +1,16 @@
 #include "SqliteDriver.h"
 
+#include "ImmutableOpen.h"
+#include "Secrets.h"
+
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace ora {
 
@@ -146,20 +152,31 @@ private:
 }  // namespace
 
 std::string EmbeddedPasswordHash(const std::string& Salt, const std::string& Password) {
-    QByteArray Seed = QByteArray::fromStdString(Salt) + '\0' + QByteArray::fromStdString(Password);
-    QByteArray H = QCryptographicHash::hash(Seed, QCryptographicHash::Sha256);
-    for (int I = 1; I < kHashRounds; ++I)
-        H = QCryptographicHash::hash(H + Seed, QCryptographicHash::Sha256);
+    // The password is copied once, into a buffer that every round reuses and
+    // that is wiped at the end.
+    const qsizetype HashSize = QCryptographicHash::hashLength(QCryptographicHash::Sha256);
+    const qsizetype SeedSize = qsizetype(Salt.size() + 1 + Password.size());
+    QByteArray Round(HashSize + SeedSize, '\0');
+    char* Seed = Round.data() + HashSize;
+    std::copy(Salt.begin(), Salt.end(), Seed);
+    std::copy(Password.begin(), Password.end(), Seed + Salt.size() + 1);
+    QByteArray H = QCryptographicHash::hash(QByteArrayView(Seed, SeedSize), QCryptographicHash::Sha256);
+    for (int I = 1; I < kHashRounds; ++I) {
+        std::copy(H.cbegin(), H.cend(), Round.data());
+        H = QCryptographicHash::hash(Round, QCryptographicHash::Sha256);
+    }
+    WipeSecret(Round);
     return H.toHex().toStdString();
 }
 
 std::string ResolveEmbeddedPath(const std::string& Database) {
-    QString Name = QString::fromLocal8Bit(Database.data(), qsizetype(Database.size()));
+    // A file name throughout: never read as text in any character set.
+    QString Name = QFile::decodeName(QByteArray(Database.data(), qsizetype(Database.size())));
     QFileInfo Info(Name);
     if (Info.isAbsolute()) return Database;
-    QFileInfo InDemo(QDir(QString::fromStdString(DemoDirectory())).filePath(Name));
-    if (InDemo.exists()) return InDemo.absoluteFilePath().toLocal8Bit().toStdString();
-    return Info.absoluteFilePath().toLocal8Bit().toStdString();
+    QFileInfo InDemo(QDir(QFile::decodeName(QByteArray::fromStdString(DemoDirectory()))).filePath(Name));
+    if (InDemo.exists()) return QFile::encodeName(InDemo.absoluteFilePath()).toStdString();
+    return QFile::encodeName(Info.absoluteFilePath()).toStdString();
 }
 
 void RegisterEmbeddedFunctions(sqlite3* Db, const std::string& Username) {
@@ -173,8 +190,14 @@ std::unique_ptr<IDriverConnection> OpenSqliteConnection(const std::string& Usern
                                                         const std::string& Password,
                                                         const std::string& Database) {
     const std::string Path = ResolveEmbeddedPath(Database);
+    // Opened immutable: a read-only open of a file in WAL mode would still
+    // make its log and shared-memory files beside it.
+    const std::string Uri = ImmutableFileUri(Path);
+    const std::string Journal = PendingJournalOf(Path);
+    if (!Journal.empty())
+        throw EOracleError("Cannot open database " + Database + ": changes wait in " + Journal, SQLITE_CANTOPEN);
     sqlite3* Db = nullptr;
-    int Rc = sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr);
+    int Rc = sqlite3_open_v2(Uri.c_str(), &Db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (Rc != SQLITE_OK) {
         std::string Msg = Db ? sqlite3_errmsg(Db) : "out of memory";
         sqlite3_close_v2(Db);
@@ -201,8 +224,9 @@ std::unique_ptr<IDriverConnection> OpenSqliteConnection(const std::string& Usern
     if (Diff) throw EOracleError("ORA-01017: invalid username/password; logon denied", 1017);
 
     // A second name for the same file, so that "SYS.USER_CONSTRAINTS" resolves.
-    // The attached file inherits the read-only open of the main one.
-    Conn->Execute("ATTACH DATABASE :F AS SYS", {{"F", Path}})->Columns();
+    // The attached file inherits the read-only open of the main one and is
+    // opened immutable like it.
+    Conn->Execute("ATTACH DATABASE :F AS SYS", {{"F", Uri}})->Columns();
     return Conn;
 }
 

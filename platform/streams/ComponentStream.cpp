@@ -593,7 +593,9 @@ private:
         case TValueKind::Int64: Out += std::to_string(V.Int); break;
         case TValueKind::Extended: Out += FloatText(V.Float); break;
         case TValueKind::Single: Out += FloatText(V.Float) + "s"; break;
-        case TValueKind::Currency: Out += FloatText(static_cast<long double>(V.Int)) + "c"; break;
+        // The stored integer in full: fifteen digits of a float would lose
+        // the last places of a large amount.
+        case TValueKind::Currency: Out += std::to_string(V.Int) + "c"; break;
         case TValueKind::Date: Out += FloatText(V.Float) + "d"; break;
         case TValueKind::String:
         case TValueKind::LString: Chars(V.Str, Level); break;

@@ -1,8 +1,11 @@
 #include "streams/ComponentText.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace cstream {
@@ -189,7 +192,10 @@ private:
             } else {
                 break;
             }
-            // A "+" continues the string on the next line.
+            // Pieces written next to each other are one string; after a
+            // blank or a line end only a "+" continues it (two strings of a
+            // list stand on lines of their own).
+            if (Peek() == '\'' || Peek() == '#') continue;
             std::size_t Save = P;
             int SaveLine = Line;
             SkipBlanks();
@@ -197,7 +203,7 @@ private:
                 ++P;
                 SkipBlanks();
                 if (Peek() != '\'' && Peek() != '#') Fail("string expected after '+'");
-            } else if (Peek() != '\'' && Peek() != '#') {
+            } else {
                 P = Save;
                 Line = SaveLine;
                 break;
@@ -240,13 +246,28 @@ private:
                 Fail("invalid integer " + Text);
             }
         }
-        long double V = 0;
-        try {
-            V = std::stold(Text);
-        } catch (const std::exception&) {
-            Fail("invalid number " + Text);
+        // A value too small for a normal number (which a stream can hold and
+        // the text form writes) reads as it is; one too large is refused.
+        errno = 0;
+        char* End = nullptr;
+        const long double V0 = std::strtold(Text.c_str(), &End);
+        if (End == Text.c_str() || (errno == ERANGE && std::isinf(V0))) Fail("invalid number " + Text);
+        long double V = V0;
+        // The stream keeps a Single in 4 bytes and a Date in 8: the value is
+        // what the stream can hold, and one beyond its range is refused.
+        if (Kind == TValueKind::Single) {
+            if (!(V >= -FLT_MAX && V <= FLT_MAX)) Fail("invalid number " + Text);
+            V = static_cast<float>(V);
+        } else if (Kind == TValueKind::Date) {
+            if (!(V >= -DBL_MAX && V <= DBL_MAX)) Fail("invalid number " + Text);
+            V = static_cast<double>(V);
         }
-        if (Kind == TValueKind::Currency) return TStreamValue::CurrencyRaw(static_cast<std::int64_t>(std::llround(V * 10000)));
+        // The text form carries a currency as its stored integer (the value
+        // times 10000), as ComponentToText writes it.
+        if (Kind == TValueKind::Currency) {
+            if (!(V >= -0x1p63L && V < 0x1p63L)) Fail("invalid number " + Text);
+            return TStreamValue::CurrencyRaw(static_cast<std::int64_t>(std::llround(V)));
+        }
         return TStreamValue::Floating(Kind, V);
     }
 

@@ -1,5 +1,7 @@
 #include "ui/UiServices.h"
 
+#include "charset/SystemCharset.h"
+
 #include <cstdio>
 
 namespace ui {
@@ -51,9 +53,9 @@ int ExecDialog(QDialog& Dialog) { return Services().ExecDialog(Dialog); }
 bool OpenUrl(const QString& Url) { return Services().OpenUrl(Url); }
 
 void ShowException(QWidget* Parent, const std::exception& E) {
-    // Driver and file texts are 8-bit; show them as Latin-1 rather than
-    // letting invalid UTF-8 turn into replacement characters.
-    ShowError(Parent, QString::fromLatin1(E.what()));
+    // Driver and file texts are bytes in the system's character set (an
+    // Oracle client speaks the one it was asked for); a damaged byte shows.
+    ShowError(Parent, charset::Decode(E.what()));
 }
 
 void ShowUnknownException(QWidget* Parent) { ShowError(Parent, QStringLiteral("Unknown error")); }

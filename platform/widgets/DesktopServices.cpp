@@ -23,6 +23,9 @@ public:
     TMsgResult MessageBox(QWidget* Parent, const TMessage& Msg) override {
         QMessageBox Box(Parent);
         Box.setWindowTitle(TitleOf(Msg));
+        // Messages are plain text: a file name such as "R&D.txt" or
+        // "<b>.txt" is shown exactly as it is called.
+        Box.setTextFormat(Qt::PlainText);
         Box.setText(Msg.Text);
         switch (Msg.Icon) {
             case TMsgIcon::None: Box.setIcon(QMessageBox::NoIcon); break;

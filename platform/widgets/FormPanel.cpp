@@ -4,7 +4,9 @@
 
 namespace ui {
 
-TFormPanel::TFormPanel(QWidget* Parent) : QFrame(Parent) {}
+TFormPanel::TFormPanel(QWidget* Parent) : QFrame(Parent), FHolder(new QWidget(this)) {
+    FHolder->setObjectName(QStringLiteral("FormHolder"));
+}
 
 void TFormPanel::SetHostedForm(QWidget* Form) {
     if (FForm == Form) {
@@ -19,7 +21,7 @@ void TFormPanel::SetHostedForm(QWidget* Form) {
     FForm = Form;
     if (FForm) {
         const bool WasVisible = FForm->isVisible();
-        FForm->setParent(this, Qt::Widget);  // reparenting hides it
+        FForm->setParent(FHolder, Qt::Widget);  // reparenting hides it
         FForm->installEventFilter(this);
         PlaceForm();
         if (WasVisible)
@@ -27,9 +29,16 @@ void TFormPanel::SetHostedForm(QWidget* Form) {
     }
 }
 
+void TFormPanel::SetCollapsed(bool Collapsed) {
+    FCollapsed = Collapsed;
+    FHolder->setVisible(!Collapsed);
+}
+
 void TFormPanel::PlaceForm() {
-    if (FForm && FForm->geometry() != rect())
-        FForm->setGeometry(rect());
+    if (FHolder->geometry() != rect())
+        FHolder->setGeometry(rect());
+    if (FForm && FForm->geometry() != FHolder->rect())
+        FForm->setGeometry(FHolder->rect());
 }
 
 bool TFormPanel::eventFilter(QObject* Watched, QEvent* Event) {

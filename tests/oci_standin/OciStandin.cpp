@@ -2,110 +2,40 @@
 // entry points the driver uses and answers them from SQLite dictionary files.
 // Net aliases map to files, accounts are registered by the test, and any call
 // can be made to fail. Every handle it gives out is counted until freed, so a
-// test can tell whether the driver released everything.
-#include "OciApi.h"
-
-#include <sqlite3.h>
+// test can tell whether the driver released everything; handles are children
+// of their environment and go with it, as the client's do. What a real client
+// would not survive (a statement freed after its session ended, an exception
+// thrown through it from a callback) is refused and recorded as misuse.
+#include "OciStandinHandles.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <memory>
-#include <string>
 #include <type_traits>
-#include <vector>
 
 using namespace oci;
+using namespace standin;
 
-#define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
-
-namespace {
-
-constexpr ub4 Magic = 0x5354414e;
+namespace standin {
 
 std::string Upper(std::string S) {
     for (char& C : S) C = char(std::toupper(static_cast<unsigned char>(C)));
     return S;
 }
 
-struct THandle {
-    explicit THandle(ub4 Type);
-    virtual ~THandle();
-    ub4 Tag = Magic;
-    ub4 Type;
-    sb4 ErrCode = 0;
-    std::string ErrText;
-};
-
 int LiveHandles = 0;
-THandle::THandle(ub4 T) : Type(T) { ++LiveHandles; }
+
+THandle::THandle(ub4 T, TEnv* P) : Type(T), Parent(P) {
+    ++LiveHandles;
+    if (Parent) Parent->Children.insert(this);
+}
 THandle::~THandle() {
+    if (Parent) Parent->Children.erase(this);
     Tag = 0;
     --LiveHandles;
 }
-
-struct TEnv : THandle {
-    TEnv() : THandle(OCI_HTYPE_ENV) {}
-};
-struct TErr : THandle {
-    TErr() : THandle(OCI_HTYPE_ERROR) {}
-};
-struct TSvc : THandle {
-    TSvc() : THandle(OCI_HTYPE_SVCCTX) {}
-    ~TSvc() override { sqlite3_close_v2(Db); }
-    sqlite3* Db = nullptr;
-    std::string User;
-    bool Killed = false;
-};
-struct TParam : THandle {
-    TParam() : THandle(OCI_DTYPE_PARAM) {}
-    std::string Name;
-    ub2 DataType = SQLT_CHR;
-    ub2 DataSize = 0;
-};
-
-// Bind and define handles belong to their statement, as the client's do.
-struct TBind {
-    std::string Name;
-    const char* Value = nullptr;
-    sb4 Size = 0;
-    ub2 Type = 0;
-};
-struct TDefine {
-    ub4 Position = 0;
-    char* Buf = nullptr;
-    sb4 Size = 0;
-    ub2 Type = 0;
-    sb2* Ind = nullptr;
-    ub2* Len = nullptr;
-    ub2* RCode = nullptr;
-    bool Dynamic = false;
-    void* CbCtx = nullptr;
-    OCICallbackDefine Cb = nullptr;
-};
-
-struct TStmt : THandle {
-    TStmt() : THandle(OCI_HTYPE_STMT) {}
-    ~TStmt() override { Reset(); }
-    void Reset() {
-        sqlite3_finalize(Query);
-        Query = nullptr;
-        HasRow = false;
-        Executed = false;
-    }
-    std::string Sql;
-    ub2 StmtType = 0;
-    std::vector<std::string> Placeholders;  // upper case, no colon
-    std::vector<std::unique_ptr<TBind>> Binds;
-    std::vector<std::unique_ptr<TDefine>> Defines;
-    sqlite3_stmt* Query = nullptr;
-    TSvc* Svc = nullptr;
-    bool Executed = false;
-    bool HasRow = false;
-    ub4 RowsFetched = 0;
-};
 
 // ---- test controls ------------------------------------------------------------
 
@@ -113,6 +43,7 @@ struct TFailRule {
     int Occurrence;
     int Code;
     std::string Text;
+    sword Status = OCI_ERROR;  // OCI_SUCCESS_WITH_INFO: a warning, the call done
 };
 
 std::map<std::string, std::string> Aliases;  // upper-case alias -> file
@@ -120,14 +51,46 @@ std::map<std::string, std::string> Logins;   // upper-case user -> password
 std::map<std::string, std::string> SessionSettings;
 std::map<std::string, TFailRule> FailRules;
 std::map<std::string, int> Calls;
-std::vector<TSvc*> Sessions;
+std::map<long, TSvc*> Sessions;  // live sessions by id
+long LastSessionId = 0;
 ub2 LastCharset = 0;
+ub2 ForcedCharset = 0;
+int PieceReports = 0;
+std::map<ub4, sb4> DefineSizes;  // position -> value size of the latest define
+std::string Misuse;
 
-template <class T>
-T* As(const void* P, ub4 Type) {
-    auto* H = static_cast<THandle*>(const_cast<void*>(P));
-    if (!H || H->Tag != Magic || H->Type != Type) return nullptr;
-    return static_cast<T*>(H);
+TSvc::TSvc(TEnv* P) : THandle(OCI_HTYPE_SVCCTX, P), Id(++LastSessionId) { Sessions[Id] = this; }
+void EndSession(long Id) { Sessions.erase(Id); }
+bool SessionLive(long Id) { return Sessions.count(Id) != 0; }
+int PieceReportMode() { return PieceReports; }
+
+void Misused(const std::string& What) {
+    if (Misuse.empty()) Misuse = What;
+}
+
+// Bytes per character at most, of the character sets a test may choose.
+sb4 MaxBytesOf(ub2 Charset) {
+    switch (Charset) {
+    case 871:  // UTF8
+        return 3;
+    case 873:  // AL32UTF8
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+// The character sets this client knows, by Oracle name.
+const std::map<std::string, ub2> CharsetIds = {
+    {"US7ASCII", 1},        {"WE8ISO8859P1", 31},  {"EE8ISO8859P2", 32}, {"CL8ISO8859P5", 35},
+    {"WE8ISO8859P15", 46},  {"CL8MSWIN1251", 171}, {"WE8MSWIN1252", 178}, {"UTF8", 871},
+    {"AL32UTF8", 873},
+};
+
+bool KnownCharset(ub2 Id) {
+    for (const auto& [Name, Known] : CharsetIds)
+        if (Known == Id) return true;
+    return false;
 }
 
 sword SetError(void* ErrHandle, int Code, const std::string& Text) {
@@ -144,7 +107,16 @@ sword SetError(void* ErrHandle, int Code, const std::string& Text) {
 bool Injected(const char* Entry, void* ErrHandle) {
     int N = ++Calls[Entry];
     auto It = FailRules.find(Entry);
-    if (It == FailRules.end() || It->second.Occurrence != N) return false;
+    if (It == FailRules.end() || It->second.Occurrence != N || It->second.Status != OCI_ERROR) return false;
+    SetError(ErrHandle, It->second.Code, It->second.Text);
+    return true;
+}
+
+// Whether the test asked the call just counted to end with a warning.
+bool Warned(const char* Entry, void* ErrHandle) {
+    auto It = FailRules.find(Entry);
+    if (It == FailRules.end() || It->second.Occurrence != Calls[Entry] || It->second.Status != OCI_SUCCESS_WITH_INFO)
+        return false;
     SetError(ErrHandle, It->second.Code, It->second.Text);
     return true;
 }
@@ -178,15 +150,31 @@ std::string FirstWord(const std::string& Sql) {
     return Upper(Sql.substr(B, E - B));
 }
 
-// Oracle's description of a column from its declared SQLite type.
+// Declared types that name an object type of the server.
+const char* const ObjectTypes[] = {"XMLTYPE", "SDO_GEOMETRY"};
+
+// Oracle's description of a column from its declared SQLite type. Besides
+// the usual names, LONG RAW, BLOB, BFILE, CURSOR and the object types above
+// describe as the server's types of those names.
 void DescribeColumn(sqlite3_stmt* Q, int I, bool HasRow, TParam& P) {
     const char* Decl = sqlite3_column_decltype(Q, I);
     std::string D = Decl ? Upper(Decl) : "";
     int Size = 0;
     if (size_t Open = D.find('('); Open != std::string::npos) Size = std::atoi(D.c_str() + Open + 1);
+    P.CharSize = 0;
     if (D == "LONG") {
         P.DataType = SQLT_LNG;
         P.DataSize = 0;
+    } else if (D == "LONG RAW") {
+        P.DataType = SQLT_LBI;
+        P.DataSize = 0;
+    } else if (D == "BLOB" || D == "BFILE" || D == "CURSOR") {
+        P.DataType = D == "BLOB" ? SQLT_BLOB : D == "BFILE" ? SQLT_BFILEE : SQLT_RSET;
+        P.DataSize = D == "CURSOR" ? 0 : 86;
+    } else if (std::find(std::begin(ObjectTypes), std::end(ObjectTypes), D) != std::end(ObjectTypes)) {
+        P.DataType = SQLT_NTY;
+        P.DataSize = 2000;
+        P.TypeName = D;
     } else if (D.rfind("CHAR", 0) == 0) {
         P.DataType = SQLT_AFC;
         P.DataSize = ub2(Size ? Size : 1);
@@ -207,6 +195,9 @@ void DescribeColumn(sqlite3_stmt* Q, int I, bool HasRow, TParam& P) {
         P.DataType = SQLT_CHR;
         P.DataSize = 4000;
     }
+    // The dictionary's strings are single-byte on the server: as many
+    // characters as bytes.
+    if (P.DataType == SQLT_CHR || P.DataType == SQLT_AFC) P.CharSize = P.DataSize;
     const char* Name = sqlite3_column_name(Q, I);
     P.Name = Upper(Name ? Name : "");
 }
@@ -222,29 +213,46 @@ sword Step(TStmt* S, TErr* E) {
 
 // ---- entry points ----------------------------------------------------------------
 
+#ifdef STANDIN_NEEDS_SIBLING
+// A copy of the client that, like Oracle's own, needs a library of its folder.
+extern "C" int StandinSiblingMark();
+#endif
+
 STANDIN_EXPORT sword OCIEnvNlsCreate(OCIEnv** envhpp, ub4 mode, void* ctxp, void* (*malocfp)(void*, size_t),
                                      void* (*ralocfp)(void*, void*, size_t), void (*mfreefp)(void*, void*),
                                      size_t xtramemsz, void** usrmempp, ub2 charset, ub2 ncharset) {
     if (!envhpp) return OCI_INVALID_HANDLE;
+#ifdef STANDIN_NEEDS_SIBLING
+    if (StandinSiblingMark() != 1) return OCI_ERROR;
+#endif
     auto* Env = new TEnv;
     *envhpp = reinterpret_cast<OCIEnv*>(Env);
     LastCharset = charset;
     if (Injected("OCIEnvNlsCreate", Env)) return OCI_ERROR;
-    // This client only speaks the program's code page.
-    if (charset != WE8MSWIN1252_ID)
+    // 0 leaves the choice to the client (NLS_LANG), which this one does not read.
+    if (charset != 0 && !KnownCharset(charset))
         return SetError(Env, 12705, "Cannot access NLS data files or invalid environment specified");
+    Env->Charset = ForcedCharset ? ForcedCharset : charset;
     return OCI_SUCCESS;
 }
 
+STANDIN_EXPORT ub2 OCINlsCharSetNameToId(void* envhp, const OraText* name) {
+    if (!As<TEnv>(envhp, OCI_HTYPE_ENV) || !name) return 0;
+    ++Calls["OCINlsCharSetNameToId"];
+    auto It = CharsetIds.find(Upper(reinterpret_cast<const char*>(name)));
+    return It == CharsetIds.end() ? 0 : It->second;
+}
+
 STANDIN_EXPORT sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t, void**) {
-    if (!As<TEnv>(parenth, OCI_HTYPE_ENV) || !hndlpp) return OCI_INVALID_HANDLE;
-    if (Injected("OCIHandleAlloc", const_cast<void*>(parenth))) return OCI_ERROR;
+    auto* Env = As<TEnv>(parenth, OCI_HTYPE_ENV);
+    if (!Env || !hndlpp) return OCI_INVALID_HANDLE;
+    if (Injected("OCIHandleAlloc", Env)) return OCI_ERROR;
     switch (type) {
     case OCI_HTYPE_ERROR:
-        *hndlpp = static_cast<THandle*>(new TErr);
+        *hndlpp = static_cast<THandle*>(new TErr(Env));
         return OCI_SUCCESS;
     case OCI_HTYPE_STMT:
-        *hndlpp = static_cast<THandle*>(new TStmt);
+        *hndlpp = static_cast<THandle*>(new TStmt(Env));
         return OCI_SUCCESS;
     default:
         return OCI_INVALID_HANDLE;
@@ -255,6 +263,16 @@ STANDIN_EXPORT sword OCIHandleFree(void* hndlp, ub4 type) {
     auto* H = static_cast<THandle*>(hndlp);
     if (!H || H->Tag != Magic || H->Type != type || type == OCI_HTYPE_SVCCTX) return OCI_INVALID_HANDLE;
     ++Calls["OCIHandleFree"];
+    if (type == OCI_HTYPE_STMT) {
+        ++Calls["OCIHandleFree(OCI_HTYPE_STMT)"];
+        // A statement belongs to the session it ran on; once that has ended
+        // the client has released it already.
+        auto* S = static_cast<TStmt*>(H);
+        if (S->SessionId && !SessionLive(S->SessionId)) {
+            Misused("OCIHandleFree of a statement whose session had ended");
+            return OCI_INVALID_HANDLE;
+        }
+    }
     delete H;
     return OCI_SUCCESS;
 }
@@ -286,7 +304,8 @@ STANDIN_EXPORT sword OCIErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, s
 STANDIN_EXPORT sword OCILogon(OCIEnv* envhp, OCIError* errhp, OCISvcCtx** svchp, const OraText* username, ub4 uname_len,
                               const OraText* password, ub4 passwd_len, const OraText* dbname, ub4 dbname_len) {
     auto* E = As<TErr>(errhp, OCI_HTYPE_ERROR);
-    if (!As<TEnv>(envhp, OCI_HTYPE_ENV) || !E || !svchp) return OCI_INVALID_HANDLE;
+    auto* Env = As<TEnv>(envhp, OCI_HTYPE_ENV);
+    if (!Env || !E || !svchp) return OCI_INVALID_HANDLE;
     if (Injected("OCILogon", E)) return OCI_ERROR;
     std::string User = Upper(std::string(reinterpret_cast<const char*>(username), uname_len));
     std::string Password(reinterpret_cast<const char*>(password), passwd_len);
@@ -296,7 +315,7 @@ STANDIN_EXPORT sword OCILogon(OCIEnv* envhp, OCIError* errhp, OCISvcCtx** svchp,
     auto L = Logins.find(User);
     if (L == Logins.end() || L->second != Password) return SetError(E, 1017, "invalid username/password; logon denied");
 
-    auto Svc = std::make_unique<TSvc>();
+    auto Svc = std::make_unique<TSvc>(Env);
     Svc->User = User;
     if (sqlite3_open_v2(A->second.c_str(), &Svc->Db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return SetError(E, 12541, "TNS:no listener");
@@ -312,7 +331,6 @@ STANDIN_EXPORT sword OCILogon(OCIEnv* envhp, OCIError* errhp, OCISvcCtx** svchp,
     sqlite3_bind_text(Attach, 1, A->second.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_step(Attach);
     sqlite3_finalize(Attach);
-    Sessions.push_back(Svc.get());
     *svchp = reinterpret_cast<OCISvcCtx*>(static_cast<THandle*>(Svc.release()));
     return OCI_SUCCESS;
 }
@@ -322,7 +340,6 @@ STANDIN_EXPORT sword OCILogoff(OCISvcCtx* svchp, OCIError* errhp) {
     if (!S) return OCI_INVALID_HANDLE;
     // A failed log-off (a lost connection) still releases the session.
     bool Fail = Injected("OCILogoff", errhp);
-    Sessions.erase(std::remove(Sessions.begin(), Sessions.end(), S), Sessions.end());
     delete S;
     return Fail ? OCI_ERROR : OCI_SUCCESS;
 }
@@ -377,6 +394,7 @@ STANDIN_EXPORT sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* 
     if (S->StmtType != OCI_STMT_SELECT && iters == 0) return SetError(E, 24333, "zero iteration count");
     S->Reset();
     S->Svc = Svc;
+    S->SessionId = Svc->Id;
     if (S->StmtType == 7) {
         // Only session settings are understood: ALTER SESSION SET NAME=VALUE
         std::string U = Upper(S->Sql);
@@ -439,6 +457,14 @@ STANDIN_EXPORT sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* att
         case OCI_ATTR_DATA_SIZE:
             *static_cast<ub2*>(attributep) = P->DataSize;
             return OCI_SUCCESS;
+        case OCI_ATTR_CHAR_SIZE:
+            *static_cast<ub2*>(attributep) = P->CharSize;
+            return OCI_SUCCESS;
+        case OCI_ATTR_TYPE_NAME:
+            if (P->DataType != SQLT_NTY) return SetError(E, 24315, "illegal attribute type");
+            *static_cast<const OraText**>(attributep) = reinterpret_cast<const OraText*>(P->TypeName.c_str());
+            if (sizep) *sizep = ub4(P->TypeName.size());
+            return OCI_SUCCESS;
         case OCI_ATTR_NAME:
             *static_cast<const OraText**>(attributep) = reinterpret_cast<const OraText*>(P->Name.c_str());
             if (sizep) *sizep = ub4(P->Name.size());
@@ -491,6 +517,7 @@ STANDIN_EXPORT sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError
     D->Len = rlenp;
     D->RCode = rcodep;
     D->Dynamic = Dynamic;
+    DefineSizes[position] = value_sz;
     *defnpp = reinterpret_cast<OCIDefine*>(D.get());
     S->Defines.erase(
         std::remove_if(S->Defines.begin(), S->Defines.end(), [&](auto& X) { return X->Position == position; }),
@@ -510,101 +537,6 @@ STANDIN_EXPORT sword OCIDefineDynamic(OCIDefine* defnp, OCIError* errhp, void* o
     return OCI_SUCCESS;
 }
 
-#ifndef STANDIN_WITHOUT_FETCH
-namespace {
-
-// One value into a fixed buffer of row Row. False when it had to be cut.
-bool FillFixed(TDefine& D, ub4 Row, const char* Value, size_t Len, bool Null) {
-    char* Slot = D.Buf + size_t(Row) * size_t(D.Size);
-    sb2* Ind = D.Ind ? D.Ind + Row : nullptr;
-    ub2* RLen = D.Len ? D.Len + Row : nullptr;
-    ub2* RCode = D.RCode ? D.RCode + Row : nullptr;
-    if (Null) {
-        if (Ind) *Ind = -1;
-        if (RLen) *RLen = 0;
-        if (RCode) *RCode = 1405;
-        return true;
-    }
-    size_t N = std::min(Len, size_t(D.Size));
-    std::memcpy(Slot, Value, N);
-    if (RLen) *RLen = ub2(N);
-    if (Ind) *Ind = N < Len ? (Len > 32767 ? -2 : sb2(Len)) : 0;
-    if (RCode) *RCode = N < Len ? ORA_TRUNCATED : 0;
-    return N == Len;
-}
-
-// One value through the define's callback, in as many pieces as it asks for.
-bool FillDynamic(TDefine& D, ub4 Row, const char* Value, size_t Len, bool Null) {
-    size_t Done = 0;
-    ub1 Piece = OCI_FIRST_PIECE;
-    for (;;) {
-        void* Buf = nullptr;
-        ub4* ALen = nullptr;
-        void* Ind = nullptr;
-        ub2* RCode = nullptr;
-        if (!D.Cb ||
-            D.Cb(D.CbCtx, reinterpret_cast<OCIDefine*>(&D), Row, &Buf, &ALen, &Piece, &Ind, &RCode) != OCI_CONTINUE)
-            return false;
-        if (!Buf || !ALen) return false;
-        // The answer must fit the question: a first piece may become the
-        // only one, a next piece may become the last.
-        bool First = Done == 0;
-        if (First ? Piece != OCI_FIRST_PIECE && Piece != OCI_ONE_PIECE
-                  : Piece != OCI_NEXT_PIECE && Piece != OCI_LAST_PIECE)
-            return false;
-        bool Final = Piece == OCI_ONE_PIECE || Piece == OCI_LAST_PIECE;
-        size_t N = std::min<size_t>(*ALen, Len - Done);
-        if (!Null) std::memcpy(Buf, Value + Done, N);
-        Done += N;
-        *ALen = ub4(N);
-        if (Null || Done == Len || Final) {
-            if (Ind) *static_cast<sb2*>(Ind) = Null ? -1 : Done < Len ? (Len > 32767 ? -2 : sb2(Len)) : 0;
-            if (RCode) *RCode = Done < Len ? ORA_TRUNCATED : 0;
-            return true;
-        }
-        Piece = OCI_NEXT_PIECE;
-    }
-}
-
-}  // namespace
-
-STANDIN_EXPORT sword OCIStmtFetch2(OCIStmt* stmtp, OCIError* errhp, ub4 nrows, ub2 orientation, sb4 scrollOffset,
-                                   ub4 mode) {
-    auto* S = As<TStmt>(stmtp, OCI_HTYPE_STMT);
-    auto* E = As<TErr>(errhp, OCI_HTYPE_ERROR);
-    if (!S || !E) return OCI_INVALID_HANDLE;
-    S->RowsFetched = 0;
-    if (Injected("OCIStmtFetch2", E)) return OCI_ERROR;
-    if (orientation != OCI_FETCH_NEXT) return SetError(E, 24391, "invalid fetch operation");
-    if (!S->Executed || !S->Query) return SetError(E, 24374, "define not done before fetch or execute and fetch");
-    if (std::find(Sessions.begin(), Sessions.end(), S->Svc) == Sessions.end())
-        return SetError(E, 3114, "not connected to ORACLE");
-    if (S->Svc->Killed) return SetError(E, 3113, "end-of-file on communication channel");
-    bool Cut = false;
-    while (S->RowsFetched < nrows && S->HasRow) {
-        ub4 Row = S->RowsFetched;
-        for (auto& D : S->Defines) {
-            int C = int(D->Position) - 1;
-            if (C >= sqlite3_column_count(S->Query)) return SetError(E, 1007, "variable not in select list");
-            bool Null = sqlite3_column_type(S->Query, C) == SQLITE_NULL;
-            const char* V = reinterpret_cast<const char*>(sqlite3_column_text(S->Query, C));
-            size_t Len = size_t(sqlite3_column_bytes(S->Query, C));
-            if (D->Dynamic) {
-                if (!FillDynamic(*D, Row, V, Len, Null)) return SetError(E, 24343, "user defined callback error");
-            } else if (!FillFixed(*D, Row, V, Len, Null)) {
-                Cut = true;
-            }
-        }
-        ++S->RowsFetched;
-        if (Step(S, E) != OCI_SUCCESS) return OCI_ERROR;
-    }
-    if (Cut) {
-        SetError(E, 24345, "A Truncation or null fetch error occurred");
-        return OCI_SUCCESS_WITH_INFO;
-    }
-    return S->RowsFetched < nrows ? OCI_NO_DATA : OCI_SUCCESS;
-}
-#endif
 
 STANDIN_EXPORT sword OCIPing(OCISvcCtx* svchp, OCIError* errhp, ub4 mode) {
     auto* S = As<TSvc>(svchp, OCI_HTYPE_SVCCTX);
@@ -612,6 +544,16 @@ STANDIN_EXPORT sword OCIPing(OCISvcCtx* svchp, OCIError* errhp, ub4 mode) {
     if (!S || !E) return OCI_INVALID_HANDLE;
     if (Injected("OCIPing", E)) return OCI_ERROR;
     if (S->Killed) return SetError(E, 3113, "end-of-file on communication channel");
+    return Warned("OCIPing", E) ? OCI_SUCCESS_WITH_INFO : OCI_SUCCESS;
+}
+
+STANDIN_EXPORT sword OCINlsNumericInfoGet(void* hndl, OCIError* errhp, sb4* val, ub2 item) {
+    auto* Env = As<TEnv>(hndl, OCI_HTYPE_ENV);
+    auto* E = As<TErr>(errhp, OCI_HTYPE_ERROR);
+    if (!Env || !E || !val) return OCI_INVALID_HANDLE;
+    if (Injected("OCINlsNumericInfoGet", E)) return OCI_ERROR;
+    if (item != OCI_NLS_CHARSET_MAXBYTESZ) return SetError(E, 24315, "illegal attribute type");
+    *val = MaxBytesOf(Env->Charset);
     return OCI_SUCCESS;
 }
 
@@ -630,6 +572,10 @@ STANDIN_EXPORT void StandinReset() {
     FailRules.clear();
     Calls.clear();
     LastCharset = 0;
+    ForcedCharset = 0;
+    PieceReports = 0;
+    DefineSizes.clear();
+    Misuse.clear();
 }
 
 STANDIN_EXPORT void StandinServe(const char* Alias, const char* File) { Aliases[Upper(Alias)] = File; }
@@ -639,6 +585,29 @@ STANDIN_EXPORT void StandinAddLogin(const char* User, const char* Password) { Lo
 STANDIN_EXPORT void StandinFailAt(const char* Entry, int Occurrence, int Code, const char* Text) {
     FailRules[Entry] = TFailRule{Occurrence + Calls[Entry], Code, Text};
 }
+
+// The call ends as asked but with a warning, as a password about to expire
+// makes a real client's calls do.
+STANDIN_EXPORT void StandinWarnAt(const char* Entry, int Occurrence, int Code, const char* Text) {
+    FailRules[Entry] = TFailRule{Occurrence + Calls[Entry], Code, Text, OCI_SUCCESS_WITH_INFO};
+}
+
+// Environments made from now on use this character set whatever they ask
+// for, as a client configured for it would (0: as asked).
+STANDIN_EXPORT void StandinForceCharset(int Charset) { ForcedCharset = ub2(Charset); }
+
+// When values in pieces report their indicator and return code (see
+// FillDynamic).
+STANDIN_EXPORT void StandinPieceReports(int Mode) { PieceReports = Mode; }
+
+// The value size given by the latest define of a select-list position.
+STANDIN_EXPORT int StandinDefineSize(int Position) {
+    auto It = DefineSizes.find(ub4(Position));
+    return It == DefineSizes.end() ? -1 : It->second;
+}
+
+// The first misuse seen since the last reset; empty when none.
+STANDIN_EXPORT const char* StandinMisuse() { return Misuse.c_str(); }
 
 STANDIN_EXPORT int StandinLiveHandles() { return LiveHandles; }
 
@@ -653,7 +622,7 @@ STANDIN_EXPORT const char* StandinSessionSetting(const char* Name) {
 }
 
 STANDIN_EXPORT void StandinKillSessions() {
-    for (TSvc* S : Sessions) S->Killed = true;
+    for (auto& [Id, S] : Sessions) S->Killed = true;
 }
 
 STANDIN_EXPORT int StandinLastCharset() { return LastCharset; }

@@ -4,7 +4,9 @@
 // variables, array and LONG fetches, every failure path, and the release of
 // every client handle.
 #include "EmbeddedBuilder.h"
+#include "OciStandinControls.h"
 #include "OracleAccess.h"
+#include "charset_scope.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,43 +22,6 @@ using namespace ora;
 namespace {
 
 const std::string kDemoDb = std::string(TAVREL_BINARY_DIR) + "/demo/tavrel_demo.db";
-
-// The stand-in's test controls, reached through its own copy of the library.
-struct TStandin {
-    TStandin() {
-        Lib = dlopen(TAVREL_OCI_STANDIN, RTLD_NOW | RTLD_LOCAL);
-        if (!Lib) return;
-        Reset = reinterpret_cast<void (*)()>(dlsym(Lib, "StandinReset"));
-        Serve = reinterpret_cast<void (*)(const char*, const char*)>(dlsym(Lib, "StandinServe"));
-        AddLogin = reinterpret_cast<void (*)(const char*, const char*)>(dlsym(Lib, "StandinAddLogin"));
-        FailAt = reinterpret_cast<void (*)(const char*, int, int, const char*)>(dlsym(Lib, "StandinFailAt"));
-        LiveHandles = reinterpret_cast<int (*)()>(dlsym(Lib, "StandinLiveHandles"));
-        Calls = reinterpret_cast<int (*)(const char*)>(dlsym(Lib, "StandinCalls"));
-        SessionSetting = reinterpret_cast<const char* (*)(const char*)>(dlsym(Lib, "StandinSessionSetting"));
-        KillSessions = reinterpret_cast<void (*)()>(dlsym(Lib, "StandinKillSessions"));
-        LastCharset = reinterpret_cast<int (*)()>(dlsym(Lib, "StandinLastCharset"));
-    }
-    ~TStandin() {
-        if (Lib) dlclose(Lib);
-    }
-    void* Lib = nullptr;
-    void (*Reset)() = nullptr;
-    void (*Serve)(const char*, const char*) = nullptr;
-    void (*AddLogin)(const char*, const char*) = nullptr;
-    void (*FailAt)(const char*, int, int, const char*) = nullptr;
-    int (*LiveHandles)() = nullptr;
-    int (*Calls)(const char*) = nullptr;
-    const char* (*SessionSetting)(const char*) = nullptr;
-    void (*KillSessions)() = nullptr;
-    int (*LastCharset)() = nullptr;
-};
-
-void LogOn(TOracleSession& S, const std::string& User, const std::string& Password, const std::string& Db) {
-    S.LogonUsername = User;
-    S.LogonPassword = Password;
-    S.LogonDatabase = Db;
-    S.LogOn();
-}
 
 // The rows a query shows, after the session's preferences.
 struct TResult {
@@ -91,8 +56,10 @@ protected:
     void TearDown() override {
         ClientParameters() = Saved;
         // Every test ends with its sessions and queries gone: so must be
-        // every handle the driver took from the client.
+        // every handle the driver took from the client, each given back in
+        // an order the client survives.
         EXPECT_EQ(Standin.LiveHandles(), 0);
+        EXPECT_STREQ(Standin.Misuse(), "");
     }
 
     // A dictionary of one account SCOTT/tiger made for one test, served as
@@ -192,6 +159,7 @@ TEST_F(OciDriver, DictionaryMatchesTheEmbeddedDriver) {
 }
 
 TEST_F(OciDriver, SessionSpeaksWindows1252AndSortsBinary) {
+    const TCharsetScope Cp1252("CP1252");  // the client speaks the locale's character set
     TOracleSession S;
     LogOn(S, "DEVEL", "devel", "  DEMO ");
     EXPECT_TRUE(S.Connected());
@@ -352,13 +320,53 @@ TEST_F(OciDriver, LogOnFailuresCarryTheClientText) {
     }
 }
 
+// The password is needed for the log-on alone: whatever its outcome, and
+// whichever driver served it, the session keeps no copy afterwards.
+TEST_F(OciDriver, LogOnForgetsThePasswordOnEveryPath) {
+    QTemporaryDir Empty;
+    const std::string MissingClient = QDir(Empty.path()).filePath("libclntsh.so").toStdString();
+    struct Case {
+        const char* Password;
+        std::string Database;
+        std::string OciDll;  // empty: the stand-in
+        bool Ok;
+    } Cases[] = {
+        {"devel", kDemoDb, "", true},
+        {"prod", kDemoDb, "", false},
+        {"devel", Empty.path().toStdString() + "/missing.db", "", false},
+        {"devel", "DEMO", "", true},
+        {"prod", "DEMO", "", false},
+        {"devel", "NOWHERE", "", false},
+        {"devel", "DEMO", MissingClient, false},
+    };
+    for (const Case& C : Cases) {
+        ClientParameters().OciDll = C.OciDll.empty() ? std::string(TAVREL_OCI_STANDIN) : C.OciDll;
+        TOracleSession S;
+        bool Ok = true;
+        try {
+            LogOn(S, "DEVEL", C.Password, C.Database);
+        } catch (const EOracleError&) {
+            Ok = false;
+        }
+        EXPECT_EQ(Ok, C.Ok) << C.Password << "@" << C.Database;
+        EXPECT_EQ(S.LogonPassword, "") << C.Password << "@" << C.Database;
+        EXPECT_EQ(S.LogonUsername, "DEVEL");
+        EXPECT_EQ(S.LogonDatabase, C.Database);
+        // The connection stands without it.
+        if (Ok) {
+            EXPECT_FALSE(RunQuery(S, "SELECT TABLE_NAME FROM USER_TABLES").Rows.empty());
+        }
+    }
+}
+
 // Whichever client call fails, the error reaches the caller with the
 // client's text and nothing the driver took is kept. A failing ping only
 // makes the session not connected; a failing log-off is not an error at all.
 TEST_F(OciDriver, AnyFailingCallIsAnErrorAndLeavesNothingBehind) {
-    const char* Entries[] = {"OCIEnvNlsCreate",  "OCIHandleAlloc", "OCILogon",       "OCIStmtPrepare", "OCIAttrGet",
-                             "OCIAttrSet",       "OCIBindByName",  "OCIStmtExecute", "OCIParamGet",    "OCIDefineByPos",
-                             "OCIDefineDynamic", "OCIStmtFetch2",  "OCIPing",        "OCILogoff"};
+    const char* Entries[] = {"OCIEnvNlsCreate",      "OCIHandleAlloc", "OCINlsNumericInfoGet", "OCILogon",
+                             "OCIStmtPrepare",       "OCIAttrGet",     "OCIAttrSet",           "OCIBindByName",
+                             "OCIStmtExecute",       "OCIParamGet",    "OCIDefineByPos",       "OCIDefineDynamic",
+                             "OCIStmtFetch2",        "OCIPing",        "OCILogoff"};
     for (const std::string Entry : Entries)
         for (int Occurrence = 1; Occurrence <= 3; ++Occurrence) {
             Standin.Reset();
@@ -391,8 +399,9 @@ TEST_F(OciDriver, AnyFailingCallIsAnErrorAndLeavesNothingBehind) {
         }
 }
 
-// A query may outlive its session: it then fails instead of touching a
-// session that is gone.
+// A query may outlive its session: the session closes the query's statement
+// before it ends, and the query then fails instead of touching a session
+// that is gone.
 TEST_F(OciDriver, QueryOutlivingItsSessionFails) {
     MakeFixture(ManyLines(1000));
     auto S = std::make_unique<TOracleSession>();
@@ -401,6 +410,7 @@ TEST_F(OciDriver, QueryOutlivingItsSessionFails) {
     Q.SQL = "SELECT LINE FROM USER_SOURCE ORDER BY LINE";
     Q.Execute();
     S->LogOff();
+    EXPECT_EQ(Standin.LiveHandles(), 0);
     int Rows = 0;
     EXPECT_THROW(for (; !Q.Eof(); Q.Next())++ Rows, EOracleError);
     EXPECT_LT(Rows, 1000);

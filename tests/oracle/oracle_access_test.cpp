@@ -250,9 +250,9 @@ TEST(OraclePreferences, TrimAndLineEndsFollowTheColumnKind) {
         const char* Body;
         const char* Status;
     } Cases[] = {
-        {true, true, "begin", "a\r\nb\r\r\nc  \r\n", "ENABLED"},
+        {true, true, "begin", "a\r\nb\r\nc  \r\n", "ENABLED"},
         {true, false, "begin", "a\nb\r\nc  \n", "ENABLED"},
-        {false, true, "begin  \r\n", "a\r\nb\r\r\nc  \r\n", "ENABLED "},
+        {false, true, "begin  \r\n", "a\r\nb\r\nc  \r\n", "ENABLED "},
         {false, false, "begin  \n", "a\nb\r\nc  \n", "ENABLED "},
     };
     for (const Case& C : Cases) {
@@ -270,6 +270,42 @@ TEST(OraclePreferences, TrimAndLineEndsFollowTheColumnKind) {
         EXPECT_EQ(D.FieldByName("TRIGGER_BODY"), C.Body);
         EXPECT_EQ(D.FieldByName("STATUS"), C.Status);
     }
+}
+
+// A body stored with CR LF line ends must not gain a CR per line: CR CR LF
+// reads as two line ends, a blank line after every line.
+TEST(OraclePreferences, LineEndsThatAreAlreadyCrLfStayOneLineEnd) {
+    struct Case {
+        const char* Value;
+        const char* Converted;
+    } Cases[] = {
+        {"a\nb", "a\r\nb"},
+        {"a\r\nb\r\n", "a\r\nb\r\n"},
+        {"a\r\n\nb", "a\r\n\r\nb"},
+        {"\n\r\n\n", "\r\n\r\n\r\n"},
+        {"a\r\r\nb", "a\r\r\nb"},
+        {"a\rb\n\r", "a\rb\r\n\r"},
+        {"\r", "\r"},
+    };
+    TOracleSession S;
+    S.TrimStringFields = false;
+    for (const Case& C : Cases)
+        for (TFieldKind Kind : {TFieldKind::String, TFieldKind::Long})
+            EXPECT_EQ(S.ApplyPreferences(C.Value, Kind), C.Converted) << C.Value;
+    S.TrimStringFields = true;
+
+    // The same through a fetch of a trigger body written on a system whose
+    // lines end in CR LF.
+    QTemporaryDir Dir;
+    std::string Path = MakeFixture(Dir,
+                                   "INSERT INTO DBA_TRIGGERS VALUES ('SCOTT', 'T', 'X', 'INSERT', 'EMP', 'ENABLED',"
+                                   " 'begin' || char(13) || char(10) || '  null;' || char(13) || char(10) ||"
+                                   " 'end;' || char(13) || char(10));");
+    LogOn(S, "SCOTT", "tiger", Path);
+    TOracleDataSet D(&S);
+    D.SQL = "SELECT TRIGGER_BODY FROM USER_TRIGGERS";
+    D.Open();
+    EXPECT_EQ(D.FieldByName("TRIGGER_BODY"), "begin\r\n  null;\r\nend;\r\n");
 }
 
 TEST(OracleDataSet, FilterIsExactAndQuotesAreDoubled) {

@@ -2,7 +2,12 @@
 #include "ReportComponents.h"
 #include "report_util.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -83,6 +88,36 @@ TEST(SysField, CounterPageNumberAndCaptions) {
     auto* N = dynamic_cast<TQeSysField*>(Form->FindComponent("N"));
     EXPECT_EQ(N->Caption, "#F#");
     EXPECT_EQ(N->GetPrintText(), "F");
+}
+
+// Times print in the long time format of the system's locale, dates in its
+// short date format.
+TEST(SysField, TimesAndDatesFollowTheSystemLocale) {
+    const QLocale L = QLocale::system();
+    struct Case {
+        const char* Type;
+        std::function<QString(const QDateTime&)> Expected;
+    } Cases[] = {
+        {"qer_Time", [&](const QDateTime& T) { return L.toString(T.time(), QLocale::LongFormat); }},
+        {"qer_Date", [&](const QDateTime& T) { return L.toString(T.date(), QLocale::ShortFormat); }},
+        {"qer_DateTime",
+         [&](const QDateTime& T) {
+             return L.toString(T.date(), QLocale::ShortFormat) + " " + L.toString(T.time(), QLocale::LongFormat);
+         }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Type);
+        auto Form = FormFromText(ReportForm(Band(
+            "B", "qer_PageHeader", 0, 10, std::string("object S: TQeSysField\n DataType = ") + C.Type + "\nend\n")));
+        auto* S = dynamic_cast<TQeSysField*>(Form->FindComponent("S"));
+        ASSERT_NE(S, nullptr);
+        // The clock may pass a second boundary while the text is made.
+        const QDateTime Before = QDateTime::currentDateTime();
+        const QString Text = S->GetPrintText();
+        const QDateTime After = QDateTime::currentDateTime();
+        EXPECT_TRUE(Text == C.Expected(Before) || Text == C.Expected(After))
+            << Text.toStdString() << " / " << C.Expected(Before).toStdString();
+    }
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include "widgets/ScriptedUi.h"
 #include "MainWindow.h"
 #include "PreviewWindow.h"
+#include "report_util.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -152,6 +154,41 @@ TEST_F(PreviewTest, ZoomByClicksAndComboSizesThePageBox) {
     EXPECT_EQ(P->FScale, 100);
 }
 
+// A zoom typed into the box and confirmed with Enter is applied; the list
+// keeps its five values whatever was typed.
+TEST_F(PreviewTest, TypedZoomLeavesTheListAsItWas) {
+    Open(1, 1);
+    const QStringList List{"200", "150", "100", "75", "50"};
+    struct Case {
+        const char* Typed;
+        int Scale;
+    } Cases[] = {{"120", 120}, {"75", 75}, {"30", 30}, {"abc", 100}, {"300", 100}, {"60", 60}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Typed);
+        QLineEdit* Edit = Preview->cbxScale->lineEdit();
+        ASSERT_NE(Edit, nullptr);
+        Edit->setText(QString::fromLatin1(C.Typed));
+        KeyClick(Edit, Qt::Key_Return);
+        QStringList Items;
+        for (int I = 0; I < Preview->cbxScale->count(); ++I)
+            Items << Preview->cbxScale->itemText(I);
+        EXPECT_EQ(Items, List);
+        EXPECT_EQ(Preview->cbxScale->currentText(), QString::fromLatin1(C.Typed));
+        EXPECT_EQ(Preview->Previewer->FScale, C.Scale);
+    }
+}
+
+// The print button shows the printer of the main window's report button.
+TEST_F(PreviewTest, PrintButtonShowsThePrinterOfTheMainWindow) {
+    Open(1, 1);
+    TfmMain Main;
+    const QImage Printer = Main.btnReport->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage Shown =
+        Preview->btnPrintNow->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(Printer.isNull());
+    EXPECT_EQ(Shown, Printer);
+}
+
 TEST_F(PreviewTest, PageOneShowsTheRenderedPage) {
     Open(3, 2);
     QApplication::processEvents();
@@ -284,6 +321,44 @@ TEST_F(PreviewTest, ArrowKeysScrollByTenPixelsWithinTheRange) {
     EXPECT_EQ(V->value(), 0);
     KeyClick(Preview->cbxScale, Qt::Key_Right);
     EXPECT_EQ(Preview->Previewer->horizontalScrollBar()->value(), 10);
+}
+
+// A control whose drawing fails, as an exhausted memory would make it.
+class TFailingControl : public tQeControl {
+public:
+    using tQeControl::tQeControl;
+    void PrintOut(const TRect&, const QString&) override { throw std::runtime_error("Out of memory."); }
+};
+
+QList<TfrmPreview*> OpenPreviews() {
+    QList<TfrmPreview*> Out;
+    for (QWidget* W : QApplication::topLevelWidgets())
+        if (auto* P = qobject_cast<TfrmPreview*>(W); P && P->isVisible()) Out.append(P);
+    return Out;
+}
+
+// Rendering that fails leaves no empty preview window open: the error is
+// told and the window is gone.
+TEST(FailingPreview, RenderingErrorIsToldAndClosesTheWindow) {
+    ui::TScriptedUi Ui;
+    auto Form = FormFromText(ReportForm(Band("D", "qer_Detail", 0, 20, Field("Detail1"))));
+    TQeReport* Report = FindReport(*Form);
+    Report->AddFieldValue(QStringLiteral("Detail1"), QStringLiteral("row"));
+    auto* C = Form->Add(std::make_unique<TFailingControl>(Form.get()));
+    C->Width = 10;
+    C->Height = 5;
+    C->SetParent(dynamic_cast<tQeBand*>(Form->FindComponent(QStringLiteral("D"))), false);
+
+    TfrmPreview* Preview = nullptr;
+    EXPECT_NO_THROW(Preview = PreviewReport(*Report));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Preview, nullptr);
+    EXPECT_TRUE(OpenPreviews().isEmpty());
+    ASSERT_EQ(Ui.Messages.size(), 1u);
+    EXPECT_EQ(Ui.Messages[0].Text, "Out of memory.");
+    EXPECT_EQ(Ui.Messages[0].Icon, ui::TMsgIcon::Error);
+    qDeleteAll(OpenPreviews());
+    FreeQePrinter();
 }
 
 TEST(EmptyPreview, ReportWithoutPagesShowsAWhiteBoxAndOneOfZero) {

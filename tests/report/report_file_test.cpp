@@ -133,6 +133,40 @@ TEST(ReportFile, PropertiesLeftOutKeepTheConstructorValues) {
     EXPECT_EQ(dynamic_cast<TQeShape*>(Form->FindComponent("S"))->Width, 65);
 }
 
+// The page settings reach the page target while the file is read, not only
+// when the pages are built.
+TEST(ReportFile, PageSettingsPassThroughTheirSettersAsTheyAreRead) {
+    struct Case {
+        const char* Orientation;
+        const char* Papersize;
+        TPrinterOrientation WantOrientation;
+        tPapersize WantPaper;
+        QSize WantPage;  // at 96 pixels per inch
+    } Cases[] = {
+        {"poLandscape", "qer_A4", poLandscape, qer_A4, QSize(1123, 794)},
+        {"poLandscape", "qer_Legal", poLandscape, qer_Legal, QSize(1123, 794)},
+        {"poPortrait", "qer_Letter", poPortrait, qer_Letter, QSize(794, 1123)},
+        {"poPortrait", "qer_A5", poPortrait, qer_A5, QSize(794, 1123)},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::string(C.Orientation) + " " + C.Papersize);
+        FreeQePrinter();
+        SetScreenPixelsPerInch(96);
+        auto Form = FormFromText(std::string("object F: TForm\n object R: TQeReport\n  Orientation = ") +
+                                 C.Orientation + "\n  Papersize = " + C.Papersize + "\n end\nend\n");
+        TQeReport* R = FindReport(*Form);
+        ASSERT_NE(R, nullptr);
+        EXPECT_EQ(R->Orientation, C.WantOrientation);
+        EXPECT_EQ(R->Papersize, C.WantPaper);
+        EXPECT_EQ(QePrinter().Orientation(), C.WantOrientation);
+        EXPECT_EQ(QePrinter().PaperSize(), C.WantPaper);
+        // The orientation recomputes the page; the paper size is only stored
+        // until the next recomputation, and the file gives it second.
+        EXPECT_EQ(QSize(QePrinter().GetPageWidth(), QePrinter().GetPageHeight()), C.WantPage);
+    }
+    FreeQePrinter();
+}
+
 TEST(FieldValues, AddFieldValueFindsTheFieldInAnyCaseAndKeepsOrder) {
     auto Form = FormFromText(ReportForm(Band("B", "qer_Detail", 0, 10, Field("Detail1") + Field("Other", 200))));
     TQeReport* R = FindReport(*Form);

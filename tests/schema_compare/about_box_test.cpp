@@ -43,3 +43,22 @@ TEST(AboutBox, EscapeAndEnterBothClose) {
         EXPECT_EQ(Box.result(), Key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
     }
 }
+
+// A dialog border: a title and a close button, neither minimise nor maximise.
+// Asking for no title-bar button at all is not enough: the window manager
+// then gets no list of allowed functions and offers every button.
+TEST(AboutBox, DialogBorderWithoutMinimiseOrMaximise) {
+    TfmAboutBox Box;
+    const Qt::WindowFlags Flags = Box.windowFlags();
+    EXPECT_EQ(Flags & Qt::WindowType_Mask, Qt::Dialog);
+    struct Case {
+        Qt::WindowType Hint;
+        bool Wanted;
+    } Cases[] = {
+        {Qt::CustomizeWindowHint, true},       {Qt::WindowTitleHint, true},
+        {Qt::WindowCloseButtonHint, true},     {Qt::WindowMinimizeButtonHint, false},
+        {Qt::WindowMaximizeButtonHint, false},
+    };
+    for (const Case& C : Cases) EXPECT_EQ(Flags.testFlag(C.Hint), C.Wanted) << std::hex << int(C.Hint);
+    EXPECT_EQ(Box.minimumSize(), Box.maximumSize());
+}

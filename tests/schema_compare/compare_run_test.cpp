@@ -27,7 +27,7 @@ const std::string kDemoDb = std::string(TAVREL_BINARY_DIR) + "/demo/tavrel_demo.
 
 // One line per node: indentation by level, text, ":" icon, "*" when a record is attached.
 std::string Dump(QTreeWidgetItem* Node, int Level = 0) {
-    std::string Out = std::string(size_t(Level) * 2, ' ') + NodeName(Node->text(0)) + ":" +
+    std::string Out = std::string(size_t(Level) * 2, ' ') + NodeLabel(Node) + ":" +
                       std::to_string(NodeImage(Node)) + (NodeDiff(Node) ? "*" : "") + "\n";
     for (int I = 0; I < Node->childCount(); ++I) Out += Dump(Node->child(I), Level + 1);
     return Out;

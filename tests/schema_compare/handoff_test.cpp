@@ -5,6 +5,7 @@
 #include "ViewerForm.h"
 #include "MainWindow.h"
 #include "widgets/FormPanel.h"
+#include "ui/BusyState.h"
 #include "ui/UiServices.h"
 #include "widgets/ScriptedUi.h"
 
@@ -13,9 +14,17 @@
 #include <QIODevice>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -100,17 +109,39 @@ TEST(HandOff, TextStreamsEndEveryLineWithCrLf) {
     }
 }
 
-TEST(HandOff, SubItemsMatchUpToTheirParenthesis) {
-    struct Case {
-        const char* Text;
-        int Length;
-    } Cases[] = {
-        {"ENAME (VARCHAR2, 20)", 6},
-        {"CODE", 40},
-        {"min_sal >= 1000 (Status: ENABLED)", 16},
-        {"x IN ('A') (Status: DISABLED)", 5},
+// A sub-item's counterpart is the child of the same name, whatever detail
+// either tree appended to it and whatever its name itself holds.
+TEST(HandOff, SubItemsMatchByTheirNameWhateverTheirDetail) {
+    struct Item {
+        std::string Name, Detail;
     };
-    for (const Case& C : Cases) EXPECT_EQ(SubItemMatchLength(C.Text), C.Length) << C.Text;
+    const std::string Long(40, 'A');
+    // Tree 2's children come first where a match by text would take them.
+    const Item Items1[] = {{"ENAME", "VARCHAR2, 20"}, {"CODE", ""},         {"min_sal >= 1000", "Status: ENABLED"},
+                           {"x IN ('A')", "Status: DISABLED"},             {"AMOUNT (USD)", ""},
+                           {Long + "_ONE", ""},       {Long + "_TWO", ""}, {"AMOUNT", "NUMBER, 22"}};
+    const Item Items2[] = {{"AMOUNT", "NUMBER, 10"},  {"CODE2", ""},        {"CODE", ""},
+                           {"ENAME", "VARCHAR2, 10"}, {Long + "_ONE", ""},  {Long + "_TWO", ""},
+                           {"min_sal >= 1000", "Status: DISABLED"},         {"x IN ('B')", ""},
+                           {"x IN ('A')", "Status: ENABLED"},               {"AMOUNT (USD)", ""}};
+    QTreeWidget T1, T2;
+    auto Build = [](QTreeWidget& T, const auto& Items) {
+        QTreeWidgetItem* Object = AddChild(&T, AddChild(&T, AddChild(&T, nullptr, "U@db"), "Tables"), "T");
+        for (const Item& I : Items) {
+            Object->addChild(NewNameNode(I.Name));
+            if (!I.Detail.empty()) AppendNodeDetail(Object->child(Object->childCount() - 1), I.Detail);
+        }
+        return Object;
+    };
+    QTreeWidgetItem* O1 = Build(T1, Items1);
+    QTreeWidgetItem* O2 = Build(T2, Items2);
+    for (int I = 0; I < O1->childCount(); ++I) {
+        QTreeWidgetItem* S = O1->child(I);
+        SyncTreesAndShowDiff(T2.topLevelItem(0), S);
+        ASSERT_NE(T2.currentItem(), nullptr) << NodeLabel(S);
+        EXPECT_EQ(NodeName(T2.currentItem()), NodeName(S)) << NodeLabel(S) << " chose " << NodeLabel(T2.currentItem());
+        EXPECT_EQ(T2.currentItem()->parent(), O2);
+    }
 }
 
 TEST(HandOff, SelectingADifferingProgramDocksTheViewerWithBothTexts) {
@@ -192,8 +223,13 @@ TEST(HandOff, EachNewPairFreesThePairShownBefore) {
 
     // A stream attached to both sides at once is freed once, not twice.
     QPointer<QIODevice> Shared(MakeTextStream("x"));
+    // The test puts its stream over the pair the program attached: that
+    // pair is now the test's to free.
+    std::unique_ptr<QIODevice> Replaced1(Engine.Stream1()), Replaced2(Engine.Stream2());
     Engine.LoadStream1(Shared);
     Engine.LoadStream2(Shared);
+    Replaced1.reset();
+    Replaced2.reset();
     Choose(*F.Main->TreeView1, Proc);
     EXPECT_TRUE(Shared.isNull());
     EXPECT_TRUE(Engine.Stream1() && Engine.Stream2());
@@ -224,4 +260,183 @@ TEST(HandOff, AClickKeepsItsSelectionWhileTheViewerOpens) {
     EXPECT_TRUE(Proc1->isSelected());
     EXPECT_EQ(F.Main->TreeView2->currentItem(), Path(F.Main->FRootNode2, {"Procedures", "RAISE_SALARY"}));
     EXPECT_EQ(F.Main->MemoPanelHeight(), 200);
+}
+
+namespace {
+
+// Input as the window system delivers it: to the top-level window, which
+// passes it to the widget under the pointer or with the focus.
+void ClickNode(QTreeWidget& Tree, QTreeWidgetItem* Node) {
+    QWidget* Port = Tree.viewport();
+    QWindow* Window = Port->window()->windowHandle();
+    const QPoint At = Port->mapTo(Port->window(), Tree.visualItemRect(Node).center());
+    for (QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent E(Type, At, Window->mapToGlobal(At), Qt::LeftButton,
+                      Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Window, &E);
+    }
+}
+
+void PressKey(QTreeWidget& Tree, int Key) {
+    QWindow* Window = Tree.window()->windowHandle();
+    for (QEvent::Type Type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent E(Type, Key, Qt::NoModifier);
+        QCoreApplication::sendEvent(Window, &E);
+    }
+}
+
+QByteArray LongText(const char* Word) {
+    QByteArray T;
+    for (int I = 0; I < 600; ++I) T += "  line " + QByteArray::number(I) + (I % 7 ? " same" : Word) + "\n";
+    return T;
+}
+
+// The node of the other tree at the same place, by texts.
+QTreeWidgetItem* Counterpart(QTreeWidgetItem* Node, QTreeWidgetItem* OtherRoot) {
+    std::vector<QString> Texts;
+    for (QTreeWidgetItem* N = Node; N->parent(); N = N->parent()) Texts.insert(Texts.begin(), N->text(0));
+    QTreeWidgetItem* O = OtherRoot;
+    for (const QString& T : Texts) {
+        QTreeWidgetItem* Next = nullptr;
+        for (int I = 0; O && I < O->childCount() && !Next; ++I)
+            if (O->child(I)->text(0) == T) Next = O->child(I);
+        O = Next;
+    }
+    return O;
+}
+
+}  // namespace
+
+// A click or a key on a tree while the viewer aligns a long pair (the
+// alignment's progress lets the event queue drain) is not lost: once the
+// hand-off ends, both trees and the viewer show what the user chose.
+TEST(HandOff, SelectionMadeWhileTheViewerAlignsIsHandedOffAfterwards) {
+    Fixture F;
+    F.Main->resize(1000, 1000);
+    F.Main->show();
+    QApplication::setActiveWindow(F.Main);
+    // Every node the input reaches stays in view while the panel is open.
+    for (QTreeWidgetItem* Root : {F.Main->FRootNode1, F.Main->FRootNode2}) {
+        Root->setExpanded(true);
+        Path(Root, {"Procedures"})->setExpanded(true);
+        Path(Root, {"Foreign Keys"})->setExpanded(true);
+    }
+    QTreeWidget& T1 = *F.Main->TreeView1;
+    QTreeWidget& T2 = *F.Main->TreeView2;
+    QTreeWidgetItem* Proc1 = Path(F.Main->FRootNode1, {"Procedures", "RAISE_SALARY"});
+    QTreeWidgetItem* Proc2 = Path(F.Main->FRootNode2, {"Procedures", "RAISE_SALARY"});
+    ASSERT_TRUE(Proc1 && Proc2);
+    // Texts long enough for the alignment to show its progress.
+    F.Main->DiffList.push_back(std::make_unique<TDiffRec>(
+        TDiffRec{LongText(" one").toStdString(), LongText(" two").toStdString()}));
+    SetNodeDiff(Proc1, F.Main->DiffList.back().get());
+    SetNodeDiff(Proc2, F.Main->DiffList.back().get());
+
+    struct Case {
+        const char* Name;
+        std::function<QTreeWidgetItem*()> Input;  // feeds the input, gives the node it chose
+    } Cases[] = {
+        {"click on the same tree",
+         [&] {
+             QTreeWidgetItem* N = Path(F.Main->FRootNode1, {"Foreign Keys", "FK_EMP_DEPT"});
+             ClickNode(T1, N);
+             return N;
+         }},
+        {"click on the other tree",
+         [&] {
+             QTreeWidgetItem* N = Path(F.Main->FRootNode2, {"Procedures", "HIRE_EMP"});
+             ClickNode(T2, N);
+             return N;
+         }},
+        {"arrow key on the same tree",
+         [&] {
+             PressKey(T1, Qt::Key_Down);
+             return T1.itemBelow(Proc1);
+         }},
+    };
+    for (const Case& C : Cases) {
+        Choose(T1, F.Main->FRootNode1);
+        T1.setFocus();
+        bool Draining = false;
+        QTreeWidgetItem* Chosen = nullptr;
+        T1.setCurrentItem(Proc1);
+        QTimer::singleShot(0, F.Main, [&] {
+            Draining = F.Main->FBusy && ui::IsBusy();
+            Chosen = C.Input();
+        });
+        for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();
+        ASSERT_TRUE(Draining) << C.Name << ": the input did not arrive during the alignment";
+        ASSERT_TRUE(Chosen) << C.Name;
+        EXPECT_FALSE(ui::IsBusy()) << C.Name;
+
+        QTreeWidget& Own = *Chosen->treeWidget();
+        QTreeWidget& Other = &Own == &T1 ? T2 : T1;
+        EXPECT_EQ(Own.currentItem(), Chosen) << C.Name;
+        QTreeWidgetItem* Mirror = Counterpart(Chosen, Other.topLevelItem(0));
+        if (Mirror) {
+            EXPECT_EQ(Other.currentItem(), Mirror) << C.Name;
+        }
+        // The viewer shows the chosen object's pair, or is closed for an
+        // object without one.
+        QTreeWidgetItem* Object = NodeLevel(Chosen) == 3 ? Chosen->parent() : Chosen;
+        if (const TDiffRec* Rec = NodeDiff(Object)) {
+            EXPECT_EQ(F.Main->MemoPanelHeight(), 200) << C.Name;
+            std::unique_ptr<QIODevice> Left(MakeTextStream(Rec->Schema2Text));
+            EXPECT_TRUE(StreamBytes(F.Viewer->FComparison->Stream1()) == StreamBytes(Left.get()))
+                << C.Name << ": the viewer shows another pair";
+        } else {
+            EXPECT_LE(F.Main->MemoPanelHeight(), 8) << C.Name;
+            EXPECT_FALSE(F.Main->pnlMemo->isEnabled()) << C.Name;
+        }
+    }
+    EXPECT_TRUE(F.Ui.Messages.empty());
+}
+
+// A collapsed viewer panel is a thin strip that shows nothing of the viewer,
+// however it was collapsed; opened again, it shows the viewer as it was left,
+// without the viewer's show handling running a second time.
+TEST(HandOff, TheViewerIsOutOfViewWhileItsPanelIsCollapsed) {
+    Fixture F;
+    F.Main->resize(900, 700);
+    F.Main->show();
+    // Through the root, so that the object is a new selection every time.
+    auto Open = [&] {
+        Choose(*F.Main->TreeView1, F.Main->FRootNode1);
+        Choose(*F.Main->TreeView1, Path(F.Main->FRootNode1, {"Procedures", "RAISE_SALARY"}));
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Collapse;
+        int Height;
+    } Cases[] = {
+        {"equal object in tree 1",
+         [&] { Choose(*F.Main->TreeView1, Path(F.Main->FRootNode1, {"Procedures", "HIRE_EMP"})); }, 6},
+        {"equal object in tree 2",
+         [&] { Choose(*F.Main->TreeView2, Path(F.Main->FRootNode2, {"Procedures", "HIRE_EMP"})); }, 8},
+        {"kind node", [&] { Choose(*F.Main->TreeView1, Path(F.Main->FRootNode1, {"Views"})); }, 6},
+        {"expand", [&] { F.Main->btnExpandClick(); }, 8},
+        {"new comparison", [&] { F.Main->btnCompareClick(); }, 8},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Open();
+        ASSERT_EQ(F.Main->MemoPanelHeight(), 200);
+        ASSERT_TRUE(F.Viewer->isVisible());
+        // Set by the user; the viewer's show handling would put it back to 0.
+        F.Viewer->FDividerOffset = 100;
+
+        C.Collapse();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(F.Main->MemoPanelHeight(), C.Height);
+        EXPECT_TRUE(F.Main->pnlMemo->isVisible());
+        EXPECT_FALSE(F.Viewer->isVisible());
+        EXPECT_FALSE(F.Viewer->isHidden());  // still shown, only out of view
+        EXPECT_EQ(F.Main->pnlMemo->HostedForm(), F.Viewer);
+
+        Open();
+        EXPECT_TRUE(F.Viewer->isVisible());
+        EXPECT_EQ(F.Viewer->FDividerOffset, 100);
+        EXPECT_GT(F.Viewer->FListBox->Count(), 0);
+    }
+    EXPECT_TRUE(F.Ui.Messages.empty());
 }

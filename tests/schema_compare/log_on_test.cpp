@@ -157,3 +157,32 @@ TEST_F(MainWindowTest, CompareWithASideNotConnectedFocusesThatSidesLogOnButton) 
     EXPECT_TRUE(Main->btnLogOn1->isEnabled());
     EXPECT_EQ(QApplication::focusWidget(), Main->btnLogOn1);
 }
+
+// The password serves the log-on alone: the session keeps no copy of it,
+// whether the log-on worked or not, on either side.
+TEST_F(MainWindowTest, LogOnLeavesNoPasswordInTheSession) {
+    if (!DemoAvailable())
+        GTEST_SKIP() << "demo database not built";
+    struct Case {
+        QPushButton* Button;
+        ora::TOracleSession& Session;
+        QString Database, User, Password;
+        bool Ok;
+    } Cases[] = {
+        {Main->btnLogOn1, Main->OracleSession1, DemoDb, "devel", "devel", true},
+        {Main->btnLogOn2, Main->OracleSession2, DemoDb, "prod", "wrong", false},
+        {Main->btnLogOn2, Main->OracleSession2, DemoDb, "prod", "prod", true},
+        {Main->btnLogOn1, Main->OracleSession1, "no_such_file.db", "devel", "devel", false},
+        {Main->btnLogOn1, Main->OracleSession1, "ORCL", "scott", "tiger", false},
+    };
+    ora::ClientParameters().OciDll = "/nonexistent/libclntsh.so";
+    for (Case& C : Cases) {
+        ScriptLogOn(C.Database, C.User, C.Password);
+        C.Button->click();
+        EXPECT_EQ(C.Session.Connected(), C.Ok) << C.User.toStdString() << "@" << C.Database.toStdString();
+        EXPECT_EQ(C.Session.LogonPassword, "") << C.User.toStdString() << "@" << C.Database.toStdString();
+        EXPECT_EQ(C.Session.LogonUsername, C.User.toUpper().toStdString());
+    }
+    ora::ClientParameters() = {};
+    EXPECT_EQ(Ui->Messages.size(), 3u);
+}

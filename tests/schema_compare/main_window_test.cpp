@@ -246,8 +246,8 @@ TEST_F(MainWindowTest, ViewerPanelHostsTheFormAtItsTopLeft) {
     Main->SetMemoHeight(120);
     Form.show();
     Settle(Main->pnlMiddle);
-    EXPECT_EQ(Form.parentWidget(), Main->pnlMemo);
-    EXPECT_EQ(Form.pos(), QPoint(0, 0));
+    EXPECT_TRUE(Main->pnlMemo->isAncestorOf(&Form));
+    EXPECT_EQ(Form.mapTo(Main->pnlMemo, QPoint(0, 0)), QPoint(0, 0));
     EXPECT_EQ(Form.size(), Main->pnlMemo->size());
     // The form placing itself (as a restored window position does) is undone,
     // whether it is shown or about to be.

@@ -13,7 +13,7 @@ std::string Children(QTreeWidgetItem* Node) {
     std::string Out;
     for (int I = 0; I < Node->childCount(); ++I) {
         if (!Out.empty()) Out += ' ';
-        Out += NodeName(Node->child(I)->text(0)) + ":" + std::to_string(NodeImage(Node->child(I)));
+        Out += NodeLabel(Node->child(I)) + ":" + std::to_string(NodeImage(Node->child(I)));
     }
     return Out;
 }
@@ -112,7 +112,9 @@ TEST(NameOrderedMerge, ReachesEveryRowOnceBeforeComparingIt) {
 
 TEST(NameOrderedMerge, FindOrAddReusesNodesWithADetail) {
     Trees T;
-    auto* Existing = new QTreeWidgetItem(T.P1, QStringList{"CODE (VARCHAR2, 4)"});
+    QTreeWidgetItem* Existing = NewNameNode("CODE");
+    T.P1->addChild(Existing);
+    AppendNodeDetail(Existing, "VARCHAR2, 4");
     SetNodeImage(Existing, 13);
     std::vector<std::string> K1{"CODE", "CODE2"}, K2{"CODE2"};
     TVectorMergeList L1(K1), L2(K2);
@@ -126,20 +128,25 @@ TEST(NameOrderedMerge, FindOrAddReusesNodesWithADetail) {
 
 // The index must answer exactly as FindOrAddChild does, for every name.
 TEST(NameOrderedMerge, ChildIndexAgreesWithFindOrAddChild) {
-    const QStringList Existing{"CODE2", "CODE (VARCHAR2, 4)", "A (x) (y)", "x IN ('A')", "CODE", "B ("};
-    const QStringList Names{"CODE", "CODE2", "COD", "A", "A (x)", "x IN", "x", "B", "B (", "NEW", "NEW", ""};
+    // Names, and the detail the program appended to some of them.
+    const std::pair<std::string, std::string> Existing[] = {
+        {"CODE2", ""}, {"CODE", "VARCHAR2, 4"}, {"A (x)", "y"}, {"x IN ('A')", ""}, {"CODE", ""}, {"B (", ""},
+        {"AMOUNT (USD)", ""}};
+    const std::string Names[] = {"CODE", "CODE2", "COD",  "A",      "A (x)",        "x IN",   "x",
+                                 "B",    "B (",   "NEW",  "NEW",    "AMOUNT (USD)", "AMOUNT", ""};
     QTreeWidget T1, T2;
     auto* P1 = new QTreeWidgetItem(&T1, QStringList{"P"});
     auto* P2 = new QTreeWidgetItem(&T2, QStringList{"P"});
-    for (const QString& E : Existing) {
-        new QTreeWidgetItem(P1, QStringList{E});
-        new QTreeWidgetItem(P2, QStringList{E});
-    }
+    for (const auto& [Name, Detail] : Existing)
+        for (QTreeWidgetItem* P : {P1, P2}) {
+            P->addChild(NewNameNode(Name));
+            if (!Detail.empty()) AppendNodeDetail(P->child(P->childCount() - 1), Detail);
+        }
     TChildIndex Index(P2);
-    for (const QString& N : Names) {
+    for (const std::string& N : Names) {
         QTreeWidgetItem* A = FindOrAddChild(N, P1);
         QTreeWidgetItem* B = Index.FindOrAdd(N);
-        EXPECT_EQ(P1->indexOfChild(A), P2->indexOfChild(B)) << N.toStdString();
-        EXPECT_EQ(P1->childCount(), P2->childCount()) << N.toStdString();
+        EXPECT_EQ(P1->indexOfChild(A), P2->indexOfChild(B)) << N;
+        EXPECT_EQ(P1->childCount(), P2->childCount()) << N;
     }
 }

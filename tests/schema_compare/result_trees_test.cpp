@@ -22,8 +22,9 @@ QStringList ChildTexts(const QTreeWidgetItem* P) {
 TEST(FindOrAddChild, MatchesTheNameOrTheNameWithItsDetailOnly) {
     QTreeWidget Tree;
     QTreeWidgetItem* P = AddChild(&Tree, nullptr, "TABLE1");
-    for (const char* T : {"CODE2", "CODE (NUMBER)", "NAME", "ID"})
-        AddChild(&Tree, P, T);
+    for (const char* T : {"CODE2", "CODE", "NAME", "ID"})
+        P->addChild(NewNameNode(T));
+    AppendNodeDetail(P->child(1), "NUMBER");  // the program's own detail
 
     struct Case {
         const char* Name;

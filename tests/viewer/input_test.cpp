@@ -8,10 +8,13 @@
 #include "viewer_util.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+
+#include <functional>
 
 namespace {
 
@@ -286,4 +289,71 @@ TEST_F(ViewerInputTest, FailedLinkLeavesNoMarksBusyStateOrHourglass) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(v.FListBox->viewport()->updatesEnabled());
     EXPECT_EQ(v.FListBox->Count(), 3);
+}
+
+// Link marks, line details and line numbers belong to one result: whatever
+// brings the next texts (the main window's hand-off, a drop, a reload), the
+// new result starts without them, and a link made in it pairs its own lines.
+TEST_F(ViewerInputTest, ANewResultStartsWithoutTheMarksAndLineOfTheOldOne) {
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = FDir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    const QByteArray shortLeft = "one\r\ntwo\r\nthree\r\n", shortRight = "one\r\nTWO\r\nthree\r\n";
+    struct Case {
+        const char* name;
+        std::function<void(TViewerForm&)> replace;
+    } cases[] = {
+        {"hand-off", [&](TViewerForm& v) { AttachAndRun(v, shortLeft, shortRight); }},
+        {"drop",
+         [&](TViewerForm& v) {
+             const QStringList names{write("c.txt", shortLeft), write("d.txt", shortRight)};
+             v.WMDropFiles(names, v.FListBox->viewport()->mapToGlobal(QPoint(5, 5)));
+         }},
+        {"reload",
+         [&](TViewerForm& v) {
+             write("a.txt", shortLeft);
+             write("b.txt", shortRight);
+             v.ReloadFiles();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::TScriptedUi ui;
+        TViewerForm v;
+        Show(v);
+        v.FSides[1].FileName = write("a.txt", NumberedLines(30, "x"));
+        v.FSides[2].FileName = write("b.txt", NumberedLines(30, "x"));
+        v.ReloadFiles();
+        ASSERT_EQ(v.FListBox->Count(), 30);
+        // End, then Space on the left: the last row's left line is marked.
+        ClickRow(v, 0, 1);
+        Key(v, Qt::Key_End);
+        ASSERT_EQ(LastRow, 29);
+        Key(v, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        ASSERT_GE(v.FLinkAnchor1, 0);
+        ClickRow(v, 5, 1);
+        ASSERT_FALSE(v.LineNum1->text().isEmpty());
+        auto joined = [](const TSegments& seg) { return seg[1] + seg[2] + seg[3] + seg[4] + seg[5]; };
+        ASSERT_FALSE(joined(v.FSegments1).empty());
+
+        c.replace(v);
+        ASSERT_EQ(v.FListBox->Count(), 3);
+        EXPECT_EQ(v.FLinkAnchor1, -1);
+        EXPECT_EQ(v.FLinkAnchor2, -1);
+        EXPECT_EQ(v.LineNum1->text(), QString());
+        EXPECT_EQ(v.LineNum2->text(), QString());
+        EXPECT_EQ(joined(v.FSegments1), std::string());
+        EXPECT_EQ(joined(v.FSegments2), std::string());
+
+        // A right-hand row and Space: one mark, on the right, nothing refused.
+        ClickRow(v, 1, 2);
+        Key(v, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        EXPECT_TRUE(ui.Messages.empty());
+        EXPECT_EQ(v.FLinkAnchor1, -1);
+        EXPECT_EQ(v.FLinkAnchor2, v.FListBox->LineIndex(1));
+    }
 }

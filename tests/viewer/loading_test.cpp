@@ -4,6 +4,7 @@
 #include "ViewerForm.h"
 #include "streams/ComponentStream.h"
 #include "ui/UiServices.h"
+#include "widgets/DesktopServices.h"
 #include "widgets/ScriptedUi.h"
 #include "viewer_util.h"
 
@@ -11,7 +12,10 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -25,13 +29,6 @@ namespace {
 
 class ViewerLoadTest : public ViewerFixture {
 protected:
-    QString Write(const QString& name, const QByteArray& bytes) {
-        const QString path = FDir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
 
     // Drops the files at a point of the viewer's client area.
     static void Drop(TViewerForm& v, const QStringList& paths, QPoint at) {
@@ -175,6 +172,7 @@ TEST_F(ViewerLoadTest, UnloadableFileShowsItsErrorAndComparesAsEmpty) {
         {"Bad.dfm", true, truncated, "EReadError"},
         {"BadHeader.dfm", true, QByteArray("\xFF\x0A\x00\x01", 4), "EInvalidImage"},
         {"Missing & gone.txt", false, {}, "EFOpenError"},
+        {"R&D.txt", false, {}, "EFOpenError"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,12 +188,38 @@ TEST_F(ViewerLoadTest, UnloadableFileShowsItsErrorAndComparesAsEmpty) {
         ASSERT_EQ(scripted.Messages.size(), 1u);
         EXPECT_EQ(scripted.Messages[0].Icon, ui::TMsgIcon::Error);
         EXPECT_EQ(scripted.Messages[0].Text,
-                  QStringLiteral("Error loading ") + DoubleAmpersands(path) + "\r\r" + c.className);
+                  QStringLiteral("Error loading ") + path + "\r\r" + c.className);
         EXPECT_EQ(v.FComparison->Stream1(), nullptr);
         EXPECT_EQ(Text(v, 2), "kept\r\n");
         EXPECT_EQ(v.FListBox->Count(), 1);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
+}
+
+// The desktop's own box shows the name as the file is called: no doubled
+// ampersand, no markup taken for formatting.
+TEST_F(ViewerLoadTest, TheDesktopErrorBoxShowsTheFileNameAsItIs) {
+    ui::InstallDesktopServices();
+    for (const char* name : {"R&D.txt", "R&D <b>bold</b>.txt"}) {
+        SCOPED_TRACE(name);
+        TViewerForm v;
+        v.resize(640, 300);
+        v.show();
+        v.FSides[1].FileName = FDir.filePath(QString::fromLatin1(name));
+        QString shown;
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            format = box->textFormat();
+            box->button(QMessageBox::Ok)->click();
+        });
+        v.LoadSide(1);
+        EXPECT_EQ(shown, QStringLiteral("Error loading ") + v.FSides[1].FileName + "\r\rEFOpenError");
+        EXPECT_EQ(format, Qt::PlainText);
+    }
+    ui::SetDefaultServices(nullptr);
 }
 
 // A file whose bytes change while it is read (here a named pipe written in
@@ -227,7 +251,7 @@ TEST_F(ViewerLoadTest, FileThatChangesWhileReadFailsToLoad) {
     v.ReloadFiles();
     writer.join();
     ASSERT_EQ(scripted.Messages.size(), 1u);
-    EXPECT_EQ(scripted.Messages[0].Text, QStringLiteral("Error loading ") + DoubleAmpersands(pipe) + "\r\rEReadError");
+    EXPECT_EQ(scripted.Messages[0].Text, QStringLiteral("Error loading ") + pipe + "\r\rEReadError");
     EXPECT_EQ(v.FComparison->Stream1(), nullptr);
     EXPECT_EQ(Text(v, 2), "kept\r\n");
     EXPECT_EQ(v.FListBox->Count(), 1);
@@ -267,7 +291,7 @@ TEST_F(ViewerLoadTest, FileChangedOrRemovedAfterLoadingLeavesTheTextAsLoaded) {
     v.ReloadFiles();
     ASSERT_EQ(scripted.Messages.size(), 1u);
     EXPECT_EQ(scripted.Messages[0].Text,
-              QStringLiteral("Error loading ") + DoubleAmpersands(rightName) + "\r\rEFOpenError");
+              QStringLiteral("Error loading ") + rightName + "\r\rEFOpenError");
     EXPECT_EQ(Text(v, 1), "short\r\n");
     EXPECT_EQ(v.FComparison->Count(), 1);
 }

@@ -50,8 +50,11 @@ TEST_F(ViewerNavTest, GoToItemKeepsThreeRowsOfContext) {
     EXPECT_EQ(v.FListBox->ItemIndex(), last);
     EXPECT_EQ(v.LineNum1->text(), QString::number(60));
 
-    // Without rows the line numbers keep what they showed.
+    // A new result starts with empty line numbers; without rows the panels
+    // keep what they show.
     AttachAndRun(v, "", "");
+    EXPECT_EQ(v.LineNum1->text(), QString());
+    v.LineNum1->setText(QString::number(60));
     v.GoToItem(0, false);
     v.UpdateLineNumbers();
     EXPECT_EQ(v.LineNum1->text(), QString::number(60));

@@ -4,7 +4,9 @@
 #include "ViewerProcs.h"
 #include "ViewerForm.h"
 #include "settings/ProfileFile.h"
+#include "ui/BusyState.h"
 #include "viewer_util.h"
+#include "widgets/FormPanel.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -53,14 +55,6 @@ int RowOfKind(TViewerForm& v, TLineKind kind) {
     return -1;
 }
 
-bool HasColor(const QImage& img, const QRect& area, const QColor& c) {
-    const QRect r = area.intersected(img.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (img.pixelColor(x, y) == c) return true;
-    return false;
-}
-
 const QColor Blue(0, 0, 255), Red(255, 0, 0), Silver(192, 192, 192), Black(0, 0, 0);
 
 }  // namespace
@@ -81,7 +75,7 @@ TEST_F(ViewerTest, WithoutSettingsFileEverythingHasItsDefault) {
     EXPECT_EQ(v.FReportStyle, 0);
     EXPECT_EQ(v.FComparison->Rules->SaveToString(), TRulesObject().SaveToString());
     EXPECT_TRUE(FlatButtons);
-    EXPECT_EQ(WindowsVersion, 4);
+    EXPECT_EQ(WindowsVersion, 3);
 }
 
 TEST_F(ViewerTest, EveryKeyOfTheSettingsFileIsRead) {
@@ -187,6 +181,52 @@ TEST_F(ViewerTest, ClosingWritesTheViewerKeysAndKeepsTheRest) {
     EXPECT_EQ(ReadIni(), QByteArray("; mine\n[Rules]\nDefault=t8\n[Quenby Viewer]\nSimilarColor=255\nExtra=kept\n"
                                     "WindowPos=10 20 615 200\nFont=Courier New;9\nDifferentColor=255\n"
                                     "MissingColor=12632256\nMissingStyle=2\nHorizLines=1\nDiffSelectStyle=0\n"));
+}
+
+// Closing while work runs waits for the work; however often the user asks
+// meanwhile, the viewer closes once when it ends, and a later piece of work
+// does not close it again. Docked in a panel, as the main window shows it,
+// every close of the viewer reaches its close handling.
+TEST_F(ViewerTest, CloseAskedOftenWhileBusyClosesOnceWhenTheWorkEnds) {
+    for (bool docked : {false, true}) {
+        SCOPED_TRACE(docked ? "docked" : "window");
+        ui::TFormPanel panel;
+        TViewerForm v;
+        if (docked) {
+            panel.resize(640, 300);
+            panel.SetHostedForm(&v);
+            panel.show();
+        }
+        Show(v);
+        AttachAndRun(v, "a\r\n", "b\r\n");
+        struct TCloseCounter : QObject {
+            int Closes = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Close) ++Closes;
+                return false;
+            }
+        } counter;
+        v.installEventFilter(&counter);
+        {
+            ui::TBusyGuard busy;
+            for (int i = 0; i < 3; ++i) v.close();
+            EXPECT_TRUE(v.isVisible());
+            EXPECT_GT(v.FComparison->Count(), 0);
+            counter.Closes = 0;
+        }
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(v.isVisible());
+        EXPECT_EQ(counter.Closes, 1);
+        EXPECT_EQ(v.FComparison->Count(), 0);
+
+        Show(v);
+        { ui::TBusyGuard busy; }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(v.isVisible());
+        EXPECT_EQ(counter.Closes, 1);
+        v.removeEventFilter(&counter);
+        panel.SetHostedForm(nullptr);
+    }
 }
 
 TEST_F(ViewerTest, RowsBlocksAndSummary) {
@@ -469,7 +509,7 @@ TEST_F(ViewerTest, ResizeSizesTheStripAndTheLineViewByPlatform) {
         EXPECT_EQ(v.ThumbnailPanel->width(), 28);
         EXPECT_EQ(v.LineViewPanel->height(), 45);
     }
-    WindowsVersion = 4;
+    WindowsVersion = 3;
 }
 
 TEST_F(ViewerTest, TinySizesEmptyAndOneSidedTextsPaint) {

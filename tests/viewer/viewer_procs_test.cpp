@@ -151,10 +151,10 @@ TEST(ViewerProcs, LinesToClipboardEndsEveryLineWithCrLf) {
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a\r\n\r\nb\r\n"));
 }
 
-TEST(ViewerProcs, WindowsVersionIsThatOfNt5) {
+TEST(ViewerProcs, WindowsVersionIsThatOfAnUnlistedSystem) {
     WindowsVersion = 0;
     DetectWindowsVersion();
-    EXPECT_EQ(WindowsVersion, 4);
+    EXPECT_EQ(WindowsVersion, 3);
 }
 
 TEST(ViewerProfile, IntegersInDecimalDollarAndZeroXForms) {

@@ -5,6 +5,8 @@
 #include "settings/ProfileFile.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,8 +21,25 @@ protected:
         SetProfileFolderOverride(FDir.path());
     }
     void TearDown() override { SetProfileFolderOverride(QString()); }
+    // Writes a file of the test's folder and returns its path.
+    QString Write(const QString& name, const QByteArray& bytes) {
+        const QString path = FDir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
     QTemporaryDir FDir;
 };
+
+// Whether any pixel of area has colour c.
+inline bool HasColor(const QImage& img, const QRect& area, const QColor& c) {
+    const QRect r = area.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (img.pixelColor(x, y) == c) return true;
+    return false;
+}
 
 // The line kinds by one letter, for tables of rows.
 constexpr TLineKind M = lkMatch, D = lkDifferent, L = lkOnly1, R = lkOnly2;

@@ -106,7 +106,8 @@ void TTextComparison::AddResultLine(int L1, int L2, TLineKind Kind) {
 // A run can only reach its target within the pairs whose keys agree: when
 // too few of them follow (L1, L2), it fails whatever their kinds are.
 bool TTextComparison::RunPossible(int L1, int L2, int End1, int End2, int Need) const {
-    const int Pairs = (2 * Need + FMaxWeight - 1) / FMaxWeight;
+    // In 64 bits: a weight near the largest Integer must not wrap the bound.
+    const int Pairs = int((2 * int64_t(Need) + FMaxWeight - 1) / FMaxWeight);
     const int Limit1 = std::min(End1, FIndex1->Count - 1);
     const int Limit2 = std::min(End2, FIndex2->Count - 1);
     if (L1 + Pairs - 1 > Limit1 || L2 + Pairs - 1 > Limit2)
@@ -124,8 +125,10 @@ bool TTextComparison::MatchRun(int L1, int L2, int End1, int End2, int Need,
     RunCount = 0;
     if (L1 > End1 || L2 > End2)
         return false;
-    const int Target = 2 * Need;
-    int Sum = 0;
+    // Weights run from the smallest to the largest Integer: their sum over a
+    // run of at most 2^31 lines always fits in 64 bits.
+    const int64_t Target = 2 * int64_t(Need);
+    int64_t Sum = 0;
     Kinds.clear();
     if (FKeysValid && !RunPossible(L1, L2, End1, End2, Need))
         return false;

@@ -2,6 +2,7 @@
 
 #include "ComparisonRules.h"
 #include "SettingsFile.h"
+#include "charset/SystemCharset.h"
 #include "settings/ProfileFile.h"
 #include "ui/UiServices.h"
 
@@ -43,7 +44,7 @@ public:
         : QValidator(Parent), FMaxChars(MaxChars), FMaxBytes(MaxBytes) {}
     State validate(QString& Input, int&) const override {
         if (Input.size() > FMaxChars) return Invalid;
-        if (FMaxBytes > 0 && Input.toLocal8Bit().size() > FMaxBytes) return Invalid;
+        if (FMaxBytes > 0 && qsizetype(charset::Encode(Input).size()) > FMaxBytes) return Invalid;
         return Acceptable;
     }
 
@@ -313,7 +314,7 @@ void TRulesProperties::showEvent(QShowEvent* e) {
 }
 
 void TRulesProperties::FormShow() {
-    setWindowTitle(QStringLiteral("File Comparison Rules - %1").arg(QString::fromLocal8Bit(Rules->Name)));
+    setWindowTitle(QStringLiteral("File Comparison Rules - %1").arg(charset::Decode(Rules->Name)));
     Notebook->setCurrentIndex(GeneralPage);
 
     TabStopEdit->setText(QString::number(Rules->TabStop));
@@ -331,10 +332,10 @@ void TRulesProperties::FormShow() {
     ParenStarComments->setChecked(Rules->ParenStarComments());
     CurlyBraceComments->setChecked(Rules->CurlyBraceComments());
     TokenComments->setChecked(Rules->TokenComments());
-    CommentToken->setText(QString::fromLocal8Bit(Rules->CommentToken));
+    CommentToken->setText(charset::Decode(Rules->CommentToken));
     EditWeights->clear();
     for (const TWeightItem& w : Rules->Weights)
-        EditWeights->appendPlainText(QString::number(w.Weight) + u'/' + QString::fromLocal8Bit(w.Text));
+        EditWeights->appendPlainText(QString::number(w.Weight) + u'/' + charset::Decode(w.Text));
     (Rules->FlexibleTerm() ? FlexibleTerm : ConsistentTerm)->setChecked(true);
     StartColEdit->setText(QString::number(Rules->StartColumn()));
     StopColEdit->setText(QString::number(Rules->StopColumn()));
@@ -420,7 +421,7 @@ bool TRulesProperties::SaveRules() {
                             ui::TMsgIcon::Error);
             return false;
         }
-        weights.push_back({match.toLocal8Bit().toStdString(), LeadingNumber(line)});
+        weights.push_back({charset::Encode(match), LeadingNumber(line)});
     }
 
     // The rules keep the match requirement in 8 bits and the tolerance and
@@ -440,7 +441,7 @@ bool TRulesProperties::SaveRules() {
     Rules->SetParenStarComments(ParenStarComments->isChecked());
     Rules->SetCurlyBraceComments(CurlyBraceComments->isChecked());
     Rules->SetTokenComments(TokenComments->isChecked());
-    Rules->CommentToken = CommentToken->text().toLocal8Bit().toStdString();
+    Rules->CommentToken = charset::Encode(CommentToken->text());
     Rules->Weights = std::move(weights);
     Rules->SetFlexibleTerm(FlexibleTerm->isChecked());
     Rules->SetStartColumn(ClampedInt(StartColEdit->text(), 1, 65535));
@@ -455,7 +456,7 @@ bool TRulesProperties::SaveRules() {
         // be there next time.
         ui::ShowError(this, QStringLiteral("The settings file was not written:\n%1\n\n"
                                            "The changed rules apply until the program ends.")
-                                .arg(QString::fromLatin1(E.what())));
+                                .arg(charset::Decode(E.what())));
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "ViewerForm.h"
 
 #include "CopyDialog.h"
+#include "charset/SystemCharset.h"
 #include "ui/UiServices.h"
 
 #include <QApplication>
@@ -26,15 +27,28 @@ void TViewerForm::CopySelectionToClipboard() {
     if (choice == 0) return;
 
     constexpr size_t CopyLimit = 200000;
+    // The text is cut between characters, so the clipboard holds what the
+    // rows show: a character that would cross the limit is left out whole,
+    // and the limit falls before it.
+    size_t limit = CopyLimit;
+    const bool utf8 = charset::IsUtf8();
     std::string text;
     auto add = [&](const char* line) {
-        for (; *line && text.size() < CopyLimit; ++line) text += choice == 3 && *line == '\t' ? ' ' : *line;
+        while (*line && text.size() < limit) {
+            const int n = charset::CharLength(line, utf8);
+            if (text.size() + size_t(n) > limit) {
+                limit = text.size();
+                break;
+            }
+            for (int k = 0; k < n; ++k) text += choice == 3 && line[k] == '\t' ? ' ' : line[k];
+            line += n;
+        }
     };
     std::vector<int> rows;
     for (const QModelIndex& index : FListBox->selectionModel()->selectedRows()) rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
     for (int row : rows) {
-        if (text.size() >= CopyLimit) break;
+        if (text.size() >= limit) break;
         const int i = FListBox->LineIndex(row);
         const char* left = choice != 2 ? FComparison->LineText1(i) : nullptr;
         const char* right = choice != 1 ? FComparison->LineText2(i) : nullptr;
@@ -44,8 +58,8 @@ void TViewerForm::CopySelectionToClipboard() {
         if (right) add(right);
         text += "\r\n";
     }
-    if (text.size() > CopyLimit) text.resize(CopyLimit);
-    QApplication::clipboard()->setText(QString::fromLatin1(text.data(), qsizetype(text.size())));
+    if (text.size() > limit) text.resize(limit);
+    QApplication::clipboard()->setText(charset::Decode(text));
 }
 
 void TViewerForm::HeaderMouseDown(int x, int) {

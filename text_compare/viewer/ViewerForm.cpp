@@ -2,12 +2,14 @@
 // resizing and closing.
 #include "ViewerForm.h"
 
+#include "PrintEngine.h"
 #include "ProgressWindow.h"
 #include "SettingsFile.h"
 #include "SyncProgressWindow.h"
 #include "ViewerInternals.h"
 #include "settings/ProfileFile.h"
 #include "ui/BusyState.h"
+#include "charset/SystemCharset.h"
 #include "ui/UiServices.h"
 
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace viewer_internal;
 
@@ -391,15 +394,16 @@ void TViewerForm::WMSysCommand() {
 void TViewerForm::closeEvent(QCloseEvent* e) {
     if (ui::IsBusy()) {
         // Work that drains the event queue is still using the engine: close
-        // once it has ended.
+        // once it has ended. However often the user asks meanwhile, that is
+        // one close.
         e->ignore();
-        auto* conn = new QMetaObject::Connection;
-        *conn = connect(&ui::TBusyState::Instance(), &ui::TBusyState::BusyChanged, this, [this, conn](bool busy) {
-            if (busy) return;
-            disconnect(*conn);
-            delete conn;
-            close();
-        });
+        if (!FCloseWhenIdle)
+            FCloseWhenIdle =
+                connect(&ui::TBusyState::Instance(), &ui::TBusyState::BusyChanged, this, [this](bool busy) {
+                    if (busy) return;
+                    disconnect(std::exchange(FCloseWhenIdle, {}));
+                    close();
+                });
         return;
     }
     bool canClose = true;
@@ -422,7 +426,7 @@ bool TViewerForm::FormCloseQuery() {
         canClose = r != mrCancel;
     } catch (const std::exception& e) {
         canClose = true;
-        const QString text = QString::fromLocal8Bit(e.what()) + QStringLiteral("\r\rExit viewer anyway?");
+        const QString text = charset::Decode(e.what()) + QStringLiteral("\r\rExit viewer anyway?");
         if (ui::ShowMessage(this, text, ui::TMsgIcon::Question, ui::mbYes | ui::mbNo) != ui::TMsgResult::Yes)
             canClose = false;
     }

@@ -9,11 +9,13 @@
 #include "ViewerProcs.h"
 #include "TextComparison.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QMetaObject>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QFrame;
@@ -21,6 +23,7 @@ class QIODevice;
 class QLabel;
 class QScrollBar;
 class TProfileFile;
+class TTwReport;
 
 // One side of the viewer: side 1 is the left pane, side 2 the right pane.
 struct TViewerSide {
@@ -147,6 +150,62 @@ public:
     void ListBoxVScroll();
     void Link1Click();
 
+    // ---- commands (complete operations that no control invokes) ----
+    // The current row by its two line numbers and its distance from the
+    // top, across a rebuild of the rows.
+    void SavePosition();
+    void RestorePosition();
+    void RefreshBtnClick();
+    void DisplayBtnClick();
+    void ComparisonInfo1Click();
+    // The comparison rules dialog on the engine's own rules; after OK the
+    // texts are compared again under them (unless pending edits are kept).
+    void RulesBtnClick();
+    void SetPropertiesBtnClick();
+    // Op: 0 undo, 1 copy right, 2 copy left, 3 delete left, 4 delete right.
+    void EditSelectedLines(uint8_t op);
+    void UndoEditClick();
+    void CopyRightClick();
+    void CopyLeftClick();
+    void DeleteLeftClick();
+    void DeleteRightClick();
+    void ShowWhitespaceBtnClick();
+    void Thumbnail1Click();
+    void CloseBtnClick();
+    void SaveBtnClick() {}
+    void MakeBackupsClick() {}
+    void FindBtnClick() {}
+    void FindDialogFind() {}
+    void ConfigureToolbar1Click() {}
+    void ShowToolbarClick() {}
+    void ShowStatusbarClick() {}
+    void ShiftLeftBtnClick() {}
+    void ShiftRightBtnClick() {}
+    void ShowAllClick() {}
+    void JustDifferencesClick() {}
+    void JustMajorDifferencesClick() {}
+    void JustMatchingTextClick() {}
+    void ShowWhitespace1Click() {}
+    void About1Click() {}
+    // Reloads every side that has a file name and compares again; a side
+    // without one (a text handed over by the main window) is compared again
+    // from its attached text instead of being emptied.
+    void CompareAgain();
+    // Gutter, visible rows, line-details height and horizontal ranges after
+    // the row list's font changed.
+    void RecalcFontMetrics();
+    // Set by CloseBtnClick; the docked viewer never runs modally.
+    int ModalResult = 0;
+
+    // ---- differences report (a complete operation that no control invokes) ----
+    // Asks for the destination (printer, file, clipboard) and writes the
+    // differing sections of the result, or all of them side by side.
+    void ReportBtnClick();
+    // The report's date and time; tests fix it.
+    static std::function<QDateTime()> ReportClock;
+    // The print engine while a report goes to the printer.
+    std::unique_ptr<TTwReport> FReport;
+
     // ---- components ----
     QWidget* Header = nullptr;
     QWidget* ThumbnailPanel = nullptr;
@@ -206,13 +265,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    struct TReportRun;
+    void RunReport();
+    void WriteReportSection(TReportRun& run, int first, int last, int sectionClass);
+    QByteArray ExpandReportTabs(const TReportRun& run, const char* s) const;
+    void ReportPageHeader(TReportRun& run);
+    static QByteArray ReportDateTime();
     // The visible-rows box of the thumbnail strip: top and bottom client rows.
     void ThumbnailBox(int& top, int& bottom) const;
     void ThumbnailMoveList(int y);
     void FreeAttachedStreams();
+    // Clears what belongs to the result shown so far: link marks, line
+    // details, line numbers.
+    void ForgetShownResult();
     bool FShowPending = true;
     bool FMinimizing = false;
     QMetaObject::Connection FAppActivate;
+    // Set while a close waits for running work to end.
+    QMetaObject::Connection FCloseWhenIdle;
 };
 
 extern TViewerForm* ViewerForm;

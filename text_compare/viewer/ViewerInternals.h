@@ -1,6 +1,8 @@
 // Small helpers that the viewer form's files share. Internal to the viewer.
 #pragma once
 
+#include "charset/SystemCharset.h"
+
 #include <QApplication>
 #include <QRect>
 #include <QString>
@@ -29,7 +31,7 @@ struct BusyCursor {
 // A rectangle from its left, top, right and bottom edges.
 inline QRect LTRB(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
 
-// A display segment's bytes as shown.
-inline QString SegmentText(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+// A display segment's bytes as shown, in the system's character set.
+inline QString SegmentText(const std::string& s) { return charset::Decode(s); }
 
 }  // namespace viewer_internal

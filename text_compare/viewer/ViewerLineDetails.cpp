@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -31,9 +32,13 @@ void TViewerForm::UpdateLineDetails() {
     LDColumnDisplay->clear();
     const char* text1 = FComparison->LineText1(i);
     const char* text2 = FComparison->LineText2(i);
-    // The whole line, whatever the row list's horizontal shift.
+    // The whole line, whatever the row list's horizontal shift, as far as
+    // the view can scroll and be widened (a column is at least a pixel).
+    const QScreen* screen = FLineView->screen();
+    const int viewWidth = std::max(FLineView->viewport()->width(), screen ? screen->geometry().width() : 0);
     FormatLinePair(text1, text2, FCurrentKind, startCol, stopCol, 0, tabSize, ' ', ' ', FSegments1, FSegments2,
-                   FMaxLineLength);
+                   FMaxLineLength,
+                   int(std::min<int64_t>(INT_MAX - 1, int64_t(FLineView->horizontalScrollBar()->maximum()) + viewWidth + 1)));
     FLineView->viewport()->update();
 }
 

@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMimeData>
 #include <QUrl>
 
@@ -46,15 +47,17 @@ void TViewerForm::LoadSide(int side) {
     try {
         s.Stream = ReadSideFile(s.FileName, s.FileTime, s.IsFormFile).release();
     } catch (const ELoadError& e) {
+        // The message box here shows its text as it is: an ampersand in the
+        // name is no mnemonic and is not doubled.
         SetBusyCursor(false);
-        ui::ShowMessage(this, QStringLiteral("Error loading %1\r\r%2").arg(DoubleAmpersands(s.FileName), e.ClassName),
+        ui::ShowMessage(this, QStringLiteral("Error loading %1\r\r%2").arg(s.FileName, e.ClassName),
                         ui::TMsgIcon::Error, ui::mbOK);
         delete s.Stream;
         s.Stream = nullptr;
         SetBusyCursor(true);
     } catch (const std::bad_alloc&) {
         SetBusyCursor(false);
-        ui::ShowMessage(this, QStringLiteral("Error loading %1\r\rEOutOfMemory").arg(DoubleAmpersands(s.FileName)),
+        ui::ShowMessage(this, QStringLiteral("Error loading %1\r\rEOutOfMemory").arg(s.FileName),
                         ui::TMsgIcon::Error, ui::mbOK);
         delete s.Stream;
         s.Stream = nullptr;
@@ -144,6 +147,7 @@ void TViewerForm::dropEvent(QDropEvent* e) {
 
 void TViewerForm::RunComparison() {
     ui::TBusyGuard busy;
+    ForgetShownResult();
     CancelRequested = false;
     int result = 0;
     // Rows painted while the alignment lets the event queue drain must not
@@ -162,6 +166,25 @@ void TViewerForm::RunComparison() {
     FMaxLineLength = FComparison->MaxLineLength;
     FLineView->SetHorzRange(QFontMetrics(FListBox->font()).horizontalAdvance(u't') * FMaxLineLength);
     BuildDisplay(0);
+}
+
+void TViewerForm::ForgetShownResult() {
+    // Link marks are result indices and the line details and line numbers
+    // describe a line of the result: none of them means anything in the
+    // result that replaces it, whoever brought the new texts (the main
+    // window, a drop, a reload). A mark left behind would make the next
+    // link pair a line that no longer exists.
+    FLinkAnchor1 = FLinkAnchor2 = -1;
+    FSegments1 = TSegments();
+    FSegments2 = TSegments();
+    FCurrentLine = 0;
+    FCurrentMark = 0;
+    FCurrentKind = 0;
+    FColumn = 0;
+    LDColumnDisplay->clear();
+    FLineView->viewport()->update();
+    LineNum1->clear();
+    LineNum2->clear();
 }
 
 void TViewerForm::ComparisonProgress(TTextComparison*, int count1, int count2, int lastLine1, int lastLine2,

@@ -1,5 +1,6 @@
 #include "ViewerProcs.h"
 
+#include "charset/SystemCharset.h"
 #include "settings/ProfileFile.h"
 
 #include <QApplication>
@@ -67,8 +68,9 @@ QFont TFontSpec::ToQFont() const {
 }
 
 void DetectWindowsVersion() {
-    // The program runs where the version record reports NT 5.
-    WindowsVersion = 4;
+    // This platform answers no version request: an unanswered request, like
+    // any system not listed, leaves 3.
+    WindowsVersion = 3;
 }
 
 void RestoreWindowPos(QWidget* form, const QString& pos) {
@@ -230,4 +232,28 @@ void LinesToClipboard(const QStringList& lines) {
     QString text;
     for (const QString& line : lines) text += line + QStringLiteral("\r\n");
     QApplication::clipboard()->setText(text);
+}
+
+QByteArray ExpandTabsToStops(const QByteArray& text, int tabStop) {
+    const qsizetype t = std::max(1, tabStop);
+    const bool utf8 = charset::IsUtf8();  // the text ends in a NUL: no sequence check reads past it
+    QByteArray out;
+    out.reserve(text.size() + 16);
+    qsizetype column = 0;  // characters so far: a multi-byte one takes one column
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] == '\t') {
+            // Blanks from the TAB's own column up to the next stop.
+            const qsizetype blanks = t - column % t;
+            out.append(blanks, ' ');
+            column += blanks;
+            ++i;
+            continue;
+        }
+        const qsizetype n = std::min<qsizetype>(utf8 ? std::max(1, charset::Utf8SequenceLength(text.data() + i)) : 1,
+                                                text.size() - i);
+        out.append(text.data() + i, n);
+        ++column;
+        i += n;
+    }
+    return out;
 }

@@ -76,5 +76,10 @@ QString MinimizeName(const QString& fileName, const QFontMetrics& metrics, int m
 void DrawPaneHeaders(QWidget* box, QPainter& p, int left, int width, const QString& caption1,
                      const QString& caption2, bool showActive);
 
+// Text with every TAB turned into the blanks up to the next multiple of
+// tabStop (at least 1) columns, counted in the text as it grows (a character
+// of the system character set is one column).
+QByteArray ExpandTabsToStops(const QByteArray& text, int tabStop);
+
 // Every line followed by CR LF, as plain text.
 void LinesToClipboard(const QStringList& lines);

@@ -226,7 +226,7 @@ void TViewerForm::ListBoxDrawItem(QPainter& p, int index, const QRect& rect, TOw
         p.drawLine(x, T, x, B - 1);
         p.drawLine(mid + 2 + x, T, mid + 2 + x, B - 1);
     }
-    if (stopCol >= startCol && stopCol < INT_MAX) {
+    if (stopCol >= startCol && stopCol < INT_MAX && int64_t(stopCol - FHorzShift) * tw > -int64_t(R)) {
         const int x = FTextOffset - 1 + (stopCol - FHorzShift) * tw;
         if (x < mid) p.drawLine(x, T, x, B - 1);
         if (x > 0) p.drawLine(mid + 2 + x, T, mid + 2 + x, B - 1);
@@ -241,8 +241,10 @@ void TViewerForm::ListBoxDrawItem(QPainter& p, int index, const QRect& rect, TOw
 
     // 11. Segments.
     TSegments seg1, seg2;
+    // A column is at least a pixel wide: no more columns than the row has
+    // pixels can show, whatever the tab stop.
     FormatLinePair(text1, text2, kind, startCol, stopCol, FHorzShift, tabSize, ' ', ' ', seg1,
-                   seg2, FMaxLineLength);
+                   seg2, FMaxLineLength, std::max(0, R - L) + 1);
 
     // 12. Colours by kind.
     QColor kindColor = pal.color(QPalette::Text);

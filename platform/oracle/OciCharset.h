@@ -1,0 +1,16 @@
+// The character set the Oracle client is asked to deliver text in, so that
+// the bytes the program keeps are those its display decodes.
+#pragma once
+
+#include <string>
+
+namespace ora {
+
+// The Oracle name of the client character set: the one NLS_LANG names after
+// its dot when NlsLang (the variable's value, may be null) names one, as every
+// Oracle client honours it; else the Oracle name of the locale's Codeset
+// (AL32UTF8 for UTF-8 and the "C" locale). A codeset without an Oracle
+// counterpart gets WE8MSWIN1252.
+std::string ClientCharsetName(const char* NlsLang, const std::string& Codeset);
+
+}  // namespace ora
