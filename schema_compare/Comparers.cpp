@@ -427,8 +427,12 @@ void TfmMain::CompareSource(const std::string& ObjType, const std::string& Name,
         return;
     auto Read = [](ora::TOracleDataSet& D) {
         std::string Text;
+        const int Column = D.FieldIndex("TEXT");
         for (D.First(); !D.Eof(); D.Next()) {
-            Text += D.FieldByName("TEXT");
+            if (Column < 0)
+                Text += D.FieldByName("TEXT");  // fails as a missing field does
+            else
+                Text += D.FieldValue(Column);
             Text += '\n';
         }
         return Text;

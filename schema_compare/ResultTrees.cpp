@@ -61,9 +61,12 @@ int NodeLevel(const QTreeWidgetItem* Node) {
 QString NodeText(const std::string& Name) { return charset::Decode(Name); }
 
 QTreeWidgetItem* NewNameNode(const std::string& Name) {
-    auto* Node = new QTreeWidgetItem(QStringList{NodeText(Name)});
-    Node->setData(0, NameRole, Bytes(Name));
-    Node->setData(0, LabelRole, Bytes(Name));
+    // A run makes a node per object: one copy of the bytes serves both roles.
+    auto* Node = new QTreeWidgetItem;
+    Node->setText(0, NodeText(Name));
+    const QByteArray NameBytes = Bytes(Name);
+    Node->setData(0, NameRole, NameBytes);
+    Node->setData(0, LabelRole, NameBytes);
     return Node;
 }
 

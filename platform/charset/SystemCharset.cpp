@@ -126,6 +126,10 @@ bool IsUtf8() { return State().Utf8; }
 void SetSystemCharset(const QByteArray& Codeset) { State() = Make(Codeset.isEmpty() ? LocaleCodeset() : Codeset); }
 
 QString Decode(std::string_view Bytes) {
+    // Every set decoded here reads the ASCII bytes as themselves, and most
+    // names and program texts hold nothing else: those take the short way.
+    if (std::all_of(Bytes.begin(), Bytes.end(), [](char C) { return static_cast<unsigned char>(C) < 0x80; }))
+        return QString::fromLatin1(Bytes.data(), qsizetype(Bytes.size()));
     const TState& S = State();
     QString Out;
     Out.reserve(qsizetype(Bytes.size()));

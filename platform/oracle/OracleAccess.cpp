@@ -492,4 +492,12 @@ std::string TOracleDataSet::FieldByName(const std::string& Name) const {
     return FRows[RowAt(FPos)][C];
 }
 
+const std::string& TOracleDataSet::FieldValue(int Index) const {
+    static const std::string None;
+    if (!FActive) throw EOracleError("Data set is not open");
+    if (Index < 0 || size_t(Index) >= FColumns.size()) throw EOracleError("Field index out of range");
+    if (Eof()) return None;
+    return FRows[RowAt(FPos)][size_t(Index)];
+}
+
 }  // namespace ora

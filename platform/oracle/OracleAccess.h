@@ -207,6 +207,9 @@ public:
     int RecordCount() const;  // visible rows
     int FieldIndex(const std::string& Name) const;
     std::string FieldByName(const std::string& Name) const;  // value of the current row
+    // The same by column index, without a copy: for walks over many rows.
+    // Valid until the data set moves or closes; empty past the last row.
+    const std::string& FieldValue(int Index) const;
 
 private:
     void ResolveFilter();

@@ -350,6 +350,41 @@ TEST(OracleDataSet, FilterIsExactAndQuotesAreDoubled) {
     EXPECT_TRUE(D.Eof());
 }
 
+// Fields by index give what fields by name give, row for row, filtered or
+// not; names match in any letter case; past the last row a field is empty.
+TEST(OracleDataSet, FieldsByIndexAndByNameAgree) {
+    QTemporaryDir Dir;
+    std::string Path = MakeFixture(Dir,
+                                   "INSERT INTO DBA_CONS_COLUMNS VALUES "
+                                   "('SCOTT', 'PK', 'T', 'A', 1), ('SCOTT', 'FK', 'T', 'B', 2),"
+                                   "('SCOTT', 'PK', 'T', 'C', 3);");
+    TOracleSession S;
+    LogOn(S, "SCOTT", "tiger", Path);
+    TOracleDataSet D(&S);
+    EXPECT_THROW(D.FieldValue(0), EOracleError);  // not open
+    D.SQL = "SELECT CONSTRAINT_NAME, COLUMN_NAME FROM SYS.USER_CONS_COLUMNS  ORDER BY POSITION";
+    D.Open();
+    const int Name = D.FieldIndex("constraint_name"), Column = D.FieldIndex("Column_Name");
+    ASSERT_EQ(Name, 0);
+    ASSERT_EQ(Column, 1);
+    EXPECT_EQ(D.FieldIndex("COLUMN_NAMES"), -1);
+    EXPECT_EQ(D.FieldIndex("COLUMN_NAM"), -1);
+    for (const bool Filtered : {false, true}) {
+        D.SetFilter("CONSTRAINT_NAME = 'PK'");
+        D.SetFiltered(Filtered);
+        std::string ByName, ByIndex;
+        for (D.First(); !D.Eof(); D.Next()) {
+            ByName += D.FieldByName("CONSTRAINT_NAME") + D.FieldByName("COLUMN_NAME") + ";";
+            ByIndex += D.FieldValue(Name) + D.FieldValue(Column) + ";";
+        }
+        EXPECT_EQ(ByIndex, ByName);
+        EXPECT_EQ(ByIndex, Filtered ? "PKA;PKC;" : "PKA;FKB;PKC;");
+        EXPECT_EQ(D.FieldValue(Column), "");
+    }
+    EXPECT_THROW(D.FieldValue(2), EOracleError);
+    EXPECT_THROW(D.FieldValue(-1), EOracleError);
+}
+
 TEST(OracleAliases, TnsNamesParsing) {
     struct Case {
         const char* Text;

@@ -67,6 +67,25 @@ TEST(SystemCharset, SingleByteSetsDecodeEveryByteAsOneCharacter) {
     EXPECT_EQ(Encode(U("Жx😀")), "?x?");  // what the set lacks
 }
 
+// Text of ASCII bytes alone (control bytes and NUL included) reads as those
+// characters in every set, and a text reads as its parts read one by one.
+TEST(SystemCharset, AsciiReadsAsItselfInEverySet) {
+    std::string Ascii;
+    QString Expected;
+    for (int B = 0; B < 0x80; ++B) {
+        Ascii += char(B);
+        Expected += QChar(B);
+    }
+    for (const char* Codeset : {"UTF-8", "CP1252", "ISO-8859-1", "KOI8-R", "NO-SUCH-SET"}) {
+        SCOPED_TRACE(Codeset);
+        const TCharsetScope Scope(Codeset);
+        EXPECT_EQ(Decode(Ascii), Expected);
+        EXPECT_EQ(Decode(""), QString());
+        const std::string High = "\xC3\xA9\xF6";
+        EXPECT_EQ(Decode(Ascii + High + Ascii), Expected + Decode(High) + Expected);
+    }
+}
+
 TEST(SystemCharset, TheLocaleNamesTheSet) {
     const QByteArray Saved = qgetenv("LC_ALL");
     struct Case {
