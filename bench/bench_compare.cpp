@@ -198,7 +198,7 @@ void BareQueries(ora::TOracleSession& S1, ora::TOracleSession& S2) {
     }
 }
 
-constexpr int Rounds = 5;
+constexpr int Rounds = 7;
 constexpr double Goal = 1.2;
 
 // Processor time of this thread, which runs the queries and the trees.
@@ -264,11 +264,18 @@ bool RunSize(const QString& Folder, int Tables) {
         const double T = CpuSeconds([&] { Main.btnCompareClick(); });
         std::printf("%s%-19s %6.3f s", Column++ % 3 == 0 ? "\n    " : "  ", Only->text().toLatin1().constData(), T);
     }
-    const double B = Median(Bare), F = Median(Full);
-    const bool Met = F / B <= Goal;
+    // The machine's speed drifts while a size runs (other guests share it):
+    // each round's two runs are compared with each other, and the median of
+    // those ratios is the figure.
+    std::vector<double> Ratios;
+    for (size_t I = 0; I < Bare.size(); ++I) Ratios.push_back(Full[I] / Bare[I]);
+    const double B = Median(Bare), F = Median(Full), Ratio = Median(Ratios);
+    const bool Met = Ratio <= Goal;
     std::printf("\n  nodes: %d in tree 1, %d in tree 2; records: %zu; messages: %zu\n", Nodes1, Nodes2, Records,
                 Ui.Messages.size());
-    std::printf("  bare dictionary queries %8.3f s, full comparison run %8.3f s, ratio %5.2f%s\n", B, F, F / B,
+    std::printf("  rounds' ratios from %.2f to %.2f\n", *std::min_element(Ratios.begin(), Ratios.end()),
+                *std::max_element(Ratios.begin(), Ratios.end()));
+    std::printf("  bare dictionary queries %8.3f s, full comparison run %8.3f s (medians), ratio %5.2f%s\n", B, F, Ratio,
                 Met ? "" : "  << over the goal");
     return Met;
 }
@@ -283,7 +290,7 @@ int main(int argc, char** argv) {
     for (int I = 1; I < argc; ++I) Sizes.push_back(std::max(10, std::atoi(argv[I])));
     if (Sizes.empty()) Sizes = {2000, 8000};
     QTemporaryDir Dir;
-    std::printf("median processor time of %d interleaved runs each; goal: full run at most %.1fx the bare queries\n",
+    std::printf("%d rounds of a bare and a full run; the median of their ratios; goal: full run at most %.1fx the bare queries\n",
                 Rounds, Goal);
     int Missed = 0;
     for (const int Tables : Sizes) Missed += !RunSize(Dir.path(), Tables);

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -39,7 +40,23 @@ enum : int {
     icTrigger = 16,
 };
 
-void Drain() { QCoreApplication::processEvents(); }
+QElapsedTimer& SinceDrained() {
+    static QElapsedTimer Timer;
+    return Timer;
+}
+
+void Drain() {
+    QCoreApplication::processEvents();
+    SinceDrained().start();
+}
+
+// Within a kind, the run passes here once per table, trigger, key or index:
+// thousands of times a second on a large schema. Handling the window's events
+// at display rate keeps it as responsive and the status line as current as
+// handling them at every pass, at a fraction of the cost.
+void KeepResponsive() {
+    if (!SinceDrained().isValid() || SinceDrained().elapsed() >= 15) Drain();
+}
 
 // Runs one dictionary query under its own error trap: the user sees the
 // query's fixed text, never the database's own message.
@@ -255,7 +272,10 @@ void TfmMain::btnCompareClick() {
         FBusy = true;
         SetBusy(true);
         CollapseMemo(4);  // a height this low is never remembered either way
-        for (QTreeWidgetItem* Root : {FRootNode1, FRootNode2}) qDeleteAll(Root->takeChildren());
+        // Each kind node goes with its whole subtree in one removal: taking the
+        // children first would walk every node once more only to unlink it.
+        for (QTreeWidgetItem* Root : {FRootNode1, FRootNode2})
+            while (Root->childCount() > 0) delete Root->child(Root->childCount() - 1);
         FKindNode1 = FKindNode2 = nullptr;
 
         if (!OracleSession1.Connected()) {
@@ -367,7 +387,7 @@ void TfmMain::CompareColumns(QTreeWidgetItem* TableNode1, QTreeWidgetItem* Table
                   "Unable to open \r\nColumn Metadata for Schema 2\r\n(Error: 1388)"))
         return;
     SetStatusText(QStringLiteral("Comparing Schema 1 Columns to Schema2 Columns - Table: ") + Text(Name));
-    Drain();
+    KeepResponsive();
     QCol1.First();
     TDataSetMergeList L1(QCol1, "COLUMN_NAME"), L2(QCol2, "COLUMN_NAME");
     TMergeSpec Spec;
@@ -375,10 +395,14 @@ void TfmMain::CompareColumns(QTreeWidgetItem* TableNode1, QTreeWidgetItem* Table
     Spec.Parent2 = TableNode2;
     Spec.PairIcon = icEqual;
     Spec.MarkParents = true;
+    // Every column pair passes here: its fields are read in place.
+    const int TypeField1 = QCol1.FieldIndex("DATA_TYPE"), TypeField2 = QCol2.FieldIndex("DATA_TYPE");
+    const int LengthField1 = QCol1.FieldIndex("DATA_LENGTH"), LengthField2 = QCol2.FieldIndex("DATA_LENGTH");
     Spec.PairAction = [&](QTreeWidgetItem* C1, QTreeWidgetItem* C2) {
-        const std::string Type1 = QCol1.FieldByName("DATA_TYPE"), Type2 = QCol2.FieldByName("DATA_TYPE");
-        const long long Len1 = AsInteger(QCol1.FieldByName("DATA_LENGTH"));
-        const long long Len2 = AsInteger(QCol2.FieldByName("DATA_LENGTH"));
+        const std::string& Type1 = QCol1.FieldValue(TypeField1);
+        const std::string& Type2 = QCol2.FieldValue(TypeField2);
+        const long long Len1 = AsInteger(QCol1.FieldValue(LengthField1));
+        const long long Len2 = AsInteger(QCol2.FieldValue(LengthField2));
         if (Type1 == Type2 && Len1 == Len2) return;
         SetNodeImage(C1, icDetailsDiffer);
         SetNodeImage(C2, icDetailsDiffer);
@@ -399,7 +423,7 @@ void TfmMain::CompareProcs(const std::string& ObjType) {
                      "Unable to open Schema 2 Procs\r\n(Error: 2151)"))
         return;
     SetStatusText("Comparing " + Text(ObjType) + "s: Schema1 to Schema2.");
-    Drain();
+    KeepResponsive();
     TUpdateBlock Block(TreeView2, TreeView1, FKindNode2, FKindNode1);
     TQueryMergeList L1(Q1, "NAME"), L2(Q2, "NAME");
     TMergeSpec Spec;
@@ -428,6 +452,11 @@ void TfmMain::CompareSource(const std::string& ObjType, const std::string& Name,
     auto Read = [](ora::TOracleDataSet& D) {
         std::string Text;
         const int Column = D.FieldIndex("TEXT");
+        if (Column >= 0) {
+            size_t Size = 0;
+            for (D.First(); !D.Eof(); D.Next()) Size += D.FieldValue(Column).size() + 1;
+            Text.reserve(Size);
+        }
         for (D.First(); !D.Eof(); D.Next()) {
             if (Column < 0)
                 Text += D.FieldByName("TEXT");  // fails as a missing field does
@@ -459,7 +488,7 @@ void TfmMain::CompareTriggers() {
                      "Unable to open Schema 2 Triggers\r\n(Error: 1257)"))
         return;
     SetStatusText(QStringLiteral("Comparing Triggers: Schema1 to Schema2."));
-    Drain();
+    KeepResponsive();
     TUpdateBlock Block(TreeView2, TreeView1, FKindNode2, FKindNode1);
     TQueryMergeList L1(Q1, "TRIGGER_NAME"), L2(Q2, "TRIGGER_NAME");
     TMergeSpec Spec;
@@ -480,7 +509,7 @@ void TfmMain::CompareTriggerBody(const std::string& Name, QTreeWidgetItem* Node1
     std::string Body1 = QCol1.FieldByName("TRIGGER_BODY");
     std::string Body2 = QCol2.FieldByName("TRIGGER_BODY");
     SetStatusText(QStringLiteral("Comparing Schema 1 Triggers to Schema2 "));
-    Drain();
+    KeepResponsive();
     if (StringCRC(NormaliseTriggerBody(Body1)) == StringCRC(NormaliseTriggerBody(Body2))) return;
     MarkTextPair(Node1, Node2, icTextDiffers, std::move(Body1), std::move(Body2));
 }
@@ -501,7 +530,7 @@ void TfmMain::CompareConstraints(const std::string& ConsType, QTreeWidgetItem* K
                   "Unable to open \r\nConstraint Metadata for Schema\r\n(Error: 736)"))
         return;
     SetStatusText(QStringLiteral("Comparing Constraints"));
-    Drain();
+    KeepResponsive();
 
     TKeyDetails Key1, Key2;
     auto ReadDetails = [](ora::TOracleQuery& Q, ora::TOracleDataSet& Cols) {
@@ -526,7 +555,7 @@ void TfmMain::CompareConstraints(const std::string& ConsType, QTreeWidgetItem* K
     Spec.OnReach1 = [&] {
         Key1 = ReadDetails(Q1, QCol1);
         SetStatusText(QStringLiteral("Comparing Schema 1 Constraints to Schema2 ") + Text(Key1.Name));
-        Drain();
+        KeepResponsive();
     };
     Spec.OnReach2 = [&] { Key2 = ReadDetails(Q2, QCol2); };
     Spec.PairAction = [&](QTreeWidgetItem* N1, QTreeWidgetItem* N2) {
@@ -554,7 +583,7 @@ void TfmMain::CompareColConstraints(QTreeWidgetItem* KindNode1, QTreeWidgetItem*
                   "Unable to open \r\nConstraint Column Metadata for Schema 2A\r\n(Error: 951)"))
         return;
     SetStatusText(QStringLiteral("Beginning Column Constraint Compare... "));
-    Drain();
+    KeepResponsive();
     TQueryMergeList L1(Q1, "TABLE_NAME"), L2(Q2, "TABLE_NAME");
     TMergeSpec Spec;
     Spec.Parent1 = KindNode1;
@@ -567,7 +596,7 @@ void TfmMain::CompareColConstraints(QTreeWidgetItem* KindNode1, QTreeWidgetItem*
 
 void TfmMain::CompareTableColConstraints(QTreeWidgetItem* TableNode1, QTreeWidgetItem* TableNode2) {
     SetStatusText(QStringLiteral("Comparing Column Constraints"));
-    Drain();
+    KeepResponsive();
     FilterOn(QCol1, "TABLE_NAME", NodeName(TableNode1));
     FilterOn(QCol2, "TABLE_NAME", NodeName(TableNode2));
     struct TCondition {
@@ -672,7 +701,7 @@ void TfmMain::CompareIndexColumns(QTreeWidgetItem* IndexNode1, QTreeWidgetItem* 
     FilterOn(QCol1, "INDEX_NAME", Name);
     FilterOn(QCol2, "INDEX_NAME", Name);
     SetStatusText(QStringLiteral("Comparing Index ") + Text(Name));
-    Drain();
+    KeepResponsive();
     // Columns are taken in index order; a column out of step shows as a
     // difference, so the same columns in another order do not match.
     TDataSetMergeList L1(QCol1, "COLUMN_NAME"), L2(QCol2, "COLUMN_NAME");

@@ -43,12 +43,17 @@ class TDataSetMergeList : public TMergeList {
 public:
     TDataSetMergeList(ora::TOracleDataSet& D, std::string KeyField) : FD(D), FKey(std::move(KeyField)) {}
     bool Eof() override { return FD.Eof(); }
-    std::string Key() override { return FD.FieldByName(FKey); }
+    std::string Key() override {
+        // As for a query: the key column is looked up by name once.
+        if (FIndex < 0) FIndex = FD.FieldIndex(FKey);
+        return FIndex < 0 ? FD.FieldByName(FKey) : FD.FieldValue(FIndex);
+    }
     void Next() override { FD.Next(); }
 
 private:
     ora::TOracleDataSet& FD;
     std::string FKey;
+    int FIndex = -1;
 };
 
 // A list of keys held in memory.

@@ -12,6 +12,8 @@
 static void InitIconResources() { Q_INIT_RESOURCE(resources); }
 
 namespace {
+// Roles that carry a node's state on a node the trees did not make (tests and
+// callers may hand in a plain QTreeWidgetItem).
 constexpr int ImageRole = Qt::UserRole + 1;
 constexpr int DiffRole = Qt::UserRole + 2;
 // The bytes of the name a node was made for, and of what its text shows.
@@ -19,6 +21,57 @@ constexpr int NameRole = Qt::UserRole + 3;
 constexpr int LabelRole = Qt::UserRole + 4;
 
 QByteArray Bytes(const std::string& S) { return QByteArray(S.data(), qsizetype(S.size())); }
+
+// A node of the result trees. A comparison run makes one per object, column,
+// key and index on each side, and the next run deletes them all again, so the
+// state is kept in plain members rather than as item data: the image as its
+// index (the view asks for the icon when it paints), and a named node's text
+// as the bytes it shows, decoded when asked for.
+class TResultNode : public QTreeWidgetItem {
+public:
+    static constexpr int NodeType = QTreeWidgetItem::UserType + 1;
+
+    TResultNode() : QTreeWidgetItem(NodeType) {}
+    explicit TResultNode(const QString& Text) : QTreeWidgetItem(QStringList{Text}, NodeType) {}
+    explicit TResultNode(std::string Name) : QTreeWidgetItem(NodeType), HasName(true), Name(std::move(Name)) {}
+
+    QVariant data(int Column, int Role) const override {
+        if (Column == 0) {
+            if (HasName && (Role == Qt::DisplayRole || Role == Qt::EditRole))
+                return NodeText(Label());
+            if (Role == Qt::DecorationRole && Image >= 0 && Image < NodeImageCount) return NodeImages()[Image];
+        }
+        return QTreeWidgetItem::data(Column, Role);
+    }
+
+    void setData(int Column, int Role, const QVariant& Value) override {
+        if (Column == 0 && HasName && (Role == Qt::DisplayRole || Role == Qt::EditRole)) {
+            LabelBytes = charset::Encode(Value.toString());
+            emitDataChanged();
+            return;
+        }
+        if (Column == 0 && Role == Qt::DecorationRole) Image = -1;  // an icon set from outside wins
+        QTreeWidgetItem::setData(Column, Role, Value);
+    }
+
+    // Tells a view showing the node that its text or image changed.
+    void Changed() { emitDataChanged(); }
+
+    const std::string& Label() const { return LabelBytes.empty() ? Name : LabelBytes; }
+
+    int Image = -1;
+    TDiffRec* Diff = nullptr;
+    bool HasName = false;
+    std::string Name;        // a named node's name
+    std::string LabelBytes;  // what its text shows, when more than the name
+};
+
+TResultNode* AsResultNode(QTreeWidgetItem* Node) {
+    return Node && Node->type() == TResultNode::NodeType ? static_cast<TResultNode*>(Node) : nullptr;
+}
+const TResultNode* AsResultNode(const QTreeWidgetItem* Node) {
+    return Node && Node->type() == TResultNode::NodeType ? static_cast<const TResultNode*>(Node) : nullptr;
+}
 }  // namespace
 
 const QList<QIcon>& NodeImages() {
@@ -33,21 +86,33 @@ const QList<QIcon>& NodeImages() {
 }
 
 int NodeImage(const QTreeWidgetItem* Node) {
+    if (const TResultNode* R = AsResultNode(Node)) return R->Image;
     const QVariant V = Node->data(0, ImageRole);
     return V.isValid() ? V.toInt() : -1;
 }
 
 void SetNodeImage(QTreeWidgetItem* Node, int Index) {
+    if (TResultNode* R = AsResultNode(Node)) {
+        if (R->Image == Index) return;
+        R->Image = Index;
+        R->Changed();  // repaints only when the node is in a view
+        return;
+    }
     Node->setData(0, ImageRole, Index);
     const QList<QIcon>& Images = NodeImages();
     Node->setIcon(0, Index >= 0 && Index < Images.size() ? Images[Index] : QIcon());
 }
 
 TDiffRec* NodeDiff(const QTreeWidgetItem* Node) {
+    if (const TResultNode* R = AsResultNode(Node)) return R->Diff;
     return reinterpret_cast<TDiffRec*>(Node->data(0, DiffRole).value<quintptr>());
 }
 
 void SetNodeDiff(QTreeWidgetItem* Node, TDiffRec* Diff) {
+    if (TResultNode* R = AsResultNode(Node)) {
+        R->Diff = Diff;
+        return;
+    }
     Node->setData(0, DiffRole, QVariant::fromValue(reinterpret_cast<quintptr>(Diff)));
 }
 
@@ -60,35 +125,38 @@ int NodeLevel(const QTreeWidgetItem* Node) {
 
 QString NodeText(const std::string& Name) { return charset::Decode(Name); }
 
-QTreeWidgetItem* NewNameNode(const std::string& Name) {
-    // A run makes a node per object: one copy of the bytes serves both roles.
-    auto* Node = new QTreeWidgetItem;
-    Node->setText(0, NodeText(Name));
-    const QByteArray NameBytes = Bytes(Name);
-    Node->setData(0, NameRole, NameBytes);
-    Node->setData(0, LabelRole, NameBytes);
-    return Node;
-}
+QTreeWidgetItem* NewNameNode(const std::string& Name) { return new TResultNode(Name); }
 
 std::string NodeName(const QTreeWidgetItem* Node) {
+    if (const TResultNode* R = AsResultNode(Node); R && R->HasName) return R->Name;
     const QVariant V = Node->data(0, NameRole);
     return V.isValid() ? V.toByteArray().toStdString() : charset::Encode(Node->text(0));
 }
 
 std::string NodeLabel(const QTreeWidgetItem* Node) {
+    if (const TResultNode* R = AsResultNode(Node); R && R->HasName) return R->Label();
     const QVariant V = Node->data(0, LabelRole);
     return V.isValid() ? V.toByteArray().toStdString() : charset::Encode(Node->text(0));
 }
 
 void AppendNodeDetail(QTreeWidgetItem* Node, const std::string& Detail) {
     const std::string Label = NodeLabel(Node) + " (" + Detail + ")";
+    if (TResultNode* R = AsResultNode(Node)) {
+        if (!R->HasName) {
+            R->Name = NodeName(Node);
+            R->HasName = true;
+        }
+        R->LabelBytes = Label;
+        R->Changed();
+        return;
+    }
     Node->setData(0, NameRole, Bytes(NodeName(Node)));
     Node->setData(0, LabelRole, Bytes(Label));
     Node->setText(0, NodeText(Label));
 }
 
 QTreeWidgetItem* AddChild(QTreeWidget* Tree, QTreeWidgetItem* Parent, const QString& Text) {
-    auto* Node = new QTreeWidgetItem(QStringList{Text});
+    auto* Node = new TResultNode(Text);
     if (Parent)
         Parent->addChild(Node);
     else

@@ -79,6 +79,59 @@ TEST(NodeImages, SeventeenDistinctSixteenPixelPicturesOnATransparentGround) {
     EXPECT_EQ(NodeDiff(N), nullptr);
 }
 
+// What a node holds reaches the view that shows it: the image as its icon,
+// the name and appended detail as its text, each change as a data change
+// (so the row repaints); the same through the helpers for a plain item a
+// caller made.
+TEST(ResultNodes, StateReachesTheViewShowingTheNode) {
+    QTreeWidget Tree;
+    QTreeWidgetItem* Root = AddChild(&Tree, nullptr, "ROOT");
+    QTreeWidgetItem* Named = NewNameNode("AMOUNT");
+    auto* Plain = new QTreeWidgetItem(QStringList{"PLAIN"});
+    Root->addChild(Named);
+    Root->addChild(Plain);
+    QAbstractItemModel* Model = Tree.model();
+    int Changes = 0;
+    QObject::connect(Model, &QAbstractItemModel::dataChanged, [&] { ++Changes; });
+    const QImage Want = NodeImages()[13].pixmap(16, 16).toImage();
+    for (QTreeWidgetItem* N : {Named, Plain}) {
+        SCOPED_TRACE(N->text(0).toStdString());
+        const QModelIndex Index = Tree.indexFromItem(N);
+        Changes = 0;
+        SetNodeImage(N, 13);
+        EXPECT_GE(Changes, 1);
+        EXPECT_EQ(NodeImage(N), 13);
+        EXPECT_EQ(Model->data(Index, Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage(), Want);
+        SetNodeImage(N, -1);
+        EXPECT_TRUE(Model->data(Index, Qt::DecorationRole).value<QIcon>().isNull());
+
+        const std::string Name = NodeName(N);
+        Changes = 0;
+        AppendNodeDetail(N, "NUMBER, 22");
+        EXPECT_GE(Changes, 1);
+        EXPECT_EQ(Model->data(Index, Qt::DisplayRole).toString().toStdString(), Name + " (NUMBER, 22)");
+        EXPECT_EQ(NodeName(N), Name);
+        EXPECT_EQ(NodeLabel(N), Name + " (NUMBER, 22)");
+
+        TDiffRec Rec;
+        SetNodeDiff(N, &Rec);
+        EXPECT_EQ(NodeDiff(N), &Rec);
+        SetNodeDiff(N, nullptr);
+        EXPECT_EQ(NodeDiff(N), nullptr);
+    }
+    // A kind node made from a text alone keeps it as its name.
+    EXPECT_EQ(NodeName(Root), "ROOT");
+    EXPECT_EQ(Root->text(0), "ROOT");
+    // A text set from outside is what the named node shows from then on; its
+    // name stays, and an icon set from outside replaces the image's.
+    Named->setText(0, QStringLiteral("AMOUNT (DATE)"));
+    EXPECT_EQ(NodeLabel(Named), "AMOUNT (DATE)");
+    EXPECT_EQ(NodeName(Named), "AMOUNT");
+    SetNodeImage(Named, 2);
+    Named->setIcon(0, NodeImages()[5]);
+    EXPECT_EQ(Named->icon(0).pixmap(16, 16).toImage(), NodeImages()[5].pixmap(16, 16).toImage());
+}
+
 class TreeCommandTest : public MainWindowTest {
 protected:
     // Both trees: root, kind "Objects" holding one object per image 0..16,
