@@ -126,10 +126,20 @@ TProfileFile TProfileFile::AtPath(const QString& path) {
 
 void TProfileFile::Load() {
     FLines.clear();
+    FUnreadable = false;
     QFile file(FReadPath);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Missing is empty; present but closed to us is not: see WriteString.
+        FUnreadable = QFileInfo::exists(FReadPath);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        FUnreadable = true;
+        return;
+    }
     // The file is 8-bit text; Latin-1 keeps every byte as one character.
-    QString text = QString::fromLatin1(file.readAll());
+    QString text = QString::fromLatin1(bytes);
     FLineEnd = text.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     FLines = text.split(u'\n');
@@ -176,7 +186,13 @@ void TProfileFile::WriteString(const QString& section, const QString& key, const
         // starts empty.
         FReadPath = FWritePath;
         FLines.clear();
+        FUnreadable = false;
     }
+    // Writing rewrites the whole file from the lines read: a file that could
+    // not be read would lose every other section and key.
+    if (FUnreadable)
+        throw std::runtime_error("Cannot write " + FWritePath.toStdString() +
+                                 ": the file is there but could not be read");
     QString line = key + u'=' + value;
     int s = FindSection(section);
     if (s < 0) {

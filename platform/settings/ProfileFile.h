@@ -25,7 +25,8 @@ public:
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
 
     // Writes through to the file at once; throws std::runtime_error when the
-    // file cannot be written.
+    // file cannot be written, or when it is there but could not be read (its
+    // other lines would be lost): reading then gave every default.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);
@@ -46,6 +47,7 @@ private:
     QString FWritePath;
     QStringList FLines;
     QString FLineEnd = QStringLiteral("\n");
+    bool FUnreadable = false;  // the file to be rewritten is there but was not read
 };
 
 // Where a bare-named settings file lives: $XDG_CONFIG_HOME/<name>, by default

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/fsuid.h>
+#include <unistd.h>
+
 namespace {
 
 TFontSpec Font(const char* name, int size, bool bold, bool italic, TColor color, int charset) {
@@ -212,6 +215,41 @@ TEST(ViewerProfile, WritingKeepsEveryOtherLine) {
     }
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("; keep me\n[A]\nx=5\nz=1\n\n[B]\ny=2\n\n[C]\nw=v;1\n"));
+}
+
+// A settings file that is there but cannot be read reads as defaults and is
+// never rewritten: the rewrite would keep only the key being written.
+TEST(ViewerProfile, AFileThatCannotBeReadIsNotRewritten) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                      QFileDevice::ExeOther));
+    const QString path = dir.filePath(QStringLiteral("T.INI"));
+    const QByteArray text("[A]\nx=1\n\n[B]\ny=2\n");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    // Root reads every file: the file is opened as another user would open it.
+    const bool root = geteuid() == 0;
+    if (root) setfsuid(65534);
+    TProfileFile ini = TProfileFile::AtPath(path);
+    if (root) setfsuid(0);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("A"), QStringLiteral("x"), 7), 7);
+    EXPECT_THROW(ini.WriteInteger(QStringLiteral("A"), QStringLiteral("x"), 5), std::runtime_error);
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), text);
+
+    // Once readable, the same file is rewritten keeping its other lines.
+    TProfileFile again = TProfileFile::AtPath(path);
+    again.WriteInteger(QStringLiteral("A"), QStringLiteral("x"), 5);
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[A]\nx=5\n\n[B]\ny=2\n"));
 }
 
 TEST(ViewerProfile, BareNamesLiveInTheUserConfigFolder) {
