@@ -210,7 +210,11 @@ void TfrmPreview::keyPressEvent(QKeyEvent* E) {
 }
 
 bool TfrmPreview::eventFilter(QObject* Watched, QEvent* E) {
-    if (E->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(E)->key()))
+    // The open zoom list is a window of its own: its keys choose in the list
+    // (Escape closes the list alone), as the user sees it.
+    const bool InPopup =
+        Watched->isWidgetType() && static_cast<QWidget*>(Watched)->window()->windowType() == Qt::Popup;
+    if (!InPopup && E->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(E)->key()))
         return true;
     return QWidget::eventFilter(Watched, E);
 }

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QToolButton>
 #include <QTimer>
@@ -288,6 +289,30 @@ TEST_F(PreviewTest, EscapeClosesAndFreesTheWindow) {
     KeyClick(Preview->cbxScale, Qt::Key_Escape);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Preview.isNull());
+}
+
+// While the zoom list is open its keys are the list's: Down moves in the
+// list instead of scrolling the page, Escape closes the list and not the
+// window. Closed, the combo's keys go to the window first again.
+TEST_F(PreviewTest, KeysInTheOpenZoomListStayInTheList) {
+    Open(100, 1);
+    Preview->resize(300, 300);
+    QScrollBar* Bar = Preview->Previewer->verticalScrollBar();
+    ASSERT_GT(Bar->maximum(), 10);
+    Bar->setValue(0);
+    Preview->cbxScale->showPopup();
+    QAbstractItemView* List = Preview->cbxScale->view();
+    ASSERT_TRUE(List->isVisible());
+    const int Row = List->currentIndex().row();
+    KeyClick(List, Qt::Key_Down);
+    EXPECT_EQ(List->currentIndex().row(), Row + 1);
+    EXPECT_EQ(Bar->value(), 0);
+    KeyClick(List, Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(Preview.isNull());
+    EXPECT_FALSE(List->isVisible());
+    KeyClick(Preview->cbxScale, Qt::Key_Down);
+    EXPECT_EQ(Bar->value(), 10);
 }
 
 TEST_F(PreviewTest, TwoWindowsPageIndependentlyAndOutliveEachOther) {
