@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
+#include <memory>
+
 
 static void InitIconResources() { Q_INIT_RESOURCE(resources); }
 
@@ -33,7 +35,7 @@ public:
 
     TResultNode() : QTreeWidgetItem(NodeType) {}
     explicit TResultNode(const QString& Text) : QTreeWidgetItem(QStringList{Text}, NodeType) {}
-    explicit TResultNode(std::string Name) : QTreeWidgetItem(NodeType), HasName(true), Name(std::move(Name)) {}
+    explicit TResultNode(std::string Name) : QTreeWidgetItem(NodeType), Name(std::move(Name)), HasName(true) {}
 
     QVariant data(int Column, int Role) const override {
         if (Column == 0) {
@@ -46,7 +48,7 @@ public:
 
     void setData(int Column, int Role, const QVariant& Value) override {
         if (Column == 0 && HasName && (Role == Qt::DisplayRole || Role == Qt::EditRole)) {
-            LabelBytes = charset::Encode(Value.toString());
+            SetLabel(charset::Encode(Value.toString()));
             emitDataChanged();
             return;
         }
@@ -57,13 +59,16 @@ public:
     // Tells a view showing the node that its text or image changed.
     void Changed() { emitDataChanged(); }
 
-    const std::string& Label() const { return LabelBytes.empty() ? Name : LabelBytes; }
+    const std::string& Label() const { return Detailed ? *Detailed : Name; }
+    void SetLabel(std::string Label) { Detailed = std::make_unique<std::string>(std::move(Label)); }
 
-    int Image = -1;
+    // Few nodes ever show more than their name: the longer text is kept
+    // apart, so that the many others stay small.
     TDiffRec* Diff = nullptr;
+    std::string Name;                    // a named node's name
+    std::unique_ptr<std::string> Detailed;  // what its text shows, when more than the name
+    int Image = -1;
     bool HasName = false;
-    std::string Name;        // a named node's name
-    std::string LabelBytes;  // what its text shows, when more than the name
 };
 
 TResultNode* AsResultNode(QTreeWidgetItem* Node) {
@@ -146,7 +151,7 @@ void AppendNodeDetail(QTreeWidgetItem* Node, const std::string& Detail) {
             R->Name = NodeName(Node);
             R->HasName = true;
         }
-        R->LabelBytes = Label;
+        R->SetLabel(Label);
         R->Changed();
         return;
     }
