@@ -115,7 +115,9 @@ TEST_F(ViewerCommandsTest, RefreshAndRedisplayKeepTheCurrentLineAtItsDistanceFro
         EXPECT_EQ(row - v.FListBox->TopIndex(), 5);
         EXPECT_TRUE(v.FListBox->Selected(row));
         // Only the redisplay shows the line numbers again.
-        if (c.command == &TViewerForm::DisplayBtnClick) EXPECT_EQ(v.LineNum1->text(), QStringLiteral("40"));
+        if (c.command == &TViewerForm::DisplayBtnClick) {
+            EXPECT_EQ(v.LineNum1->text(), QStringLiteral("40"));
+        }
         EXPECT_TRUE(scripted.Messages.empty());
     }
 }
@@ -466,6 +468,8 @@ TEST_F(ViewerCommandsTest, NewRulesRealignTheAttachedTextsUnlessEditsAreKept) {
         EXPECT_EQ(v.FComparison->LineKind(0), c.realigned ? lkMatch : lkMinor);
         EXPECT_STREQ(v.FComparison->LineText1(1), "Beta");
         EXPECT_EQ(ui.Messages.size(), c.modified ? 1u : 0u);
-        if (c.modified) EXPECT_EQ(ui.Messages[0].Text, "Apply new rules and lose modifications?");
+        if (c.modified) {
+            EXPECT_EQ(ui.Messages[0].Text, "Apply new rules and lose modifications?");
+        }
     }
 }

@@ -307,7 +307,9 @@ TEST_F(ViewerOptionsTest, OkAndApplyCopyEveryOptionAndCancelKeepsWhatApplyCopied
         };
         run.Run(v);
         EXPECT_EQ(run.Result, c.result);
-        if (c.end == End::ApplyThenCancel) EXPECT_TRUE(stayedOpen);
+        if (c.end == End::ApplyThenCancel) {
+            EXPECT_TRUE(stayedOpen);
+        }
         EXPECT_EQ(run.Titles,
                   (std::vector<QString>{QStringLiteral("Viewer Options"), QColorDialog().windowTitle()}));
         EXPECT_EQ(v.FListFont.Color, c.applied ? RGBColor(255, 0, 0) : RGBColor(0, 0, 0));

@@ -279,8 +279,9 @@ TEST_F(ViewerReportTest, PrintedTabsAreExpandedOnBothSidesAndWithinBounds) {
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         ASSERT_TRUE(text.waitForFinished(30000));
         const QString out = QString::fromUtf8(text.readAllStandardOutput());
-        if (tabStop == 4)
+        if (tabStop == 4) {
             EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("2 +a +b +<> +2 +c +d")))) << out.toStdString();
+        }
         EXPECT_TRUE(out.contains(QStringLiteral("Tarnwick"))) << out.toStdString();
     }
 }
