@@ -235,6 +235,9 @@ bool RunSize(const QString& Folder, int Tables) {
 
     ui::TScriptedUi Ui;  // no message box may block the run
     TfmMain Main;
+    // On screen, as the user runs it: status line, trees and their repaints.
+    Main.show();
+    QApplication::processEvents();
     for (auto [S, User, Pw] : {std::tuple{&Main.OracleSession1, "A", "a"}, std::tuple{&Main.OracleSession2, "B", "b"}}) {
         S->LogonUsername = User;
         S->LogonPassword = Pw;
