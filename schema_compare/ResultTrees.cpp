@@ -10,7 +10,6 @@
 
 #include <memory>
 
-
 static void InitIconResources() { Q_INIT_RESOURCE(resources); }
 
 namespace {
@@ -33,7 +32,6 @@ class TResultNode : public QTreeWidgetItem {
 public:
     static constexpr int NodeType = QTreeWidgetItem::UserType + 1;
 
-    TResultNode() : QTreeWidgetItem(NodeType) {}
     explicit TResultNode(const QString& Text) : QTreeWidgetItem(QStringList{Text}, NodeType) {}
     explicit TResultNode(std::string Name) : QTreeWidgetItem(NodeType), Name(std::move(Name)), HasName(true) {}
 
