@@ -18,55 +18,6 @@ int LastRow = 0;
 bool CancelRequested = false;
 uint8_t WindowsVersion = 3;
 
-TColor ColorToRGB(TColor color) {
-    if ((color & clSystemColor) == 0) return color;
-    const QPalette pal = QApplication::palette();
-    QPalette::ColorRole role;
-    switch (color & 0xFF) {
-        case 5: role = QPalette::Base; break;
-        case 6: role = QPalette::Shadow; break;
-        case 8: role = QPalette::Text; break;
-        case 13: role = QPalette::Highlight; break;
-        case 14: role = QPalette::HighlightedText; break;
-        case 15: role = QPalette::Button; break;
-        case 16: role = QPalette::Dark; break;
-        case 18: role = QPalette::ButtonText; break;
-        case 20: role = QPalette::Light; break;
-        default: role = QPalette::Window; break;
-    }
-    QColor c = pal.color(QPalette::Active, role);
-    return RGBColor(c.red(), c.green(), c.blue());
-}
-
-QColor ToQColor(TColor color) {
-    TColor c = ColorToRGB(color);
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-int MulDiv(int number, int numerator, int denominator) {
-    if (denominator == 0) return -1;
-    long long p = (long long)number * numerator;
-    long long d = denominator;
-    if (d < 0) {
-        p = -p;
-        d = -d;
-    }
-    // Rounded half away from zero.
-    return int(p >= 0 ? (p + d / 2) / d : -((-p + d / 2) / d));
-}
-
-int TFontSpec::Height() const { return -MulDiv(Size, 96, 72); }
-
-QFont TFontSpec::ToQFont() const {
-    QFont f(Name);
-    // Odd sizes from a settings file must not give a font the painter
-    // cannot use.
-    f.setPixelSize(std::clamp(std::abs(Height()), 1, 1000));
-    f.setBold(Bold);
-    f.setItalic(Italic);
-    return f;
-}
-
 void DetectWindowsVersion() {
     // This platform answers no version request: an unanswered request, like
     // any system not listed, leaves 3.

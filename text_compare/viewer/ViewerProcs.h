@@ -1,6 +1,9 @@
 // Procedures and globals that several parts of the text viewer share.
 #pragma once
 
+#include "graphics/Colors.h"
+#include "graphics/FontSpec.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -20,42 +23,6 @@ extern int LastRow;
 extern bool CancelRequested;
 // 1 NT 3, 2 NT 4, 3 Windows 95/98 and anything else, 4 NT 5.
 extern uint8_t WindowsVersion;
-
-// Colours are COLORREF values: red in the low byte, blue in the high byte.
-// Values with the top bit set name a system colour by its index in the low
-// byte, as the settings and form files of the program store them.
-using TColor = int32_t;
-constexpr TColor clSystemColor = int32_t(0x80000000u);
-constexpr TColor clWindow = clSystemColor | 5;
-constexpr TColor clWindowFrame = clSystemColor | 6;
-constexpr TColor clWindowText = clSystemColor | 8;
-constexpr TColor clHighlight = clSystemColor | 13;
-constexpr TColor clHighlightText = clSystemColor | 14;
-constexpr TColor clBtnFace = clSystemColor | 15;
-constexpr TColor clBtnShadow = clSystemColor | 16;
-constexpr TColor clBtnText = clSystemColor | 18;
-constexpr TColor clBtnHighlight = clSystemColor | 20;
-
-constexpr TColor RGBColor(int r, int g, int b) { return TColor(r | (g << 8) | (b << 16)); }
-// System colours resolved through the application palette.
-TColor ColorToRGB(TColor color);
-QColor ToQColor(TColor color);
-
-// A font as the font strings describe it. Heights follow 96 logical dpi.
-struct TFontSpec {
-    QString Name = QStringLiteral("MS Sans Serif");
-    int Size = 8;  // points
-    bool Bold = false;
-    bool Italic = false;
-    TColor Color = 0;
-    int Charset = 1;  // the platform's default character set
-
-    // Height in the platform's sense: negative character height in pixels.
-    int Height() const;
-    QFont ToQFont() const;
-};
-
-int MulDiv(int number, int numerator, int denominator);
 
 void DetectWindowsVersion();
 

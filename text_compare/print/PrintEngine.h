@@ -9,7 +9,7 @@
 // (origin: its top left corner) unless a unit is named.
 #pragma once
 
-#include "ViewerProcs.h"
+#include "graphics/FontSpec.h"
 
 #include <QByteArrayView>
 #include <QObject>

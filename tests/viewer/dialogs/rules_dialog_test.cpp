@@ -8,7 +8,7 @@
 #include "settings/ProfileFile.h"
 #include "ui/UiServices.h"
 #include "widgets/ScriptedUi.h"
-#include "viewer_util.h"
+#include "../viewer_util.h"
 
 #include <QAbstractButton>
 #include <QApplication>

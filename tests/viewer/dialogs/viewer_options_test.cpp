@@ -6,7 +6,7 @@
 #include "ViewerOptionsDialog.h"
 #include "ui/UiServices.h"
 #include "widgets/ScriptedUi.h"
-#include "viewer_util.h"
+#include "../viewer_util.h"
 
 #include <QApplication>
 #include <QCheckBox>
