@@ -24,9 +24,12 @@ public:
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
 
-    // Writes through to the file at once; throws std::runtime_error when the
-    // file cannot be written, or when it is there but could not be read (its
-    // other lines would be lost): reading then gave every default.
+    // Writes through to the file at once, so that ReadString gives back
+    // exactly Value (quoted in the file when padding or quotes would
+    // otherwise be stripped). Throws std::runtime_error when the file cannot
+    // be written; when it is there but could not be read (its other lines
+    // would be lost): reading then gave every default; and when no line can
+    // hold the value (a line feed, a character beyond Latin-1) or the names.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);

@@ -67,7 +67,8 @@ TEST(ViewerProcs, StringToFontAppliesFieldsUntilOneCannotBeRead) {
         {"Arial;10;;255", Font("Arial", 10, false, false, 255, 0)},
         {"Arial;10;I;green;5", Font("Arial", 10, false, true, RGBColor(0, 128, 0), 1)},
         {";14", Font("Start", 14, false, false, 0, 0)},
-        {"A name far longer than thirty-one characters;9", Font("A name far longer than thirty-o", 9, false, false, 0, 0)},
+        {"A name far longer than thirty-one characters;9",
+         Font("A name far longer than thirty-one characters", 9, false, false, 0, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -78,7 +79,8 @@ TEST(ViewerProcs, StringToFontAppliesFieldsUntilOneCannotBeRead) {
 }
 
 TEST(ViewerProcs, FontStringsSurviveARoundTrip) {
-    for (const char* text : {"Courier New;9", "Arial;10;BI;$00FF", "Arial;10;;$00FF;204", "Courier New;9;;;1"}) {
+    for (const char* text : {"Courier New;9", "Arial;10;BI;$00FF", "Arial;10;;$00FF;204", "Courier New;9;;;1",
+                             "Noto Sans Mono CJK JP Semi-Condensed Bold;9"}) {
         TFontSpec f;
         StringToFont(QString::fromLatin1(text), f);
         EXPECT_EQ(FontToString(f), QString::fromLatin1(text));
@@ -250,6 +252,77 @@ TEST(ViewerProfile, AFileThatCannotBeReadIsNotRewritten) {
     f.close();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("[A]\nx=5\n\n[B]\ny=2\n"));
+}
+
+// Whatever the writer writes, the reader gives back whole: a value as long
+// as a rules string of a hundred weights, padding and quotes at its ends,
+// and 8-bit bytes such as A0 and 85 that end UTF-8's "à" and "Å".
+TEST(ViewerProfile, WrittenValuesAreReadBackWhole) {
+    struct Case {
+        const char* what;
+        QString value;
+    } cases[] = {
+        {"long", QStringLiteral("t4;s3840A00;mE") + QStringLiteral(";w5/procedure_name_94").repeated(200)},
+        {"padding", QStringLiteral(" \t a b \t ")},
+        {"trailing CR", QStringLiteral("a\rb\r")},
+        {"double quotes", QStringLiteral("\"x\"")},
+        {"single quotes", QStringLiteral("'x'")},
+        {"one quote", QStringLiteral("\"")},
+        {"8-bit ends", QString::fromLatin1("\xA0w5/\xC3\xA0;w5/\xC3\x85")},
+        {"separators", QStringLiteral("a=b;c [d] ;e")},
+        {"empty", QString()},
+    };
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("T.INI"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[S]") + lineEnd + "k0=x" + lineEnd);
+        f.close();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            TProfileFile ini = TProfileFile::AtPath(path);
+            for (const char* key : {"k0", "new"}) {  // a key replaced and one added
+                ini.WriteString(QStringLiteral("S"), QString::fromLatin1(key), c.value);
+                EXPECT_EQ(TProfileFile::AtPath(path).ReadString(QStringLiteral("S"), QString::fromLatin1(key),
+                                                                QStringLiteral("<none>")),
+                          c.value);
+            }
+            ini.WriteString(QStringLiteral("New Section"), QStringLiteral("k"), c.value);
+            EXPECT_EQ(TProfileFile::AtPath(path).ReadString(QStringLiteral("New Section"), QStringLiteral("k"),
+                                                            QStringLiteral("<none>")),
+                      c.value);
+        }
+    }
+}
+
+// What no line of the 8-bit file can hold is refused, the file unchanged.
+TEST(ViewerProfile, WhatNoLineCanHoldIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("T.INI"));
+    const QByteArray text("[S]\nk=1\n");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    struct Case {
+        QString section, key, value;
+    } cases[] = {
+        {QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("a\nb")},
+        {QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("a\r\nb")},
+        {QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("\u0416")},
+        {QStringLiteral("S"), QStringLiteral("a=b"), QStringLiteral("1")},
+        {QStringLiteral("S"), QStringLiteral(";k"), QStringLiteral("1")},
+        {QStringLiteral("T]"), QStringLiteral("k"), QStringLiteral("1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.section + u'/' + c.key + u'=' + c.value).toStdString());
+        TProfileFile ini = TProfileFile::AtPath(path);
+        EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), std::runtime_error);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), text);
+        f.close();
+    }
 }
 
 TEST(ViewerProfile, BareNamesLiveInTheUserConfigFolder) {
