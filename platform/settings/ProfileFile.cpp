@@ -15,6 +15,16 @@ QString& FolderOverride() {
     return folder;
 }
 
+QStringList MachineProfileFolders() {
+    QStringList folders;
+    for (const QString& folder : qEnvironmentVariable("XDG_CONFIG_DIRS").split(u':', Qt::SkipEmptyParts))
+        // A relative entry would depend on the working folder: XDG says to
+        // ignore it.
+        if (!QDir::isRelativePath(folder)) folders.append(folder);
+    if (folders.isEmpty()) folders.append(QStringLiteral("/etc/xdg"));
+    return folders;
+}
+
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
 // What the reader strips around names and values: the blanks and line-end
@@ -154,8 +164,11 @@ QString ProfileFilePath(const QString& bareName) {
 QString ProfileReadPath(const QString& bareName) {
     QString user = ProfileFilePath(bareName);
     if (!FolderOverride().isEmpty() || QFileInfo::exists(user)) return user;
-    QString system = QStringLiteral("/etc/xdg/") + bareName;
-    return QFileInfo::exists(system) ? system : user;
+    for (const QString& folder : MachineProfileFolders()) {
+        const QString system = QDir(folder).filePath(bareName);
+        if (QFileInfo::exists(system)) return system;
+    }
+    return user;
 }
 
 TProfileFile::TProfileFile(const QString& bareName)
@@ -228,10 +241,11 @@ bool TProfileFile::ReadBool(const QString& section, const QString& key, bool def
 
 void TProfileFile::WriteString(const QString& section, const QString& key, const QString& value) {
     if (FReadPath != FWritePath) {
-        // The shared read-only file was standing in; the user's own file
-        // starts empty.
+        // A machine-wide file was standing in: the user's own file starts
+        // as a copy of it, so that every setting read so far still reads
+        // the same. One that could not be read gave nothing to copy.
         FReadPath = FWritePath;
-        FLines.clear();
+        if (FUnreadable) FLines.clear();
         FUnreadable = false;
     }
     // Writing rewrites the whole file from the lines read: a file that could

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QTemporaryDir>
@@ -13,6 +14,10 @@
 
 #include <sys/fsuid.h>
 #include <unistd.h>
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -323,6 +328,81 @@ TEST(ViewerProfile, WhatNoLineCanHoldIsRefused) {
         EXPECT_EQ(f.readAll(), text);
         f.close();
     }
+}
+
+// Sets environment variables for one scope; they come back after.
+class EnvScope {
+public:
+    EnvScope(std::initializer_list<std::pair<const char*, QByteArray>> vars) {
+        for (const auto& [name, value] : vars) {
+            FSaved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+    ~EnvScope() {
+        for (const Saved& s : FSaved)
+            if (s.set)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        bool set;
+        QByteArray value;
+    };
+    std::vector<Saved> FSaved;
+};
+
+// Without a file of their own, users read the machine-wide one: the first
+// found in the folders $XDG_CONFIG_DIRS names, relative ones passed over.
+// The first write keeps every section read from it.
+TEST(ViewerProfile, FirstWriteStartsFromTheMachineWideFile) {
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home")), first = dir.filePath(QStringLiteral("first")),
+                  second = dir.filePath(QStringLiteral("second"));
+    const QString machine = QDir(second).filePath(QStringLiteral("QUENBY.INI"));
+    ASSERT_TRUE(QDir().mkpath(first) && QDir().mkpath(second));
+    QFile f(machine);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Rules]\r\nDefault=t8;w5/x\r\n[Viewer Window]\r\nReportStyle=3\r\n");
+    f.close();
+    const EnvScope env{{"XDG_CONFIG_HOME", home.toLocal8Bit()},
+                       {"XDG_CONFIG_DIRS", ("second:" + first + u':' + second).toLocal8Bit()}};
+    // Run where the relative entry "second" would find the file.
+    struct Cwd {
+        const QString saved = QDir::currentPath();
+        ~Cwd() { QDir::setCurrent(saved); }
+    } cwd;
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+
+    EXPECT_EQ(ProfileReadPath(QStringLiteral("QUENBY.INI")), machine);
+    {
+        TProfileFile ini(QStringLiteral("QUENBY.INI"));
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("Viewer Window"), QStringLiteral("ReportStyle"), 0), 3);
+        ini.WriteString(QStringLiteral("Quenby Viewer"), QStringLiteral("Font"), QStringLiteral("Arial;10"));
+    }
+    const QString user = QDir(home).filePath(QStringLiteral("QUENBY.INI"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray machineText = f.readAll();
+    f.close();
+    QFile u(user);
+    ASSERT_TRUE(u.open(QIODevice::ReadOnly));
+    EXPECT_EQ(u.readAll(), machineText + "\r\n[Quenby Viewer]\r\nFont=Arial;10\r\n");
+    EXPECT_EQ(ProfileReadPath(QStringLiteral("QUENBY.INI")), user);
+
+    // An earlier folder's file comes first; without the variable, /etc/xdg.
+    ASSERT_TRUE(QFile::remove(user));
+    ASSERT_TRUE(QFile::copy(machine, QDir(first).filePath(QStringLiteral("QUENBY.INI"))));
+    EXPECT_EQ(ProfileReadPath(QStringLiteral("QUENBY.INI")), QDir(first).filePath(QStringLiteral("QUENBY.INI")));
+    const EnvScope unset{{"XDG_CONFIG_DIRS", QByteArray()}};
+    EXPECT_EQ(ProfileReadPath(QStringLiteral("QUENBY.INI")),
+              QFile::exists(QStringLiteral("/etc/xdg/QUENBY.INI")) ? QStringLiteral("/etc/xdg/QUENBY.INI") : user);
 }
 
 TEST(ViewerProfile, BareNamesLiveInTheUserConfigFolder) {
