@@ -168,8 +168,10 @@ void EncodeTo(const QString& Text, std::string& Out) {
     Out.reserve(size_t(Text.size()));
     for (qsizetype I = 0; I < Text.size(); ++I) {
         char32_t C = Text[I].unicode();
-        if (Text[I].isHighSurrogate() && I + 1 < Text.size() && Text[I + 1].isLowSurrogate())
-            C = QChar::surrogateToUcs4(Text[I], Text[++I]);
+        if (Text[I].isHighSurrogate() && I + 1 < Text.size() && Text[I + 1].isLowSurrogate()) {
+            C = QChar::surrogateToUcs4(Text[I], Text[I + 1]);
+            ++I;
+        }
         char Byte = '?';
         for (int B = 0; B < 256; ++B)
             if (S.Table[B] == C && C != Replacement) {

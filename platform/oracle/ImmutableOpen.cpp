@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdlib>
+#include <memory>
+
 namespace ora {
 
 std::string ImmutableFileUri(const std::string& Path) {
@@ -24,11 +27,34 @@ std::string ImmutableFileUri(const std::string& Path) {
     return Uri + "?immutable=1";
 }
 
+namespace {
+
+// What SQLite itself calls a hot journal, as far as the journal alone can
+// tell: one whose header it has written. A journal whose header is zero
+// (PERSIST mode after a commit, or one not yet synced before any page of
+// the database changed) rolls nothing back.
+bool IsHotJournal(const QString& Name) {
+    QFile F(Name);
+    char First = 0;
+    // One that cannot be read is taken as hot: better no log-on than stale
+    // schemas.
+    return !F.open(QIODevice::ReadOnly) || F.read(&First, 1) != 1 || First != 0;
+}
+
+}  // namespace
+
 std::string PendingJournalOf(const std::string& Path) {
+    // SQLite keeps its journals beside the file a link leads to, not beside
+    // the link.
+    const std::unique_ptr<char, decltype(&std::free)> Real(realpath(Path.c_str(), nullptr), &std::free);
+    const std::string File = Real ? Real.get() : Path;
     for (const char* Suffix : {"-wal", "-journal"}) {
-        const std::string Name = Path + Suffix;
-        const QFileInfo Info(QFile::decodeName(QByteArray(Name.data(), qsizetype(Name.size()))));
-        if (Info.exists() && Info.size() > 0) return Name;
+        const std::string Name = File + Suffix;
+        const QString Local = QFile::decodeName(QByteArray(Name.data(), qsizetype(Name.size())));
+        const QFileInfo Info(Local);
+        if (!Info.exists() || Info.size() == 0) continue;
+        if (std::string(Suffix) == "-journal" && !IsHotJournal(Local)) continue;
+        return Name;
     }
     return std::string();
 }

@@ -13,9 +13,10 @@ namespace ora {
 // that '?', '#' and '%' in a name stay part of it.
 std::string ImmutableFileUri(const std::string& Path);
 
-// An immutable open reads the file alone. When a non-empty rollback journal
-// or write-ahead log lies beside it, the file's content is not whole without
-// it: the name of that journal, else an empty string.
+// An immutable open reads the file alone. When a non-empty write-ahead log
+// or a hot rollback journal lies beside it (beside the file a symbolic link
+// leads to, where SQLite keeps them), the file's content is not whole
+// without it: the name of that journal, else an empty string.
 std::string PendingJournalOf(const std::string& Path);
 
 }  // namespace ora

@@ -46,13 +46,22 @@ std::string ClientCharsetName(const char* NlsLang, const std::string& Codeset) {
         {"CP1250", "EE8MSWIN1250"},     {"CP1251", "CL8MSWIN1251"},    {"CP1252", "WE8MSWIN1252"},
         {"WINDOWS1252", "WE8MSWIN1252"}, {"CP1253", "EL8MSWIN1253"},   {"CP1254", "TR8MSWIN1254"},
         {"CP1255", "IW8MSWIN1255"},     {"CP1256", "AR8MSWIN1256"},    {"CP1257", "BLT8MSWIN1257"},
-        {"KOI8R", "CL8KOI8R"},          {"KOI8U", "CL8KOI8U"},
+        {"CP1258", "VN8MSWIN1258"},     {"KOI8R", "CL8KOI8R"},         {"KOI8U", "CL8KOI8U"},
+        {"CP437", "US8PC437"},          {"IBM437", "US8PC437"},        {"CP850", "WE8PC850"},
+        {"IBM850", "WE8PC850"},         {"CP852", "EE8PC852"},         {"IBM852", "EE8PC852"},
+        {"CP866", "RU8PC866"},          {"IBM866", "RU8PC866"},
+        // The legacy sets of Asian locales, one byte or several a letter.
+        {"TIS620", "TH8TISASCII"},      {"EUCJP", "JA16EUC"},          {"SHIFTJIS", "JA16SJIS"},
+        {"SJIS", "JA16SJIS"},           {"EUCKR", "KO16KSC5601"},      {"CP949", "KO16MSWIN949"},
+        {"GB2312", "ZHS16CGB231280"},   {"EUCCN", "ZHS16CGB231280"},   {"GBK", "ZHS16GBK"},
+        {"CP936", "ZHS16GBK"},          {"GB18030", "ZHS32GB18030"},   {"BIG5", "ZHT16BIG5"},
+        {"CP950", "ZHT16MSWIN950"},     {"EUCTW", "ZHT32EUC"},
     };
     const std::string F = Folded(Codeset);
     if (F.empty()) return "AL32UTF8";
     for (const TPair& P : Pairs)
         if (F == P.Codeset) return P.Oracle;
-    return "WE8MSWIN1252";
+    return std::string();
 }
 
 }  // namespace ora

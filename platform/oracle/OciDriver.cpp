@@ -494,7 +494,13 @@ private:
 // (ClientCharsetName). The client names its character sets only to an
 // environment, so a throw-away one is asked.
 ub2 ClientCharsetId(const TOciLibrary& L) {
-    const std::string Name = ClientCharsetName(std::getenv("NLS_LANG"), charset::SystemCharsetName().toStdString());
+    const std::string Codeset = charset::SystemCharsetName().toStdString();
+    const std::string Name = ClientCharsetName(std::getenv("NLS_LANG"), Codeset);
+    if (Name.empty())
+        throw EOracleError("The locale's character set " + Codeset +
+                               " has no Oracle counterpart: start the program in a UTF-8 locale, or set NLS_LANG "
+                               "to the Oracle character set to ask for (e.g. NLS_LANG=AMERICAN_AMERICA.AL32UTF8).",
+                           ClientLibraryError);
     TOciContext Probe;
     Probe.Lib = &L;
     const sword Status =

@@ -15,7 +15,29 @@ QString& FolderOverride() {
     return folder;
 }
 
+QStringList MachineProfileFolders() {
+    QStringList folders;
+    for (const QString& folder : qEnvironmentVariable("XDG_CONFIG_DIRS").split(u':', Qt::SkipEmptyParts))
+        // A relative entry would depend on the working folder: XDG says to
+        // ignore it.
+        if (!QDir::isRelativePath(folder)) folders.append(folder);
+    if (folders.isEmpty()) folders.append(QStringLiteral("/etc/xdg"));
+    return folders;
+}
+
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+// What the reader strips around names and values: the blanks and line-end
+// leftovers of a hand-edited file. Only ASCII: bytes such as A0 and 85 are
+// parts of characters in the file's 8-bit text (UTF-8's "à" ends in A0).
+bool IsPadding(QChar c) { return IsBlank(c) || c == u'\r' || c == u'\v' || c == u'\f'; }
+
+QString Trimmed(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && IsPadding(s[b])) ++b;
+    while (e > b && IsPadding(s[e - 1])) --e;
+    return s.mid(b, e - b);
+}
 
 int HexDigit(QChar c) {
     if (c >= u'0' && c <= u'9') return c.unicode() - '0';
@@ -38,18 +60,52 @@ ParsedLine ParseLine(const QString& line) {
     if (line[i] == u'[') {
         int close = line.indexOf(u']', i + 1);
         p.kind = ParsedLine::Section;
-        p.name = line.mid(i + 1, close < 0 ? -1 : close - i - 1).trimmed();
+        p.name = Trimmed(line.mid(i + 1, close < 0 ? -1 : close - i - 1));
         return p;
     }
     int eq = line.indexOf(u'=', i);
     if (eq < 0) return p;
     p.kind = ParsedLine::Key;
-    p.name = line.mid(i, eq - i).trimmed();
-    QString v = line.mid(eq + 1).trimmed();
+    p.name = Trimmed(line.mid(i, eq - i));
+    QString v = Trimmed(line.mid(eq + 1));
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
         v = v.mid(1, v.size() - 2);
     p.value = v;
     return p;
+}
+
+[[noreturn]] void Refuse(const QString& fileName, const QString& what) {
+    throw std::runtime_error("Cannot write " + fileName.toStdString() + ": " + what.toStdString());
+}
+
+// A line end splits a line, and the 8-bit file has no byte for a character
+// beyond Latin-1.
+bool FitsOneLine(const QString& text) {
+    for (const QChar c : text)
+        if (c == u'\n' || c.unicode() > 0xFF) return false;
+    return true;
+}
+
+// The header line that the reader finds again as Section.
+QString SectionLine(const QString& section, const QString& fileName) {
+    const QString line = u'[' + section + u']';
+    if (!FitsOneLine(section) || ParseLine(line).name != section)
+        Refuse(fileName, QStringLiteral("no section can be named \"%1\"").arg(section));
+    return line;
+}
+
+// The key's line that the reader finds again as Name and whose value it
+// gives back as Value, whole: quoted when the reader would otherwise strip
+// padding or quotes from it.
+QString KeyLine(const QString& name, const QString& value, const QString& fileName) {
+    if (!FitsOneLine(name) || !FitsOneLine(value))
+        Refuse(fileName, QStringLiteral("the value of %1 does not fit in one line of an 8-bit file").arg(name));
+    QString line = name + u'=' + value;
+    if (ParseLine(line).value != value) line = name + QStringLiteral("=\"") + value + u'"';
+    const ParsedLine back = ParseLine(line);
+    if (back.kind != ParsedLine::Key || back.name.compare(name, Qt::CaseInsensitive) != 0)
+        Refuse(fileName, QStringLiteral("no key can be named \"%1\"").arg(name));
+    return line;
 }
 
 }  // namespace
@@ -108,8 +164,11 @@ QString ProfileFilePath(const QString& bareName) {
 QString ProfileReadPath(const QString& bareName) {
     QString user = ProfileFilePath(bareName);
     if (!FolderOverride().isEmpty() || QFileInfo::exists(user)) return user;
-    QString system = QStringLiteral("/etc/xdg/") + bareName;
-    return QFileInfo::exists(system) ? system : user;
+    for (const QString& folder : MachineProfileFolders()) {
+        const QString system = QDir(folder).filePath(bareName);
+        if (QFileInfo::exists(system)) return system;
+    }
+    return user;
 }
 
 TProfileFile::TProfileFile(const QString& bareName)
@@ -182,10 +241,11 @@ bool TProfileFile::ReadBool(const QString& section, const QString& key, bool def
 
 void TProfileFile::WriteString(const QString& section, const QString& key, const QString& value) {
     if (FReadPath != FWritePath) {
-        // The shared read-only file was standing in; the user's own file
-        // starts empty.
+        // A machine-wide file was standing in: the user's own file starts
+        // as a copy of it, so that every setting read so far still reads
+        // the same. One that could not be read gave nothing to copy.
         FReadPath = FWritePath;
-        FLines.clear();
+        if (FUnreadable) FLines.clear();
         FUnreadable = false;
     }
     // Writing rewrites the whole file from the lines read: a file that could
@@ -193,15 +253,17 @@ void TProfileFile::WriteString(const QString& section, const QString& key, const
     if (FUnreadable)
         throw std::runtime_error("Cannot write " + FWritePath.toStdString() +
                                  ": the file is there but could not be read");
-    QString line = key + u'=' + value;
     int s = FindSection(section);
     if (s < 0) {
+        const QString header = SectionLine(section, FWritePath);
+        const QString line = KeyLine(key, value, FWritePath);
         if (!FLines.isEmpty() && !FLines.back().trimmed().isEmpty()) FLines.append(QString());
-        FLines.append(u'[' + section + u']');
+        FLines.append(header);
         FLines.append(line);
     } else if (int k = FindKey(s, key); k >= 0) {
-        FLines[k] = ParseLine(FLines[k]).name + u'=' + value;
+        FLines[k] = KeyLine(ParseLine(FLines[k]).name, value, FWritePath);
     } else {
+        const QString line = KeyLine(key, value, FWritePath);
         // After the section's last non-blank line, so blank separators stay
         // in front of the next section.
         int last = s;

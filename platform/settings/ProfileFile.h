@@ -24,9 +24,14 @@ public:
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
 
-    // Writes through to the file at once; throws std::runtime_error when the
-    // file cannot be written, or when it is there but could not be read (its
-    // other lines would be lost): reading then gave every default.
+    // Writes through to the file at once, so that ReadString gives back
+    // exactly Value (quoted in the file when padding or quotes would
+    // otherwise be stripped). Throws std::runtime_error when the file cannot
+    // be written; when it is there but could not be read (its other lines
+    // would be lost): reading then gave every default; and when no line can
+    // hold the value (a line feed, a character beyond Latin-1) or the names.
+    // The first write of a bare-named file whose machine-wide file stood in
+    // starts the user's file from that file's lines.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);
     void WriteBool(const QString& section, const QString& key, bool value);
@@ -51,8 +56,10 @@ private:
 };
 
 // Where a bare-named settings file lives: $XDG_CONFIG_HOME/<name>, by default
-// ~/.config/<name>. For reading, /etc/xdg/<name> stands in while the user has
-// no file of that name. With a folder override set, only that folder is used.
+// ~/.config/<name>. For reading, the machine-wide file of that name stands in
+// while the user has none: the first found in the folders of
+// $XDG_CONFIG_DIRS (by default /etc/xdg). With a folder override set, only
+// that folder is used.
 QString ProfileFilePath(const QString& bareName);
 QString ProfileReadPath(const QString& bareName);
 

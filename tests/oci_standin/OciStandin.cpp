@@ -74,7 +74,13 @@ sb4 MaxBytesOf(ub2 Charset) {
     case 871:  // UTF8
         return 3;
     case 873:  // AL32UTF8
+    case 854:  // ZHS32GB18030
+    case 860:  // ZHT32EUC
         return 4;
+    case 830:  // JA16EUC
+        return 3;
+    case 832: case 840: case 846: case 850: case 852: case 865: case 867:  // the other Asian sets
+        return 2;
     default:
         return 1;
     }
@@ -84,7 +90,9 @@ sb4 MaxBytesOf(ub2 Charset) {
 const std::map<std::string, ub2> CharsetIds = {
     {"US7ASCII", 1},        {"WE8ISO8859P1", 31},  {"EE8ISO8859P2", 32}, {"CL8ISO8859P5", 35},
     {"WE8ISO8859P15", 46},  {"CL8MSWIN1251", 171}, {"WE8MSWIN1252", 178}, {"UTF8", 871},
-    {"AL32UTF8", 873},
+    {"AL32UTF8", 873},      {"TH8TISASCII", 41},   {"JA16EUC", 830},     {"JA16SJIS", 832},
+    {"KO16KSC5601", 840},   {"KO16MSWIN949", 846}, {"ZHS16CGB231280", 850}, {"ZHS16GBK", 852},
+    {"ZHS32GB18030", 854},  {"ZHT32EUC", 860},     {"ZHT16BIG5", 865},   {"ZHT16MSWIN950", 867},
 };
 
 bool KnownCharset(ub2 Id) {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -119,42 +120,89 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // A file whose last changes still wait in its write-ahead log or rollback
-// journal is not whole on its own: log-on refuses it and adds nothing.
+// journal is not whole on its own: log-on refuses it and adds nothing, also
+// when a symbolic link leads to it (SQLite keeps the journals beside the
+// file, not beside the link).
 TEST(EmbeddedReadOnlyJournal, PendingChangesRefuseTheLogOn) {
     for (const char* Mode : {"WAL", "DELETE"}) {
+        for (const bool ThroughLink : {false, true}) {
+            SCOPED_TRACE(std::string(Mode) + (ThroughLink ? " through a link" : ""));
+            QTemporaryDir Source, Dir, LinkDir;
+            const QString Original = QDir(Source.path()).filePath("x.db");
+            ASSERT_TRUE(QFile::copy(kDemoDb, Original));
+            QFile::setPermissions(Original, QFile::ReadOwner | QFile::WriteOwner);
+            sqlite3* Db = nullptr;
+            ASSERT_EQ(
+                sqlite3_open_v2(QFile::encodeName(Original).constData(), &Db, SQLITE_OPEN_READWRITE, nullptr),
+                SQLITE_OK);
+            Exec(Db, (std::string("PRAGMA journal_mode=") + Mode).c_str());
+            Exec(Db, "PRAGMA wal_autocheckpoint=0");
+            // A cache too small for the change: pages reach the file in
+            // mid-transaction, after the journal's header is written.
+            Exec(Db, "PRAGMA cache_size=1");
+            Exec(Db, "BEGIN");
+            Exec(Db, "DELETE FROM DBA_TABLES");
+            Exec(Db, "DELETE FROM DBA_TAB_COLUMNS");
+            if (std::string(Mode) == "WAL") Exec(Db, "COMMIT");
+            // The files as a crash or a copy in mid-write leaves them.
+            const QString Journal = std::string(Mode) == "WAL" ? "x.db-wal" : "x.db-journal";
+            const QString File = QDir(Dir.path()).filePath("x.db");
+            ASSERT_TRUE(QFile::copy(Original, File));
+            ASSERT_TRUE(QFile::copy(QDir(Source.path()).filePath(Journal), QDir(Dir.path()).filePath(Journal)));
+            if (std::string(Mode) != "WAL") Exec(Db, "ROLLBACK");
+            sqlite3_close(Db);
+            const QString Link = QDir(LinkDir.path()).filePath("link.db");
+            ASSERT_TRUE(QFile::link(File, Link));
+            const QStringList Before = Entries(Dir.path());
+
+            TOracleSession S;
+            S.LogonUsername = "DEVEL";
+            S.LogonPassword = "devel";
+            S.LogonDatabase = QFile::encodeName(ThroughLink ? Link : File).toStdString();
+            try {
+                S.LogOn();
+                ADD_FAILURE() << "log-on succeeded";
+            } catch (const EOracleError& E) {
+                EXPECT_EQ(std::string(E.what()).rfind("Cannot open database ", 0), 0u) << E.what();
+                EXPECT_NE(std::string(E.what()).find("changes wait in"), std::string::npos) << E.what();
+            }
+            EXPECT_FALSE(S.Connected());
+            EXPECT_EQ(Entries(Dir.path()), Before);
+            EXPECT_EQ(Entries(LinkDir.path()), QStringList{"link.db"});
+        }
+    }
+}
+
+// A rollback journal that SQLite would not roll back is no pending change:
+// PERSIST mode keeps the journal after each commit with its header zeroed,
+// TRUNCATE mode keeps it empty. The file logs on and reads whole.
+TEST(EmbeddedReadOnlyJournal, AJournalThatIsNotHotIsNoPendingChange) {
+    for (const char* Mode : {"PERSIST", "TRUNCATE"}) {
         SCOPED_TRACE(Mode);
-        QTemporaryDir Source, Dir;
-        const QString Original = QDir(Source.path()).filePath("x.db");
-        ASSERT_TRUE(QFile::copy(kDemoDb, Original));
-        QFile::setPermissions(Original, QFile::ReadOwner | QFile::WriteOwner);
+        QTemporaryDir Dir;
+        const QString Path = QDir(Dir.path()).filePath("x.db");
+        ASSERT_TRUE(QFile::copy(kDemoDb, Path));
+        QFile::setPermissions(Path, QFile::ReadOwner | QFile::WriteOwner);
+        const int Tables = ReadDictionary(QFile::encodeName(Path).toStdString());
         sqlite3* Db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(Original).constData(), &Db, SQLITE_OPEN_READWRITE, nullptr),
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(Path).constData(), &Db, SQLITE_OPEN_READWRITE, nullptr),
                   SQLITE_OK);
         Exec(Db, (std::string("PRAGMA journal_mode=") + Mode).c_str());
-        Exec(Db, "PRAGMA wal_autocheckpoint=0");
-        Exec(Db, "BEGIN");
-        Exec(Db, "DELETE FROM DBA_TABLES");
-        if (std::string(Mode) == "WAL") Exec(Db, "COMMIT");
-        // The files as a crash or a copy in mid-write leaves them.
-        const QString Journal = std::string(Mode) == "WAL" ? "x.db-wal" : "x.db-journal";
-        ASSERT_TRUE(QFile::copy(Original, QDir(Dir.path()).filePath("x.db")));
-        ASSERT_TRUE(QFile::copy(QDir(Source.path()).filePath(Journal), QDir(Dir.path()).filePath(Journal)));
-        if (std::string(Mode) != "WAL") Exec(Db, "ROLLBACK");
+        Exec(Db, "DELETE FROM DBA_TABLES WHERE rowid = (SELECT MIN(rowid) FROM DBA_TABLES WHERE OWNER = 'DEVEL')");
         sqlite3_close(Db);
-        const QStringList Before = Entries(Dir.path());
-
-        TOracleSession S;
-        S.LogonUsername = "DEVEL";
-        S.LogonPassword = "devel";
-        S.LogonDatabase = QFile::encodeName(QDir(Dir.path()).filePath("x.db")).toStdString();
-        try {
-            S.LogOn();
-            ADD_FAILURE() << "log-on succeeded";
-        } catch (const EOracleError& E) {
-            EXPECT_EQ(std::string(E.what()).rfind("Cannot open database ", 0), 0u) << E.what();
+        const QFileInfo Journal(Path + "-journal");
+        ASSERT_TRUE(Journal.exists());
+        if (std::string(Mode) == "PERSIST") {
+            ASSERT_GT(Journal.size(), 0);
         }
-        EXPECT_FALSE(S.Connected());
+        const QStringList Before = Entries(Dir.path());
+        const QByteArray JournalBytes = Bytes(Journal.filePath());
+
+        int After = 0;
+        EXPECT_NO_THROW(After = ReadDictionary(QFile::encodeName(Path).toStdString()));
+        EXPECT_EQ(After, Tables - 1);
         EXPECT_EQ(Entries(Dir.path()), Before);
+        EXPECT_EQ(Bytes(Journal.filePath()), JournalBytes);
     }
 }
 

@@ -27,7 +27,24 @@ TEST(OciCharsetName, LocaleCodesetOrNlsLang) {
         {nullptr, "ISO-8859-15", "WE8ISO8859P15"},
         {nullptr, "CP1252", "WE8MSWIN1252"},
         {nullptr, "KOI8-R", "CL8KOI8R"},
-        {nullptr, "NO-SUCH-SET", "WE8MSWIN1252"},
+        // Legacy locales get their own set, whatever their letters take.
+        {nullptr, "TIS-620", "TH8TISASCII"},
+        {nullptr, "EUC-JP", "JA16EUC"},
+        {nullptr, "SHIFT_JIS", "JA16SJIS"},
+        {nullptr, "EUC-KR", "KO16KSC5601"},
+        {nullptr, "GB2312", "ZHS16CGB231280"},
+        {nullptr, "GBK", "ZHS16GBK"},
+        {nullptr, "GB18030", "ZHS32GB18030"},
+        {nullptr, "BIG5", "ZHT16BIG5"},
+        {nullptr, "EUC-TW", "ZHT32EUC"},
+        {nullptr, "CP1258", "VN8MSWIN1258"},
+        {nullptr, "IBM866", "RU8PC866"},
+        // No Oracle set holds exactly these: none is guessed.
+        {nullptr, "NO-SUCH-SET", ""},
+        {nullptr, "KOI8-T", ""},
+        {nullptr, "BIG5-HKSCS", ""},
+        {"AMERICAN_AMERICA", "ARMSCII-8", ""},
+        {"AMERICAN_AMERICA.CL8ISO8859P5", "ARMSCII-8", "CL8ISO8859P5"},
         {"AMERICAN_AMERICA.WE8ISO8859P1", "UTF-8", "WE8ISO8859P1"},
         {"GERMAN_GERMANY.al32utf8", "ISO-8859-1", "AL32UTF8"},
         {".UTF8", "CP1252", "UTF8"},
@@ -83,6 +100,12 @@ TEST_F(OciCharset, TheClientIsAskedForTheLocalesOrNlsLangsCharacterSet) {
         {"UTF-8", "AMERICAN_AMERICA.WE8ISO8859P15", 46},   // NLS_LANG wins
         {"ISO-8859-1", "AMERICAN_AMERICA.AL32UTF8", 873},
         {"UTF-8", "AMERICAN_AMERICA", 873},                // no character set in it
+        // Legacy locales: a set that holds their letters, not WE8MSWIN1252.
+        {"TIS-620", nullptr, 41},                          // TH8TISASCII
+        {"EUC-JP", nullptr, 830},                          // JA16EUC
+        {"EUC-KR", nullptr, 840},                          // KO16KSC5601
+        {"GB2312", nullptr, 850},                          // ZHS16CGB231280
+        {"BIG5", nullptr, 865},                            // ZHT16BIG5
     };
     for (const Case& C : Cases) {
         const TCharsetScope Scope(C.Codeset, C.NlsLang);
@@ -93,6 +116,29 @@ TEST_F(OciCharset, TheClientIsAskedForTheLocalesOrNlsLangsCharacterSet) {
         EXPECT_NO_THROW(S.LogOn()) << C.Codeset;
         EXPECT_TRUE(S.Connected());
         EXPECT_EQ(LastCharset(), C.Id) << C.Codeset << " " << (C.NlsLang ? C.NlsLang : "");
+    }
+}
+
+// A locale whose character set Oracle lacks fails the log-on, before the
+// client is asked for anything, with a text that tells what to do.
+TEST_F(OciCharset, ALocaleWithoutAnOracleSetFailsTheLogOnNamingNlsLang) {
+    for (const char* NlsLang : {static_cast<const char*>(nullptr), "AMERICAN_AMERICA"}) {
+        const TCharsetScope Scope("KOI8-T", NlsLang);
+        TOracleSession S;
+        S.LogonUsername = "DEVEL";
+        S.LogonPassword = "devel";
+        S.LogonDatabase = "DEMO";
+        try {
+            S.LogOn();
+            ADD_FAILURE() << "logged on";
+        } catch (const EOracleError& E) {
+            EXPECT_EQ(E.ErrorCode, ClientLibraryError);
+            EXPECT_STREQ(E.what(), "The locale's character set KOI8-T has no Oracle counterpart: start the program "
+                                   "in a UTF-8 locale, or set NLS_LANG to the Oracle character set to ask for "
+                                   "(e.g. NLS_LANG=AMERICAN_AMERICA.AL32UTF8).");
+        }
+        EXPECT_FALSE(S.Connected());
+        EXPECT_EQ(LastCharset(), 0);
     }
 }
 

@@ -183,6 +183,34 @@ TEST_F(ViewerTest, ClosingWritesTheViewerKeysAndKeepsTheRest) {
                                     "MissingColor=12632256\nMissingStyle=2\nHorizLines=1\nDiffSelectStyle=0\n"));
 }
 
+// What is written to the settings file, by the rules dialog or by the viewer
+// at close, the next viewer reads back whole: a hundred weights, and a font
+// whose name is longer than the platform's original 31 characters.
+TEST_F(ViewerTest, SettingsWrittenAreReadBackWhole) {
+    TRulesObject rules;
+    for (int i = 0; i < 100; ++i) rules.Weights.push_back({"procedure_name_" + std::to_string(i), 5});
+    {
+        // As the rules dialog writes them.
+        TProfileFile ini(QStringLiteral("QUENBY.INI"));
+        ini.WriteString(QStringLiteral("Rules"), QStringLiteral("Default"),
+                        QString::fromLatin1(QByteArray::fromStdString(rules.SaveToString())));
+    }
+    const QString longName = QStringLiteral("Noto Sans Mono CJK JP Semi-Condensed Bold");
+    {
+        TViewerForm v;
+        EXPECT_EQ(v.FComparison->Rules->Weights.size(), 100u);
+        EXPECT_EQ(v.FComparison->Rules->SaveToString(), rules.SaveToString());
+        TFontSpec font = v.FListFont;
+        font.Name = longName;
+        v.SetListFont(font);
+        v.show();
+        v.close();
+    }
+    TViewerForm next;
+    EXPECT_EQ(next.FListFont.Name, longName);
+    EXPECT_EQ(next.FComparison->Rules->SaveToString(), rules.SaveToString());
+}
+
 // Closing while work runs waits for the work; however often the user asks
 // meanwhile, the viewer closes once when it ends, and a later piece of work
 // does not close it again. Docked in a panel, as the main window shows it,

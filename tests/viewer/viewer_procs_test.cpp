@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QTemporaryDir>
@@ -13,6 +14,10 @@
 
 #include <sys/fsuid.h>
 #include <unistd.h>
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -67,7 +72,8 @@ TEST(ViewerProcs, StringToFontAppliesFieldsUntilOneCannotBeRead) {
         {"Arial;10;;255", Font("Arial", 10, false, false, 255, 0)},
         {"Arial;10;I;green;5", Font("Arial", 10, false, true, RGBColor(0, 128, 0), 1)},
         {";14", Font("Start", 14, false, false, 0, 0)},
-        {"A name far longer than thirty-one characters;9", Font("A name far longer than thirty-o", 9, false, false, 0, 0)},
+        {"A name far longer than thirty-one characters;9",
+         Font("A name far longer than thirty-one characters", 9, false, false, 0, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -78,7 +84,8 @@ TEST(ViewerProcs, StringToFontAppliesFieldsUntilOneCannotBeRead) {
 }
 
 TEST(ViewerProcs, FontStringsSurviveARoundTrip) {
-    for (const char* text : {"Courier New;9", "Arial;10;BI;$00FF", "Arial;10;;$00FF;204", "Courier New;9;;;1"}) {
+    for (const char* text : {"Courier New;9", "Arial;10;BI;$00FF", "Arial;10;;$00FF;204", "Courier New;9;;;1",
+                             "Noto Sans Mono CJK JP Semi-Condensed Bold;9"}) {
         TFontSpec f;
         StringToFont(QString::fromLatin1(text), f);
         EXPECT_EQ(FontToString(f), QString::fromLatin1(text));
@@ -250,6 +257,152 @@ TEST(ViewerProfile, AFileThatCannotBeReadIsNotRewritten) {
     f.close();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("[A]\nx=5\n\n[B]\ny=2\n"));
+}
+
+// Whatever the writer writes, the reader gives back whole: a value as long
+// as a rules string of a hundred weights, padding and quotes at its ends,
+// and 8-bit bytes such as A0 and 85 that end UTF-8's "à" and "Å".
+TEST(ViewerProfile, WrittenValuesAreReadBackWhole) {
+    struct Case {
+        const char* what;
+        QString value;
+    } cases[] = {
+        {"long", QStringLiteral("t4;s3840A00;mE") + QStringLiteral(";w5/procedure_name_94").repeated(200)},
+        {"padding", QStringLiteral(" \t a b \t ")},
+        {"trailing CR", QStringLiteral("a\rb\r")},
+        {"double quotes", QStringLiteral("\"x\"")},
+        {"single quotes", QStringLiteral("'x'")},
+        {"one quote", QStringLiteral("\"")},
+        {"8-bit ends", QString::fromLatin1("\xA0w5/\xC3\xA0;w5/\xC3\x85")},
+        {"separators", QStringLiteral("a=b;c [d] ;e")},
+        {"empty", QString()},
+    };
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("T.INI"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[S]") + lineEnd + "k0=x" + lineEnd);
+        f.close();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            TProfileFile ini = TProfileFile::AtPath(path);
+            for (const char* key : {"k0", "new"}) {  // a key replaced and one added
+                ini.WriteString(QStringLiteral("S"), QString::fromLatin1(key), c.value);
+                EXPECT_EQ(TProfileFile::AtPath(path).ReadString(QStringLiteral("S"), QString::fromLatin1(key),
+                                                                QStringLiteral("<none>")),
+                          c.value);
+            }
+            ini.WriteString(QStringLiteral("New Section"), QStringLiteral("k"), c.value);
+            EXPECT_EQ(TProfileFile::AtPath(path).ReadString(QStringLiteral("New Section"), QStringLiteral("k"),
+                                                            QStringLiteral("<none>")),
+                      c.value);
+        }
+    }
+}
+
+// What no line of the 8-bit file can hold is refused, the file unchanged.
+TEST(ViewerProfile, WhatNoLineCanHoldIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("T.INI"));
+    const QByteArray text("[S]\nk=1\n");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    struct Case {
+        QString section, key, value;
+    } cases[] = {
+        {QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("a\nb")},
+        {QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("a\r\nb")},
+        {QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("\u0416")},
+        {QStringLiteral("S"), QStringLiteral("a=b"), QStringLiteral("1")},
+        {QStringLiteral("S"), QStringLiteral(";k"), QStringLiteral("1")},
+        {QStringLiteral("T]"), QStringLiteral("k"), QStringLiteral("1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.section + u'/' + c.key + u'=' + c.value).toStdString());
+        TProfileFile ini = TProfileFile::AtPath(path);
+        EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), std::runtime_error);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), text);
+        f.close();
+    }
+}
+
+// Sets environment variables for one scope; they come back after.
+class EnvScope {
+public:
+    EnvScope(std::initializer_list<std::pair<const char*, QByteArray>> vars) {
+        for (const auto& [name, value] : vars) {
+            FSaved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+    ~EnvScope() {
+        for (const Saved& s : FSaved)
+            if (s.set)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        bool set;
+        QByteArray value;
+    };
+    std::vector<Saved> FSaved;
+};
+
+// Without a file of their own, users read the machine-wide one: the first
+// found in the folders $XDG_CONFIG_DIRS names, relative ones passed over.
+// The first write keeps every section read from it.
+TEST(ViewerProfile, FirstWriteStartsFromTheMachineWideFile) {
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home")), first = dir.filePath(QStringLiteral("first")),
+                  second = dir.filePath(QStringLiteral("second"));
+    const QString machine = QDir(second).filePath(QStringLiteral("QUENBY.INI"));
+    ASSERT_TRUE(QDir().mkpath(first) && QDir().mkpath(second));
+    QFile f(machine);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Rules]\r\nDefault=t8;w5/x\r\n[Viewer Window]\r\nReportStyle=3\r\n");
+    f.close();
+    const EnvScope env{{"XDG_CONFIG_HOME", home.toLocal8Bit()},
+                       {"XDG_CONFIG_DIRS", ("second:" + first + u':' + second).toLocal8Bit()}};
+    // Run where the relative entry "second" would find the file.
+    struct Cwd {
+        const QString saved = QDir::currentPath();
+        ~Cwd() { QDir::setCurrent(saved); }
+    } cwd;
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+
+    EXPECT_EQ(ProfileReadPath(QStringLiteral("QUENBY.INI")), machine);
+    {
+        TProfileFile ini(QStringLiteral("QUENBY.INI"));
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("Viewer Window"), QStringLiteral("ReportStyle"), 0), 3);
+        ini.WriteString(QStringLiteral("Quenby Viewer"), QStringLiteral("Font"), QStringLiteral("Arial;10"));
+    }
+    const QString user = QDir(home).filePath(QStringLiteral("QUENBY.INI"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray machineText = f.readAll();
+    f.close();
+    QFile u(user);
+    ASSERT_TRUE(u.open(QIODevice::ReadOnly));
+    EXPECT_EQ(u.readAll(), machineText + "\r\n[Quenby Viewer]\r\nFont=Arial;10\r\n");
+    EXPECT_EQ(ProfileReadPath(QStringLiteral("QUENBY.INI")), user);
+
+    // An earlier folder's file comes first; without the variable, /etc/xdg.
+    ASSERT_TRUE(QFile::remove(user));
+    ASSERT_TRUE(QFile::copy(machine, QDir(first).filePath(QStringLiteral("QUENBY.INI"))));
+    EXPECT_EQ(ProfileReadPath(QStringLiteral("QUENBY.INI")), QDir(first).filePath(QStringLiteral("QUENBY.INI")));
+    const EnvScope unset{{"XDG_CONFIG_DIRS", QByteArray()}};
+    EXPECT_EQ(ProfileReadPath(QStringLiteral("QUENBY.INI")),
+              QFile::exists(QStringLiteral("/etc/xdg/QUENBY.INI")) ? QStringLiteral("/etc/xdg/QUENBY.INI") : user);
 }
 
 TEST(ViewerProfile, BareNamesLiveInTheUserConfigFolder) {

@@ -42,8 +42,6 @@ const QString ViewerSection = QStringLiteral("Quenby Viewer");
 const QString WindowSection = QStringLiteral("Viewer Window");
 const QString RulesSection = QStringLiteral("Rules");
 const QString DirectorySection = QStringLiteral("Directory Window");
-// Values are read with a buffer of 2048 characters, its end included.
-constexpr int MaxValueLength = 2047;
 
 // An 8 x 8 arrow: red with a black outline on olive.
 QImage MakeArrow(bool right) {
@@ -255,8 +253,9 @@ void TViewerForm::FreeAttachedStreams() {
 // ---- settings file ---------------------------------------------------------
 
 void TViewerForm::ReadSettings(const TProfileFile& ini) {
+    // Whole values: the rules dialog writes a rules string of any length.
     auto text = [&ini](const QString& section, const QString& key, const QString& def) {
-        return ini.ReadString(section, key, def).left(MaxValueLength);
+        return ini.ReadString(section, key, def);
     };
     auto number = [&](const QString& section, const QString& key, int def) {
         int v = 0;

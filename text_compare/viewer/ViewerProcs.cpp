@@ -100,7 +100,8 @@ void StringToFont(const QString& s, TFontSpec& font) {
     };
 
     QString name = nextField();
-    if (!name.isEmpty()) font.Name = name.left(31);
+    // Whole, as the font dialog gives it and FontToString writes it.
+    if (!name.isEmpty()) font.Name = name;
     int size = 0;
     if (!number(nextField(), 8, size)) return;
     font.Size = size;
