@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,7 +62,8 @@ TfrmPreview::TfrmPreview(QWidget* Parent) : QWidget(Parent, Qt::Window) {
     cbxScale->setInsertPolicy(QComboBox::NoInsert);
     cbxScale->addItems({QStringLiteral("200"), QStringLiteral("150"), QStringLiteral("100"), QStringLiteral("75"),
                         QStringLiteral("50")});
-    cbxScale->setEditText(QStringLiteral("100"));
+    // The list's own item, so that its highlight names the zoom shown.
+    cbxScale->setCurrentIndex(cbxScale->findText(QStringLiteral("100")));
     cbxScale->setToolTip(QStringLiteral("Zoom Percent"));
     cbxScale->setFixedWidth(60);
     cbxScale->setFocusPolicy(Qt::ClickFocus);
@@ -102,6 +104,8 @@ TfrmPreview::TfrmPreview(QWidget* Parent) : QWidget(Parent, Qt::Window) {
     connect(spbNext, &QToolButton::clicked, this, [this] { spbNextClick(); });
     connect(spbLast, &QToolButton::clicked, this, [this] { spbLastClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+    // A click on the page zooms without the box: the box follows.
+    Previewer->OnMouseDown = [this](Qt::MouseButton) { UpdateZoomBox(); };
 
     // The window sees the keys before its controls do.
     for (QWidget* W : findChildren<QWidget*>())
@@ -113,6 +117,18 @@ TfrmPreview::TfrmPreview(QWidget* Parent) : QWidget(Parent, Qt::Window) {
 
 void TfrmPreview::UpdatePageLabel() {
     Panel1->setText(QStringLiteral("%1/%2").arg(Previewer->FPageNo).arg(Previewer->GetPageCount()));
+}
+
+void TfrmPreview::UpdateZoomBox() {
+    const QString Zoom = QString::number(Previewer->FScale);
+    if (cbxScale->currentText() == Zoom)
+        return;
+    const QSignalBlocker Quiet(cbxScale);
+    const int Item = cbxScale->findText(Zoom);
+    if (Item >= 0)
+        cbxScale->setCurrentIndex(Item);
+    else
+        cbxScale->setEditText(Zoom);
 }
 
 void TfrmPreview::ShowFirstPage() {

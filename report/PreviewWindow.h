@@ -44,4 +44,6 @@ protected:
 private:
     bool FormKeyDown(int Key);
     void UpdatePageLabel();
+    // The zoom box shows the zoom the page is shown at.
+    void UpdateZoomBox();
 };

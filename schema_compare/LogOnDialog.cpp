@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QValidator>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
 
 // Every letter typed or pasted becomes a capital.
@@ -67,6 +70,16 @@ TdlgLogOn::TdlgLogOn(QWidget* Parent) : QDialog(Parent) {
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setGeometry(157, 106, 75, 25);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);  // Esc rejects too
+
+    // The substitute of the form's font may be wider than the font the form
+    // was laid out for: the fields start clear of the widest label and keep
+    // their right edge.
+    constexpr int LabelGap = 4;
+    int FieldLeft = cboDatabase->x();
+    for (QLabel* L : {Label4, Label3, Label1})
+        FieldLeft = std::max(FieldLeft, L->x() + L->sizeHint().width() + LabelGap);
+    for (QWidget* F : std::initializer_list<QWidget*>{cboDatabase, edtUsername, edtPassword})
+        F->setGeometry(FieldLeft, F->y(), F->x() + F->width() - FieldLeft, F->height());
 
     // The alias box comes last in the tab order although it gets the focus first.
     setTabOrder(edtUsername, edtPassword);

@@ -47,7 +47,10 @@ namespace {
 constexpr int MemoMinHeight = 6;
 constexpr int OptionPanelHeight = 55;
 constexpr int SplitterHeight = 4;
-constexpr int MinTreeAreaHeight = 30;
+// 605 x 473 with the frame of the original platform: a client area of 597 x
+// 446 (menu included); the minimum 485 x 336 likewise.
+constexpr int DefaultWidth = 597, DefaultHeight = 446;
+constexpr int MinWidth = 477, MinHeight = 309;
 
 // Leading and trailing blanks and control characters off, nothing else.
 QString TrimControls(const QString& S) {
@@ -130,10 +133,8 @@ TfmMain::TfmMain(QWidget* Parent) : QMainWindow(Parent) {
     ImageList1 = NodeImages();
     CreateLayout();
     CreateMenu();
-    // 605 x 473 with the frame of the original platform: a client area of 597
-    // x 446 (menu included); the minimum 485 x 336 likewise.
-    resize(597, 446);
-    setMinimumSize(477, 309);
+    resize(DefaultWidth, DefaultHeight);
+    setMinimumSize(MinWidth, MinHeight);
     connect(&ui::TBusyState::Instance(), &ui::TBusyState::BusyChanged, this, [this](bool Busy) {
         if (!Busy && FCloseRequested)
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -249,6 +250,7 @@ void TfmMain::CreateLayout() {
 
     pnlMiddle = new QWidget(Client);
     pnlMiddle->setObjectName(QStringLiteral("pnlMiddle"));
+    pnlMiddle->installEventFilter(this);
     auto* Middle = new QVBoxLayout(pnlMiddle);
     Middle->setContentsMargins(0, 0, 0, 0);
     Middle->setSpacing(0);
@@ -298,9 +300,7 @@ void TfmMain::CreateLayout() {
     Splitter3->setObjectName(QStringLiteral("Splitter3"));
     Splitter3->CurrentHeight = [this] { return FMemoPanelHeight; };
     Splitter3->MoveTo = [this](int Height) {
-        const int Room = pnlMiddle->height() - (pnlTop->isHidden() ? 0 : OptionPanelHeight) - SplitterHeight -
-                         MinTreeAreaHeight;
-        SetMemoHeight(std::min(Height, std::max(Room, MemoMinHeight)));
+        SetMemoHeight(std::clamp(Height, MemoFloor(), std::max(MemoRoom(), MemoFloor())));
     };
     Middle->addWidget(Splitter3);
 
@@ -441,6 +441,8 @@ bool TfmMain::eventFilter(QObject* Watched, QEvent* Event) {
             btnLogOn1->move(Panel1->width() - 75, 4);
         else if (Watched == Panel4)
             btnLogOn2->move(Panel4->width() - 75, 4);
+        else if (Watched == pnlMiddle)
+            FitMemo();
     }
     return QMainWindow::eventFilter(Watched, Event);
 }
@@ -477,6 +479,8 @@ void TfmMain::SetStatusText(const QString& Text) { StatusBar1->showMessage(Text)
 void TfmMain::btnShowOptionsClick() {
     pnlTop->setVisible(pnlTop->isHidden());
     btnShowOptions->setChecked(!pnlTop->isHidden());
+    // The option panel takes its height from the trees and the viewer.
+    FitMemo();
 }
 
 void TfmMain::acOptionExecute() { btnShowOptionsClick(); }
@@ -506,13 +510,52 @@ void TfmMain::CollapseMemo(int Height) {
 }
 
 void TfmMain::ResizeMemo(int Height) {
-    Height = std::max(Height, MemoMinHeight);
-    if (Height == FMemoPanelHeight)
+    // An open viewer keeps all its parts in view, and the trees above it
+    // keep theirs: a height the window has no room for is not shown, and not
+    // remembered for the next object either.
+    const int Floor = MemoFloor();
+    const int Fitted = FShown && isVisible() ? std::clamp(Height, Floor, std::max(MemoRoom(), Floor))
+                                             : std::max(Height, Floor);
+    if (Fitted != FMemoPanelHeight) {
+        FMemoPanelHeight = Fitted;
+        pnlMemo->setFixedHeight(Fitted);
+        if (FMemoResizeAttached && Fitted == std::max(Height, MemoMinHeight))
+            pnlMemoResize();
+    }
+    FitMemo();
+}
+
+int TfmMain::MemoFloor() const {
+    const QWidget* Form = pnlMemo->HostedForm();
+    if (pnlMemo->Collapsed() || !Form)
+        return MemoMinHeight;
+    return std::max(MemoMinHeight, Form->minimumSizeHint().height() + 2 * pnlMemo->frameWidth());
+}
+
+int TfmMain::MemoRoom() const {
+    return pnlMiddle->height() - (pnlTop->isHidden() ? 0 : OptionPanelHeight) - SplitterHeight -
+           pnlTrees->minimumSizeHint().height();
+}
+
+void TfmMain::FitMemo() {
+    if (!FShown || !isVisible() || FFitting)
         return;
-    FMemoPanelHeight = Height;
-    pnlMemo->setFixedHeight(Height);
-    if (FMemoResizeAttached)
-        pnlMemoResize();
+    FFitting = true;
+    struct TDone {
+        bool& Flag;
+        ~TDone() { Flag = false; }
+    } Done{FFitting};
+    // The window is never made so small that the trees and the open viewer
+    // cannot both keep their minimum: the layout's own minimum, with the
+    // panel at its least height rather than at the height it has now.
+    const int Needed = layout()->totalMinimumSize().height() - pnlMemo->minimumHeight() + MemoFloor();
+    setMinimumHeight(std::max(MinHeight, Needed));
+    // A smaller window or the option panel shrinks an open viewer, as far
+    // as its own minimum; the height the user chose stays remembered.
+    if (!pnlMemo->Collapsed() && FMemoPanelHeight > std::max(MemoRoom(), MemoFloor())) {
+        FMemoPanelHeight = std::max(MemoRoom(), MemoFloor());
+        pnlMemo->setFixedHeight(FMemoPanelHeight);
+    }
 }
 
 void TfmMain::pnlMemoResize() {

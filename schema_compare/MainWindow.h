@@ -183,6 +183,11 @@ public:
     // Sets the height with pnlMemoResize detached, so it is not remembered,
     // and takes the viewer out of view until the panel is opened again.
     void CollapseMemo(int Height);
+    // The least height of the panel: that of the docked viewer, all its
+    // parts in view, while the panel is open; else the collapsed strip's.
+    int MemoFloor() const;
+    // The most height the panel can take while the trees keep their minimum.
+    int MemoRoom() const;
 
     // One line of text in the status bar (progress texts and hints).
     QString StatusText() const;
@@ -204,8 +209,13 @@ private:
                           const QString& LogOnCaption, const QString& LogOnName, const QString& LogOnHint,
                           QTreeWidget*& Tree);
     bool LogOnSide(int Side);
-    // Sets the panel's height alone; runs pnlMemoResize while it is attached.
+    // Sets the panel's height alone, within MemoFloor and MemoRoom; runs
+    // pnlMemoResize while it is attached and the height is the one asked for.
     void ResizeMemo(int Height);
+    // Keeps the window's minimum height and the open panel's height such
+    // that the trees and the docked viewer stay whole.
+    void FitMemo();
+    bool FFitting = false;
     void TreeChange(QTreeWidget* Tree, QTreeWidget* Other, QTreeWidgetItem* Node, int CollapsedHeight);
     void QueueTreeChange(int Side);
     bool FTreeChangeQueued[2] = {false, false};

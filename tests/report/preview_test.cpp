@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -153,6 +154,52 @@ TEST_F(PreviewTest, ZoomByClicksAndComboSizesThePageBox) {
     EXPECT_EQ(P->widget()->size(), QSize(626, 872));
     Preview->cbxScale->setEditText("abc");
     EXPECT_EQ(P->FScale, 100);
+}
+
+// The zoom box names the zoom the page is shown at, in its text and in the
+// item its list highlights, also after a click on the page zoomed it.
+TEST_F(PreviewTest, ZoomBoxFollowsTheClicksOnThePage) {
+    Open(1, 1);
+    QComboBox* Box = Preview->cbxScale;
+    TPaintBox* Page = Preview->Previewer->FPaintBox;
+    auto Click = [&](Qt::MouseButton Button) {
+        const QPointF At(20, 20);
+        QMouseEvent Press(QEvent::MouseButtonPress, At, Page->mapToGlobal(At), Button, Button, Qt::NoModifier);
+        QApplication::sendEvent(Page, &Press);
+        QMouseEvent Release(QEvent::MouseButtonRelease, At, Page->mapToGlobal(At), Button, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(Page, &Release);
+    };
+    auto ExpectBox = [&](const QString& Zoom) {
+        EXPECT_EQ(Box->currentText().toStdString(), Zoom.toStdString());
+        if (Box->findText(Zoom) >= 0) {
+            EXPECT_EQ(Box->itemText(Box->currentIndex()).toStdString(), Zoom.toStdString());
+        }
+    };
+    ExpectBox("100");
+    const struct {
+        Qt::MouseButton Button;
+        int Scale;
+    } Steps[] = {{Qt::LeftButton, 150}, {Qt::LeftButton, 200}, {Qt::LeftButton, 200}, {Qt::RightButton, 150},
+                 {Qt::RightButton, 100}, {Qt::RightButton, 75}, {Qt::RightButton, 50}, {Qt::RightButton, 50},
+                 {Qt::MiddleButton, 50}, {Qt::LeftButton, 75}};
+    for (const auto& S : Steps) {
+        SCOPED_TRACE(S.Scale);
+        Click(S.Button);
+        EXPECT_EQ(Preview->Previewer->FScale, S.Scale);
+        ExpectBox(QString::number(S.Scale));
+    }
+    // A typed zoom that no click steps from stays as typed.
+    Box->lineEdit()->setText("120");
+    KeyClick(Box->lineEdit(), Qt::Key_Return);
+    Click(Qt::LeftButton);
+    EXPECT_EQ(Preview->Previewer->FScale, 120);
+    ExpectBox("120");
+    // The list keeps its five values.
+    QStringList Items;
+    for (int I = 0; I < Box->count(); ++I)
+        Items << Box->itemText(I);
+    EXPECT_EQ(Items, (QStringList{"200", "150", "100", "75", "50"}));
 }
 
 // A zoom typed into the box and confirmed with Enter is applied; the list

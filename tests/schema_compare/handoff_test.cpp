@@ -14,8 +14,13 @@
 #include <QIODevice>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -439,4 +444,86 @@ TEST(HandOff, TheViewerIsOutOfViewWhileItsPanelIsCollapsed) {
         EXPECT_GT(F.Viewer->FListBox->Count(), 0);
     }
     EXPECT_TRUE(F.Ui.Messages.empty());
+}
+
+// However the user drags the splitter, hides or shows the option panel or
+// sizes the window, the docked viewer keeps every part in view above the
+// status bar, and the trees keep their log-on bar and a few rows.
+TEST(HandOff, TheDockedViewerAndTheTreesStayWholeWhateverTheSplitterAndWindow) {
+    Fixture F;
+    TfmMain& M = *F.Main;
+    M.show();
+    QCoreApplication::processEvents();
+    auto Settle = [&] {
+        for (int I = 0; I < 3; ++I) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+    };
+    auto Open = [&](const char* Name) {
+        Choose(*M.TreeView1, M.FRootNode1);
+        Choose(*M.TreeView1, Path(M.FRootNode1, {"Procedures", Name}));
+        Settle();
+    };
+    // Up makes the panel taller.
+    auto Drag = [&](int Up) {
+        const QPointF Local(10, 2);
+        const QPointF Global = M.Splitter3->mapToGlobal(Local);
+        QMouseEvent Press(QEvent::MouseButtonPress, Local, Global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(M.Splitter3, &Press);
+        QMouseEvent Release(QEvent::MouseButtonRelease, Local - QPointF(0, Up), Global - QPointF(0, Up),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(M.Splitter3, &Release);
+        Settle();
+    };
+    auto InMain = [&](const QWidget* W) { return QRect(W->mapTo(&M, QPoint(0, 0)), W->size()); };
+    auto ExpectWhole = [&] {
+        ASSERT_TRUE(F.Viewer->isVisible());
+        const QRect Panel = InMain(M.pnlMemo);
+        const int StatusTop = InMain(M.StatusBar1).top();
+        EXPECT_LT(Panel.bottom(), StatusTop);
+        EXPECT_GE(F.Viewer->height(), F.Viewer->minimumSizeHint().height());
+        const QWidget* const Parts[] = {F.Viewer->Header,   F.Viewer->FListBox, F.Viewer->LineViewPanel,
+                                        F.Viewer->StatusBar, F.Viewer->LineNum1, F.Viewer->Summary,
+                                        F.Viewer->LineNum2,  F.Viewer->ScrollBar};
+        for (const QWidget* Part : Parts) {
+            SCOPED_TRACE(Part->metaObject()->className());
+            EXPECT_TRUE(Panel.contains(InMain(Part))) << Panel.top() << "-" << Panel.bottom() << " holds "
+                                                      << InMain(Part).top() << "-" << InMain(Part).bottom();
+        }
+        EXPECT_GE(F.Viewer->FListBox->viewport()->height(), F.Viewer->FListBox->ItemHeight());
+        for (QTreeWidget* Tree : {M.TreeView1, M.TreeView2}) {
+            const int Row = Tree->visualItemRect(Tree->topLevelItem(0)).height();
+            ASSERT_GT(Row, 0);
+            EXPECT_GE(Tree->viewport()->height(), 3 * Row);
+            EXPECT_GT(InMain(Tree).top(), InMain(M.Panel1).bottom());
+        }
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Do;
+    } Cases[] = {
+        {"opened", [] {}},
+        {"dragged up by 70", [&] { Drag(70); }},
+        {"dragged up by 1000",
+         [&] {
+             Drag(1000);
+             // Remembered as far as it was shown.
+             EXPECT_EQ(M.FMemoHeight, M.MemoPanelHeight());
+         }},
+        {"next object", [&] { Open("RAISE_SALARY"); }},
+        {"dragged down by 1000", [&] { Drag(-1000); }},
+        {"option panel hidden, dragged up", [&] { M.btnShowOptions->click(); Settle(); Drag(1000); }},
+        {"option panel shown again", [&] { M.btnShowOptions->click(); Settle(); }},
+        {"window at its smallest", [&] { M.resize(M.width(), 100); Settle(); }},
+        {"window taller, dragged up", [&] { M.resize(M.width(), 700); Settle(); Drag(1000); }},
+        {"window at its smallest again", [&] { M.resize(M.width(), 100); Settle(); }},
+        {"next object in a small window", [&] { Open("RAISE_SALARY"); }},
+    };
+    Open("RAISE_SALARY");
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        C.Do();
+        ExpectWhole();
+    }
 }

@@ -70,6 +70,25 @@ TEST(LogOnDialog, OpensEmptyWithTheFocusInTheAliasBoxAndReturnsCapitals) {
     EXPECT_EQ(Pass, "Tiger");
 }
 
+// Each label stands clear of its field, whatever font stands in for the
+// form's; the fields stay within the frame around them.
+TEST(LogOnDialog, LabelsStandClearOfTheirFields) {
+    TdlgLogOn Dlg;
+    Dlg.show();
+    const struct {
+        QLabel* Label;
+        QWidget* Field;
+    } Pairs[] = {{Dlg.Label4, Dlg.cboDatabase}, {Dlg.Label3, Dlg.edtUsername}, {Dlg.Label1, Dlg.edtPassword}};
+    for (const auto& P : Pairs) {
+        SCOPED_TRACE(P.Label->text().toStdString());
+        const int TextRight = P.Label->x() + P.Label->fontMetrics().horizontalAdvance(P.Label->text());
+        EXPECT_GE(P.Field->x() - TextRight, 3);
+        EXPECT_LE(P.Field->geometry().right(), Dlg.Bevel1->geometry().right() - 4);
+        EXPECT_EQ(P.Field->geometry().right(), Dlg.cboDatabase->geometry().right());
+        EXPECT_GE(P.Field->width(), 120);
+    }
+}
+
 TEST_F(MainWindowTest, FailedLogOnShowsTheMessageLeavesNoRootAndCompareDisabled) {
     Main->lblSchema1->setText("OLD@label");
     ScriptLogOn("no_such_file.db", "scott", "tiger");

@@ -8,6 +8,7 @@
 #include "viewer_util.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -355,5 +356,72 @@ TEST_F(ViewerInputTest, ANewResultStartsWithoutTheMarksAndLineOfTheOldOne) {
         EXPECT_TRUE(ui.Messages.empty());
         EXPECT_EQ(v.FLinkAnchor1, -1);
         EXPECT_EQ(v.FLinkAnchor2, v.FListBox->LineIndex(1));
+    }
+}
+
+// The line-number panels and the line details show the focused row whenever
+// a command gives a new result and puts the focus on a row of it.
+TEST_F(ViewerInputTest, LineNumbersAndDetailsFollowTheFocusAfterEveryNewResult) {
+    auto space = [](TViewerForm& v) { Key(v, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")); };
+    struct Case {
+        const char* name;
+        std::function<void(TViewerForm&)> command;
+    } cases[] = {
+        {"manual link",
+         [&](TViewerForm& v) {
+             // Line 4 of each side alone, in two rows: left of row 4, right
+             // of row 5, linked.
+             v.FComparison->Results->Clear();
+             for (int i = 0; i < 8; ++i) {
+                 if (i == 4) {
+                     v.FComparison->Results->Add({4, -1, lkOnly1});
+                     v.FComparison->Results->Add({-1, 4, lkOnly2});
+                 } else {
+                     v.FComparison->Results->Add({i, i, lkMatch});
+                 }
+             }
+             v.BuildDisplay(0);
+             ClickRow(v, 4, 1);
+             space(v);
+             ClickRow(v, 5, 2);
+             ASSERT_EQ(v.LineNum1->text(), QString());
+             space(v);
+             ASSERT_EQ(v.FLinkAnchor2, -1);
+             ASSERT_EQ(v.FComparison->LineNumber2(v.FListBox->LineIndex(v.FListBox->ItemIndex())), 5);
+         }},
+        {"refresh",
+         [](TViewerForm& v) {
+             ClickRow(v, 5, 1);
+             v.RefreshBtnClick();
+         }},
+        {"rules",
+         [](TViewerForm& v) {
+             ClickRow(v, 5, 1);
+             v.RulesBtnClick();
+         }},
+    };
+    auto joined = [](const TSegments& seg) { return seg[1] + seg[2] + seg[3] + seg[4] + seg[5]; };
+    auto number = [](int n) { return n == 0 ? QString() : QString::number(n); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::TScriptedUi ui;
+        ui.OnDialog = [](QDialog& d) { return d.inherits("TRulesProperties") ? int(QDialog::Accepted) : 0; };
+        TViewerForm v;
+        Show(v);
+        // The right side one line ahead: every pair has two line numbers.
+        AttachAndRun(v, NumberedLines(8, "line "), "first\r\n" + NumberedLines(8, "line "));
+        c.command(v);
+
+        const int row = v.FListBox->ItemIndex();
+        ASSERT_GE(row, 0);
+        const int i = v.FListBox->LineIndex(row);
+        ASSERT_NE(v.FComparison->LineNumber1(i), 0);
+        EXPECT_EQ(v.LineNum1->text(), number(v.FComparison->LineNumber1(i)));
+        EXPECT_EQ(v.LineNum2->text(), number(v.FComparison->LineNumber2(i)));
+        EXPECT_EQ(v.FCurrentLine, i);
+        EXPECT_EQ(joined(v.FSegments1), std::string(v.FComparison->LineText1(i)));
+        const char* right = v.FComparison->LineText2(i);
+        EXPECT_EQ(joined(v.FSegments2), std::string(right ? right : ""));
+        EXPECT_TRUE(ui.Messages.empty());
     }
 }

@@ -1,6 +1,7 @@
 // The viewer's differences report: its sections, the side-by-side and
 // sequential forms, the clipboard, file and printer destinations.
 #include "PrintEngine.h"
+#include "print_engine_util.h"
 #include "ReportDialog.h"
 #include "ViewerForm.h"
 #include "charset_scope.h"
@@ -17,8 +18,10 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QPainter>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -283,5 +286,63 @@ TEST_F(ViewerReportTest, PrintedTabsAreExpandedOnBothSidesAndWithinBounds) {
             EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("2 +a +b +<> +2 +c +d")))) << out.toStdString();
         }
         EXPECT_TRUE(out.contains(QStringLiteral("Tarnwick"))) << out.toStdString();
+    }
+}
+
+// Every printed field fits its column in the fonts the report prints with:
+// the date and time of the heading, the line labels and numbers, the marks.
+TEST_F(ViewerReportTest, PrintedFieldsFitTheirColumnsInTheReportFonts) {
+    // Lines 486 and 1000 differ: labels and numbers of three and four digits.
+    QByteArray left = NumberedLines(1001, "line "), right = left;
+    right.replace("line 485\r\n", "other 485\r\n");
+    right.replace("line 999\r\n", "other 999\r\n");
+    struct Case {
+        const char* name;
+        int style;
+        const char* font1;
+        const char* font2;
+    } cases[] = {
+        {"default fonts, sequential", 0, "Arial;10", "Courier;10"},
+        {"14-point heading font, sequential", 0, "Arial;14", "Courier;10"},
+        {"14-point fonts, side by side", 1, "Arial;14", "Courier New;14"},
+        {"20-point fonts, sequential", 0, "Arial;20", "Courier New;20"},
+        {"20-point fonts, side by side", 1, "Arial;20", "Courier New;20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        V.FReportFont1 = QString::fromLatin1(c.font1);
+        V.FReportFont2 = QString::fromLatin1(c.font2);
+        Load(left, right, c.style);
+        int pages = 0, texts = 0;
+        std::vector<QString> labels;
+        Run(1, [&](QDialog& d) {
+            if (!qobject_cast<QPrintDialog*>(&d) || !V.FReport) return int(QDialog::Rejected);
+            TTwReport& r = *V.FReport;
+            pages = r.PageCount;
+            for (int page = 1; page <= r.PageCount; ++page) {
+                TRecordingDevice device(600);
+                {
+                    QPainter painter(&device);
+                    r.LoadPage(page);
+                    r.DrawPage(painter, QPoint(0, 0), QPoint(60, 60));
+                }
+                for (const TDrawnText& t : device.Engine.Texts) {
+                    ++texts;
+                    if (t.Text.startsWith(u'R') || t.Text.startsWith(u'L')) labels.push_back(t.Text);
+                    EXPECT_FALSE(t.Clip.isEmpty()) << t.Text.toStdString();
+                    EXPECT_GE(t.At.x(), t.Clip.left() - 0.5) << t.Text.toStdString();
+                    EXPECT_LE(t.At.x() + t.Width, t.Clip.right() + 0.5)
+                        << t.Text.toStdString() << " is cut at " << t.Clip.right() - t.At.x() << " of " << t.Width;
+                }
+            }
+            return int(QDialog::Rejected);
+        });
+        EXPECT_TRUE(Ui.Messages.empty());
+        EXPECT_GE(pages, 1);
+        EXPECT_GT(texts, 0);
+        if (c.style == 0) {
+            for (const char* label : {"L486", "R486", "L1000", "R1000"})
+                EXPECT_NE(std::find(labels.begin(), labels.end(), QString::fromLatin1(label)), labels.end()) << label;
+        }
     }
 }

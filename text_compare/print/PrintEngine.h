@@ -171,6 +171,11 @@ public:
     // Layout N; std::out_of_range outside 1..32.
     TPrintLayout& Layout(int N);
 
+    // The width Text takes, drawn in font FontNumber (1-based), in whole
+    // hundredths of an inch rounded up: what a column needs besides its
+    // margins, on a printer as on a coarse device.
+    int TextWidth(int FontNumber, QByteArrayView Text) const;
+
 private:
     void OpenSpool();
     void CloseSpool();

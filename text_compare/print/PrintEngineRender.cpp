@@ -82,6 +82,20 @@ void TTwReport::ResolveStarWidths() {
     }
 }
 
+int TTwReport::TextWidth(int FontNumber, QByteArrayView Text) const {
+    const TFontSpec& Source = Fonts->GetFont(FontNumber - 1);
+    const QString Decoded = charset::Decode(std::string_view(Text.data(), size_t(Text.size())));
+    // Hinting makes small cells a little wider than their share: measured at
+    // a printer's resolution and at the coarsest one, the wider counts.
+    qreal Widest = 0;
+    for (const int Scale : {60, 10}) {
+        const int64_t Cell = (int64_t(Scale) * std::abs(int64_t(Source.Height())) + 5) / 10;
+        const QFont F = DeviceFont(Source, int(std::clamp<int64_t>(Cell, 1, 100000)), nullptr);
+        Widest = std::max(Widest, QFontMetricsF(F).horizontalAdvance(Decoded) * 10 / Scale);
+    }
+    return int(std::min<qreal>(std::ceil(Widest), INT_MAX / 64));
+}
+
 // ---- drawing -------------------------------------------------------------------
 
 void TTwReport::DrawPage(QPainter& Canvas, const QPoint& Offset, const QPoint& Scale) {

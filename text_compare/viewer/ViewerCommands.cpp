@@ -120,6 +120,9 @@ void TViewerForm::RefreshBtnClick() {
         return;
     CompareAgain();
     RestorePosition();
+    // The new result's row in focus, not the blanks the comparison left.
+    UpdateLineNumbers();
+    UpdateEditState();
 }
 
 void TViewerForm::DisplayBtnClick() {
@@ -172,6 +175,8 @@ void TViewerForm::RulesBtnClick() {
     SavePosition();
     CompareAgain();
     RestorePosition();
+    UpdateLineNumbers();
+    UpdateEditState();
 }
 
 void TViewerForm::SetPropertiesBtnClick() {

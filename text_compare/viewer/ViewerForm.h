@@ -266,6 +266,9 @@ protected:
 
 private:
     struct TReportRun;
+    struct TReportWidths;
+    // The widths of the report's fixed columns, from the print engine's fonts.
+    TReportWidths ReportWidths() const;
     void RunReport();
     void WriteReportSection(TReportRun& run, int first, int last, int sectionClass);
     QByteArray ExpandReportTabs(const TReportRun& run, const char* s) const;

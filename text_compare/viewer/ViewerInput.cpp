@@ -211,8 +211,14 @@ void TViewerForm::Link1Click() {
             l->SetSelected(row, true);
             l->SetItemIndex(row);
         }
+        // A new result, and the focus on another row: the panels and the
+        // line details still show the pair the focus was on before.
+        UpdateLineNumbers();
+        UpdateEditState();
     } else {
         l->viewport()->update();
+        // The line details paint the marked line as the rows do.
+        FLineView->viewport()->update();
     }
     FThumbnail->update();
 }

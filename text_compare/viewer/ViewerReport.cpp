@@ -57,6 +57,58 @@ QByteArray TViewerForm::ExpandReportTabs(const TReportRun& run, const char* s) c
     return run.Destination == rdPrinter ? ExpandTabsToStops(s, run.TabStop) : QByteArray(s);
 }
 
+// The columns the texts of the printed report go into, in hundredths of an
+// inch: wide enough for those texts in the fonts the report prints with, and
+// never narrower than the layout's own widths.
+struct TViewerForm::TReportWidths {
+    int Label = 50;   // "L" or "R" and a line number, font 1
+    int Number = 50;  // a line number beside its text, font 3
+    int Mark = 30;    // the mark of a section's first line, font 3
+    int Title = 250;  // the heading's middle column, font 1
+};
+
+TViewerForm::TReportWidths TViewerForm::ReportWidths() const {
+    constexpr int Margins = 8;  // the text stands 4 inside each edge of its cell
+    TReportWidths w;
+    TTwReport& report = *FReport;
+    auto width = [&report](int font, const QByteArray& text) { return report.TextWidth(font, text) + Margins; };
+    // Digits need not be equally wide: every position counts as the widest.
+    auto widestDigit = [&](int font) {
+        char widest = '0';
+        for (char d = '1'; d <= '9'; ++d)
+            if (report.TextWidth(font, QByteArray(1, d)) > report.TextWidth(font, QByteArray(1, widest))) widest = d;
+        return widest;
+    };
+    auto widened = [](QByteArray text, char digit) {
+        for (char& c : text)
+            if (c >= '0' && c <= '9') c = digit;
+        return text;
+    };
+    int lines1 = 0, lines2 = 0;
+    for (int i = FComparison->Count() - 1; i >= 0 && (lines1 == 0 || lines2 == 0); --i) {
+        lines1 = std::max(lines1, FComparison->LineNumber1(i));
+        lines2 = std::max(lines2, FComparison->LineNumber2(i));
+    }
+    const QByteArray numbers = QByteArray::number(std::max(lines1, lines2));
+
+    const char digit1 = widestDigit(1), digit3 = widestDigit(3);
+    w.Label = std::max({w.Label, width(1, "L" + widened(numbers, digit1)), width(1, "R" + widened(numbers, digit1))});
+    w.Number = std::max(w.Number, width(3, widened(numbers, digit3)));
+    for (const char* mark : {"=", "<>", "+-", "-+"}) w.Mark = std::max(w.Mark, width(3, mark));
+
+    // The heading: the date and time at the left and the page number at the
+    // right take equal shares around the title. The clock runs on while the
+    // report is spooled and may gain a digit (9:59:59 to 10:00:00); a page
+    // count is bounded by the lines the report can spool.
+    const int clock = width(1, widened(ReportDateTime(), digit1)) + report.TextWidth(1, QByteArray(1, digit1));
+    const int pages = width(1, "Page " + widened(QByteArray::number(int64_t(FComparison->Count()) * 3 + 10), digit1));
+    const int side = std::max(clock, pages);
+    const int free = FReport->PageWidth - FReport->LeftMargin - FReport->RightMargin;
+    const int title = width(1, "FILE COMPARISON");
+    w.Title = std::max(title, std::min(w.Title, free - 2 * side));
+    return w;
+}
+
 void TViewerForm::ReportPageHeader(TReportRun& run) {
     FReport->PrintLine(4, ReportDateTime() + "\tFILE COMPARISON\tPage " + QByteArray::number(FReport->PageNumber));
     FReport->PrintLine(1, QByteArray());
@@ -196,13 +248,16 @@ void TViewerForm::RunReport() {
                 FReport->Fonts->AddFont(scratch);
             }
             FReport->BeginReport();
+            const TReportWidths widths = ReportWidths();
+            const QString label = QString::number(widths.Label), number = QString::number(widths.Number);
             FReport->SetLayout(1, QStringLiteral("F1L*S30R*"));
-            FReport->SetLayout(2, QStringLiteral("W8F1|L50|F3L*|"));
+            FReport->SetLayout(2, QStringLiteral("W8F1|L%1|F3L*|").arg(label));
             FReport->SetLayout(3, QStringLiteral("F2R*"));
-            FReport->SetLayout(4, QStringLiteral("F1L*C250R*"));
-            FReport->SetLayout(5, QStringLiteral("W4F3S50L*"));
-            FReport->SetLayout(6, run.ShowNumbers ? QStringLiteral("F3|R50|L*|C30|R50|L*|")
-                                                  : QStringLiteral("F3|L*|C30|L*|"));
+            FReport->SetLayout(4, QStringLiteral("F1L*C%1R*").arg(widths.Title));
+            FReport->SetLayout(5, QStringLiteral("W4F3S%1L*").arg(label));
+            FReport->SetLayout(6, run.ShowNumbers
+                                      ? QStringLiteral("F3|R%1|L*|C%2|R%1|L*|").arg(number).arg(widths.Mark)
+                                      : QStringLiteral("F3|L*|C%1|L*|").arg(widths.Mark));
         } else {
             run.Add("Comparison of " + run.LeftName + " and " + run.RightName);
             run.Add(ReportDateTime());

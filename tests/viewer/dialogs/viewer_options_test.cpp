@@ -13,6 +13,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -33,15 +34,23 @@ namespace {
 struct OptionsRun {
     std::function<void(TViewerProperties&)> Script;
     std::optional<QFont> Font;
+    // The font picker is confirmed on the font it opened with.
+    bool KeepOfferedFont = false;
     std::optional<QColor> Color;
     int Result = -1;
     std::vector<QString> Titles;
     QFont Given;
+    QFont Offered;  // what the font picker opened with
 
     void Run(TViewerForm& v) {
         ui::TScriptedUi scripted;
         scripted.OnDialog = [this](QDialog& d) {
             if (auto* f = dynamic_cast<QFontDialog*>(&d)) {
+                Offered = f->currentFont();
+                if (KeepOfferedFont) {
+                    f->accept();
+                    return f->result();
+                }
                 if (!Font) return int(QDialog::Rejected);
                 f->setCurrentFont(*Font);
                 // What the dialog offers of it on this machine.
@@ -416,6 +425,44 @@ TEST_F(ViewerOptionsTest, FontDialogCancelledChangesNothing) {
     run.Run(v);
     EXPECT_EQ(FontToString(v.FListFont), QStringLiteral("Courier New;9"));
     EXPECT_EQ(v.FListBox->ItemHeight(), 16);
+}
+
+// The font picker opens on the face the rows are drawn with (the machine may
+// lack the named family, or call its regular face "Book"); confirmed as it
+// opened, the rows keep their font exactly.
+TEST_F(ViewerOptionsTest, FontPickerOpensOnTheDrawnFaceAndOkKeepsIt) {
+    for (const char* spec : {"Courier New;9", "DejaVu Sans Mono;10", "DejaVu Sans Mono;11;B", "Arial;12;I"}) {
+        SCOPED_TRACE(spec);
+        TViewerForm v;
+        TFontSpec font;
+        StringToFont(QString::fromLatin1(spec), font);
+        v.SetListFont(font);
+        const QString before = FontToString(v.FListFont);
+        const QFontInfo drawn(v.FListBox->font());
+        const int rowHeight = v.FListBox->ItemHeight();
+
+        OptionsRun run;
+        run.KeepOfferedFont = true;
+        run.Script = [](TViewerProperties& p) {
+            p.Font2->click();
+            p.OKBtn->click();
+        };
+        run.Run(v);
+
+        const QFontInfo offered(run.Offered);
+        EXPECT_EQ(offered.family().toStdString(), drawn.family().toStdString());
+        EXPECT_EQ(offered.styleName().toStdString(), drawn.styleName().toStdString());
+        EXPECT_EQ(offered.italic(), drawn.italic());
+        EXPECT_EQ(offered.bold(), drawn.bold());
+        EXPECT_EQ(run.Offered.pointSize(), font.Size);
+
+        EXPECT_EQ(FontToString(v.FListFont).toStdString(), before.toStdString());
+        EXPECT_EQ(v.FListBox->ItemHeight(), rowHeight);
+        const QFontInfo after(v.FListBox->font());
+        EXPECT_EQ(after.family().toStdString(), drawn.family().toStdString());
+        EXPECT_EQ(after.styleName().toStdString(), drawn.styleName().toStdString());
+        EXPECT_EQ(after.fixedPitch(), drawn.fixedPitch());
+    }
 }
 
 TEST_F(ViewerOptionsTest, CtrlTabCyclesTheNotebookPages) {

@@ -8,7 +8,9 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -122,12 +124,24 @@ void SharedEnds(const QString& a, const QString& b, int& head, int& tail) {
     while (tail < shortest - head && a[a.size() - 1 - tail].toLower() == b[b.size() - 1 - tail].toLower()) ++tail;
 }
 
+// The font dialog lists the faces the machine has: it is opened on the face
+// the rows are really drawn with (a named family the machine lacks is
+// substituted, and a family's regular face may be called "Book"), or it picks
+// some other family or style of its own.
 QFont ToDialogFont(const TFontSpec& spec) {
-    QFont f(spec.Name);
+    const QFontInfo drawn(spec.ToQFont());
+    QFont f(drawn.family());
+    f.setStyleName(drawn.styleName());
+    f.setWeight(QFont::Weight(drawn.weight()));
+    f.setItalic(drawn.italic());
     f.setPointSize(std::max(1, spec.Size));
-    f.setBold(spec.Bold);
-    f.setItalic(spec.Italic);
     return f;
+}
+
+// The same face at the same size, as the font dialog names them.
+bool SameDialogFont(const QFont& a, const QFont& b) {
+    return a.family() == b.family() && QFontDatabase::styleString(a) == QFontDatabase::styleString(b) &&
+           a.pointSize() == b.pointSize();
 }
 
 }  // namespace
@@ -380,10 +394,17 @@ void TViewerProperties::SwatchDrawItem(QPainter& p, int index, const QRect& rect
 }
 
 void TViewerProperties::Font2Click() {
-    QFontDialog dialog(ToDialogFont(FSwatchFont), this);
+    const QFont offered = ToDialogFont(FSwatchFont);
+    QFontDialog dialog(offered, this);
     if (ui::ExecDialog(dialog) != QDialog::Accepted) return;
     const QFont chosen = dialog.currentFont();
     TFontSpec font = FSwatchFont;
+    // Confirmed as offered: the rows keep their font as it is named, not
+    // the name of the face that stands in for it on this machine.
+    if (SameDialogFont(chosen, offered)) {
+        SetSwatchFont(font, std::abs(font.Height()) + 5);
+        return;
+    }
     font.Name = chosen.family();
     if (chosen.pointSize() > 0)
         font.Size = chosen.pointSize();
