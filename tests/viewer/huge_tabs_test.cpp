@@ -70,9 +70,9 @@ TEST_F(ViewerHugeTabsTest, FontChangeMeasuresTheLongestLineWithoutOverflow) {
     const int64_t viewWidth = std::max(v.FLineView->viewport()->width(), screen ? screen->geometry().width() : 0);
     for (const char* font : {"Courier New;9", "Courier New;10", "Courier New;11", "Courier New;12", "Courier New;14"}) {
         SCOPED_TRACE(font);
-        TFontSpec spec;
-        StringToFont(QString::fromLatin1(font), spec);
-        v.SetListFont(spec);
+        TFontSpec chosen;
+        StringToFont(QString::fromLatin1(font), chosen);
+        v.SetListFont(chosen);
         v.RecalcFontMetrics();
         const int64_t cw = QFontMetrics(v.FListBox->font()).horizontalAdvance(u't');
         ASSERT_GT(cw, 1);

@@ -116,8 +116,8 @@ std::vector<TMemoLine> MemoLines(const QPlainTextEdit* Memo, const std::vector<T
             }
         }
         // A line separator typed into a line shows as a line break.
-        for (const QString& piece : b.text().split(QChar::LineSeparator))
-            lines.push_back({nullptr, piece, b.blockNumber()});
+        for (const QString& text : b.text().split(QChar::LineSeparator))
+            lines.push_back({nullptr, text, b.blockNumber()});
         b = b.next();
     }
     if (!lines.empty() && !lines.back().Kept && lines.back().Text.isEmpty()) lines.pop_back();
