@@ -3,6 +3,7 @@
 // limit and aborts; and the key-based search against the plain one.
 #include "engine_util.h"
 
+#include "charset_scope.h"
 #include "ui/UiServices.h"
 
 #include <gtest/gtest.h>
@@ -291,6 +292,39 @@ TEST(EngineAlignKeys, SameResultsAndProgressAsThePlainSearch) {
         }
     }
     EXPECT_EQ(Compared, int(RuleSets.size()) * 60);
+}
+
+// Compared columns that start after column 1 are counted in characters of
+// the system's set, by the keys and the weights as by the line comparison.
+TEST(EngineAlignKeys, ColumnsCountCharactersOfTheSystemSet) {
+    struct Case {
+        const char* Codeset;
+        const char* Rules;
+        Lines Text1, Text2;
+    } Cases[] = {
+        {"UTF-8", "c2",
+         {"\xC3\xA9Xab", "\xC3\xB1Xcd", "\xE6\x97\xA5Xef", "\xC3\xBC\tXgh", "\xF0\x9F\x98\x80Xij", "\xC3\xA7Xkl"},
+         {"yXab", "yXcd", "yXef", "y\tXgh", "yXij", "yXkl"}},
+        {"UTF-8", "c3",
+         {"\xC3\xA9\xC3\xA9Xab", "\xC3\xB1\xC3\xB1Xcd", "\xE6\x97\xA5\xE6\x97\xA5Xef", "\xC3\xA9\xC3\xA9",
+          "\xC3\xB1\xC3\xB1Xgh", "\xC3\xA7\xC3\xA7Xij"},
+         {"yyXab", "yyXcd", "yyXef", "yy", "yyXgh", "yyXij"}},
+        {"CP1252", "c3",
+         {"\xC3\xA9Xab", "\xC3\xB1Xcd", "\xC3\xBC\tXgh", "\xC3\xA7Xkl", "\xC3\xA0Xmn", "\xC3\xA8Xop"},
+         {"yzXab", "yzXcd", "yz\tXgh", "yzXkl", "yzXmn", "yzXop"}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::string(C.Codeset) + " " + C.Rules);
+        const TCharsetScope Scope(C.Codeset);
+        const std::string T1 = JoinLines(C.Text1), T2 = JoinLines(C.Text2);
+        TTextComparison Fast;
+        TPlainEngine Plain;
+        const TRun F = RunEngine(Fast, C.Rules, T1, T2, -1);
+        EXPECT_EQ(F.Results.front(), TResultRow(0, 0, 0));
+        EXPECT_EQ(Rows(F.Results.begin(), F.Results.begin() + std::ptrdiff_t(C.Text1.size())),
+                  Diagonal(0, 0, int(C.Text1.size())));
+        EXPECT_EQ(F, RunEngine(Plain, C.Rules, T1, T2, -1));
+    }
 }
 
 // Texts of a handful of short lines in runs, periods and shuffles, where many

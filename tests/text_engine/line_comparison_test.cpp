@@ -1,6 +1,7 @@
 // Line comparison: match, minor difference and difference under the rules,
 // with the weight the match search uses.
 #include "TextComparison.h"
+#include "charset_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -73,5 +74,49 @@ INSTANTIATE_TEST_SUITE_P(
         // Side 2's end never runs back before its line.
         TLineCase{"TrailingMatchAtLineStart", "t8;c80001", "x \t", "\tx", 1, 2}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The compared columns are counted as the viewer shows them: a character in
+// UTF-8, whatever bytes it takes; a byte in a single-byte set.
+TEST(EngineCompareLinesColumns, CountCharactersAsTheDisplayDoes) {
+    struct Case {
+        const char* Codeset;
+        const char* Rules;
+        const char* Line1;
+        const char* Line2;
+        int Kind, Weight;
+    } Cases[] = {
+        // Columns 1 to 2 hold "a" and an accented letter.
+        {"UTF-8", "c20001", "a\xC3\xA9x", "a\xC3\xA8y", 2, 0},
+        {"UTF-8", "c20001", "a\xC3\xA9x", "a\xC3\xA9y", 0, 2},
+        {"UTF-8", "c20001", "A\xC3\xA9x", "a\xC3\xA9y", 1, 2},
+        // Two bytes of one character are one column before column 2.
+        {"UTF-8", "c2", "\xC3\xA9Xab", "yXab", 0, 2},
+        {"UTF-8", "c2", "\xE6\x97\xA5Xab", "yXac", 2, 0},
+        {"UTF-8", "c30002", "\xC3\xA9\xC3\xA8\xC3\xA9", "x\xC3\xA8\xC3\xA9", 0, 2},
+        {"UTF-8", "c3", "\xC3\xA9\xC3\xA8", "xy", 0, 1},
+        // A byte that starts no character is one column.
+        {"UTF-8", "c2", "\xE9Xab", "yXab", 0, 2},
+        // Each byte is a column of its own.
+        {"CP1252", "c20001", "a\xC3\xA9x", "a\xC3\xA8y", 0, 2},
+        {"CP1252", "c2", "\xC3\xA9Xab", "yXab", 2, 0},
+        {"CP1252", "c3", "\xC3\xA9Xab", "yzXab", 0, 2},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(std::string(C.Codeset) + " " + C.Rules + " " + C.Line1 + " | " + C.Line2);
+        const TCharsetScope Scope(C.Codeset);
+        TTextComparison E;
+        E.Rules->LoadFromString(C.Rules);
+        int Weight = -1;
+        EXPECT_EQ(int(E.CompareLines(C.Line1, C.Line2, Weight)), C.Kind);
+        EXPECT_EQ(Weight, C.Weight);
+        // The compared text the display shows is equal exactly for a match.
+        const int Start = E.Rules->StartColumn();
+        const int Stop = E.Rules->StopColumn() < Start ? INT32_MAX : E.Rules->StopColumn();
+        TSegments S1, S2;
+        int Width = 0;
+        FormatLinePair(C.Line1, C.Line2, lkMatch, Start, Stop, 0, 4, ' ', ' ', S1, S2, Width);
+        EXPECT_EQ(S1[2] == S2[2], C.Kind == lkMatch) << S1[2] << " | " << S2[2];
+    }
+}
 
 }  // namespace

@@ -2,12 +2,14 @@
 // is bounded by the visible width, and scrolling reaches the line's end.
 #include "ComparisonRules.h"
 #include "ViewerForm.h"
+#include "ViewerProcs.h"
 #include "viewer_util.h"
 
 #include <QImage>
 #include <QScreen>
 #include <QScrollBar>
 
+#include <chrono>
 #include <climits>
 #include <map>
 
@@ -33,7 +35,107 @@ int InkInFirstRow(TViewerForm& v) {
     return total - most;
 }
 
+// Pixels of the line-details view's top line, columns From to To - 1 as the
+// view shows them now, that differ from the colour most of them have.
+int InkInDetails(TViewerForm& v, int64_t From, int64_t To) {
+    const QImage img = v.FLineView->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int64_t cw = QFontMetrics(v.FListBox->font()).horizontalAdvance(u't');
+    const int64_t hpos = v.FLineView->horizontalScrollBar()->value();
+    std::map<QRgb, int> counts;
+    for (int y = 2; y < v.FLineHeight - 2; ++y)
+        for (int64_t x = std::max<int64_t>(0, From * cw - hpos + 1); x < std::min<int64_t>(img.width(), To * cw - hpos + 1); ++x)
+            ++counts[img.pixel(int(x), y)];
+    int total = 0, most = 0;
+    for (const auto& [color, n] : counts) {
+        total += n;
+        most = std::max(most, n);
+    }
+    return total - most;
+}
+
 }  // namespace
+
+// A font chosen after the rows measured a line of two billion columns: the
+// line view's width is that many characters, held to what a scroll bar
+// takes, and selecting a row builds no more line details than the view can
+// show wherever it is scrolled.
+TEST_F(ViewerHugeTabsTest, FontChangeMeasuresTheLongestLineWithoutOverflow) {
+    TViewerForm v;
+    Show(v);
+    v.FComparison->Rules->LoadFromString("t7FFFFFFF");
+    AttachAndRun(v, "a\tb\tc\r\nsame\r\n", "a\tb\tX\r\nsame\r\n");
+    (void)v.FListBox->viewport()->grab();
+    ASSERT_EQ(v.FMaxLineLength, INT_MAX - 1);
+    const QScreen* screen = v.FLineView->screen();
+    const int64_t viewWidth = std::max(v.FLineView->viewport()->width(), screen ? screen->geometry().width() : 0);
+    for (const char* font : {"Courier New;9", "Courier New;10", "Courier New;11", "Courier New;12", "Courier New;14"}) {
+        SCOPED_TRACE(font);
+        TFontSpec chosen;
+        StringToFont(QString::fromLatin1(font), chosen);
+        v.SetListFont(chosen);
+        v.RecalcFontMetrics();
+        const int64_t cw = QFontMetrics(v.FListBox->font()).horizontalAdvance(u't');
+        ASSERT_GT(cw, 1);
+        EXPECT_EQ(v.FLineView->HorzRange(), INT_MAX);
+
+        const auto start = std::chrono::steady_clock::now();
+        v.GoToItem(1, false);
+        v.GoToItem(0, false);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        const size_t bound = size_t(viewWidth / cw + 2);
+        EXPECT_EQ(Joined(v.FSegments1).substr(0, 4), "a   ");
+        EXPECT_LE(Joined(v.FSegments1).size(), bound);
+        EXPECT_LE(Joined(v.FSegments2).size(), bound);
+        EXPECT_GT(InkInDetails(v, 0, 1), 0);
+
+        // Scrolled to its end, the view holds the blanks of the first tab
+        // there, no more than it can show.
+        QScrollBar* bar = v.FLineView->horizontalScrollBar();
+        bar->setValue(bar->maximum());
+        EXPECT_LE(Joined(v.FSegments1).size(), bound);
+        EXPECT_EQ(Joined(v.FSegments1).find_first_not_of(' '), std::string::npos);
+        bar->setValue(0);
+        EXPECT_EQ(Joined(v.FSegments1).substr(0, 4), "a   ");
+    }
+}
+
+// Scrolled far into a long line, the line details show the characters that
+// lie there, and the column under a click counts from the line's start.
+TEST_F(ViewerHugeTabsTest, LineDetailsScrolledFarShowTheCharactersThere) {
+    TViewerForm v;
+    Show(v);
+    v.FComparison->Rules->LoadFromString("tF4240");  // a million columns
+    AttachAndRun(v, "a\tb\tc\r\nsame\r\n", "a\tb\tX\r\nsame\r\n");
+    (void)v.FListBox->viewport()->grab();
+    v.RecalcFontMetrics();
+    v.GoToItem(0, false);
+    const int cw = QFontMetrics(v.FListBox->font()).horizontalAdvance(u't');
+    QScrollBar* bar = v.FLineView->horizontalScrollBar();
+    ASSERT_EQ(v.FLineView->HorzRange(), 2000001 * cw);
+
+    // The b after the first tab in the middle of the view.
+    bar->setValue(1000000 * cw - v.FLineView->viewport()->width() / 2);
+    EXPECT_GT(InkInDetails(v, 1000000 - 20, 1000000 + 20), 0);
+    std::string shown = Joined(v.FSegments1);
+    ASSERT_NE(shown.find('b'), std::string::npos);
+    EXPECT_EQ(shown.find_first_not_of(' '), shown.find('b'));
+    v.LineViewMouseDown(10, 0);
+    EXPECT_EQ(v.FColumn, (bar->value() + 10) / cw + 1);
+
+    // At the end of the range, the line's end is held.
+    bar->setValue(bar->maximum());
+    shown = Joined(v.FSegments1);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), 'c');
+
+    // Inside a tab, blanks only; back at the start, the line's first
+    // characters again.
+    bar->setValue(1500000 * cw);
+    EXPECT_EQ(InkInDetails(v, 1500000, 1500040), 0);
+    bar->setValue(0);
+    EXPECT_GT(InkInDetails(v, 0, 1), 0);
+    EXPECT_EQ(Joined(v.FSegments1).substr(0, 4), "a   ");
+}
 
 TEST_F(ViewerHugeTabsTest, RowsAndLineDetailsStayWithinTheVisibleWidth) {
     for (const char* tab : {"t1000000", "tFFFFFFF", "t7FFFFFFF"}) {

@@ -166,6 +166,18 @@ TEST_F(ViewerTest, HugeFontSizeStillGivesAUsableRowHeight) {
     EXPECT_LE(v.FListBox->ItemHeight(), 1004);
 }
 
+TEST_F(ViewerTest, FontSizesOfAnySettingsValueGiveASaneHeight) {
+    for (const char* size : {"1610612736", "-1610612736", "2147483647", "-2147483648", "$80000000", "1073741824"}) {
+        SCOPED_TRACE(size);
+        WriteIni(QByteArray("[Quenby Viewer]\nFont=Arial;") + size + "\n");
+        TViewerForm v;
+        EXPECT_GE(v.FListFont.Height(), -1000);
+        EXPECT_LE(v.FListFont.Height(), 1000);
+        EXPECT_GT(v.FListBox->ItemHeight(), 4);
+        EXPECT_LE(v.FListBox->ItemHeight(), 1004);
+    }
+}
+
 TEST_F(ViewerTest, ClosingWritesTheViewerKeysAndKeepsTheRest) {
     WriteIni("; mine\n[Rules]\nDefault=t8\n[Quenby Viewer]\nSimilarColor=255\nExtra=kept\n");
     TViewerForm v;

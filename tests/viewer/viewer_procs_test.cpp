@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sys/fsuid.h>
 #include <unistd.h>
 
@@ -97,6 +99,26 @@ TEST(ViewerProcs, ItemHeightOfCourierNine) {
     StringToFont(QStringLiteral("Courier New;9"), f);
     EXPECT_EQ(f.Height(), -12);
     EXPECT_EQ(f.ToQFont().pixelSize(), 12);
+}
+
+TEST(ViewerProcs, StringToFontHoldsTheSizeToWhatAFontCanBe) {
+    struct Case {
+        const char* text;
+        int size;
+    } cases[] = {
+        {"Arial;1610612736", 750},  {"Arial;-1610612736", -750}, {"Arial;2147483647", 750},
+        {"Arial;-2147483648", -750}, {"Arial;$C0000000", -750},   {"Arial;751", 750},
+        {"Arial;750", 750},          {"Arial;72", 72},            {"Arial;-12", -12},
+        {"Arial;0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TFontSpec f;
+        StringToFont(QString::fromLatin1(c.text), f);
+        EXPECT_EQ(f.Size, c.size);
+        EXPECT_LE(std::abs(f.Height()), 1000);
+        EXPECT_EQ(f.Height(), -MulDiv(c.size, 96, 72));
+    }
 }
 
 TEST(ViewerProcs, RestoreWindowPosReadsFourNumbersOrMaximize) {

@@ -209,6 +209,27 @@ TEST_F(ViewerReportTest, PrinterGetsHeadingSectionsAndClosingLine) {
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("R6 +added +at end")))) << out.toStdString();
 }
 
+TEST_F(ViewerReportTest, ReportFontSizesOfAnySettingsValueGiveASaneHeight) {
+    Load(Left, Right, 0);
+    for (const char* font : {"Arial;1610612736", "Courier;-1610612736", "Arial;2147483647"}) {
+        SCOPED_TRACE(font);
+        // The two keys' values as the settings file gave them.
+        V.FReportFont1 = V.FReportFont2 = QString::fromLatin1(font);
+        std::vector<int> heights;
+        Run(1, [&](QDialog& d) {
+            if (qobject_cast<QPrintDialog*>(&d) && V.FReport)
+                for (int i = 0; i < V.FReport->Fonts->GetCount(); ++i)
+                    heights.push_back(V.FReport->Fonts->GetFont(i).Height());
+            return int(QDialog::Rejected);
+        });
+        ASSERT_EQ(heights.size(), 3u);
+        for (const int h : heights) {
+            EXPECT_GE(h, -1000);
+            EXPECT_LE(h, 1000);
+        }
+    }
+}
+
 TEST_F(ViewerReportTest, LongestLineOfTheResultChoosesTheOrientation) {
     for (int length : {90, 91}) {
         SCOPED_TRACE(length);

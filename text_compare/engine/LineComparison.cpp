@@ -42,8 +42,13 @@ TLineKind TTextComparison::CompareLines(const char* Line1, const char* Line2, in
         L2 = ptrdiff_t(std::strlen(Line2)) - 1;
     } else {
         // Column by column, taken a span at a time: within a span both
-        // sides keep the character that occupies its columns.
+        // sides keep the character that occupies its columns. A character
+        // is what the viewer shows as one: a whole UTF-8 sequence, or a byte
+        // of a single-byte set, so that the compared text is the one shown.
+        const bool Utf8 = charset::IsUtf8();
         ptrdiff_t P1 = 0, P2 = 0;
+        int N1 = A[0] ? charset::CharLength(Line1, Utf8) : 0;
+        int N2 = B[0] ? charset::CharLength(Line2, Utf8) : 0;
         int64_t Ce1 = A[0] ? CharEnd(A[0], 1, Tab) : 0;
         int64_t Ce2 = B[0] ? CharEnd(B[0], 1, Tab) : 0;
         for (int64_t Col = 1;;) {
@@ -56,18 +61,22 @@ TLineKind TTextComparison::CompareLines(const char* Line1, const char* Line2, in
                 B2 = P2;
             }
             if (SpanEnd >= First) {
-                if (A[P1] != B[P2])
+                if (Ended1 || Ended2 || N1 != N2 || std::memcmp(A + P1, B + P2, size_t(N1)) != 0)
                     Unequal = true;
                 if (!Ended1)
-                    L1 = P1;
+                    L1 = P1 + N1 - 1;
                 if (!Ended2)
-                    L2 = P2;
+                    L2 = P2 + N2 - 1;
             }
             Col = SpanEnd + 1;
-            if (!Ended1 && Col > Ce1 && A[++P1])
+            if (!Ended1 && Col > Ce1 && A[P1 += N1]) {
+                N1 = charset::CharLength(Line1 + P1, Utf8);
                 Ce1 = CharEnd(A[P1], Col, Tab);
-            if (!Ended2 && Col > Ce2 && B[++P2])
+            }
+            if (!Ended2 && Col > Ce2 && B[P2 += N2]) {
+                N2 = charset::CharLength(Line2 + P2, Utf8);
                 Ce2 = CharEnd(B[P2], Col, Tab);
+            }
         }
         if (B1 < 0) {  // both lines end before the first compared column
             B1 = P1;
@@ -209,7 +218,9 @@ TLineKind TTextComparison::CompareLines(const char* Line1, const char* Line2, in
 // Reads both texts once: line counts, lengths and (where they apply) keys.
 
 void TTextComparison::PrepareIndex() {
-    const std::string RulesNow = Rules->SaveToString();
+    // Keys skip the columns before the compared ones, counted in characters
+    // of the system's set: keys made under another set say nothing.
+    const std::string RulesNow = Rules->SaveToString() + (charset::IsUtf8() ? "/utf8" : "/bytes");
     if (FIndex1 && FIndex2 && RulesNow == FKeyRules)
         return;
     // Forgotten first, so that a read failing half-way leaves nothing half made.
@@ -243,7 +254,7 @@ void TTextComparison::PrepareIndex() {
                 X->Class.push_back(TKeyTable::TagOf(LineKey(*Rules, Tables, P, Length)));
             if (UseKeys && Side == 0)
                 X->WeightBound.push_back(
-                    uint16_t(std::clamp<int64_t>(PairWeightBound(*Rules, P, Length), 0, TLineIndex::MaxBound)));
+                    uint16_t(std::clamp<int64_t>(PairWeightBound(*Rules, Tables, P, Length), 0, TLineIndex::MaxBound)));
         }
         // The table is probed apart from the reading, a few keys ahead of
         // their turn, so that its slots are on hand when they are looked at.

@@ -136,7 +136,7 @@ uint64_t LineKey(const TRulesObject& R, const TKeyTables& T, const char* Line, s
         if (End >= First)
             break;
         Col = End + 1;
-        ++P;
+        P += charset::CharLength(Line + P, T.Utf8);
     }
     const ptrdiff_t Len = ptrdiff_t(Length);
     if (!T.AnyOpener && !T.EmbeddedMinor) {
@@ -218,7 +218,7 @@ uint64_t LineKey(const TRulesObject& R, const TKeyTables& T, const char* Line, s
     return H.Finish();
 }
 
-int64_t PairWeightBound(const TRulesObject& R, const char* Line, size_t Length) {
+int64_t PairWeightBound(const TRulesObject& R, const TKeyTables& T, const char* Line, size_t Length) {
     const std::string_view Text(Line, Length);
     for (const TWeightItem& Item : R.Weights)
         if (!Item.Text.empty() && Text.find(Item.Text) != std::string_view::npos)
@@ -229,7 +229,7 @@ int64_t PairWeightBound(const TRulesObject& R, const char* Line, size_t Length) 
     // Does a character reach column First?
     const int64_t Tab = R.TabStop <= 0 ? 1 : R.TabStop;
     int64_t Col = 1;
-    for (size_t P = 0; P < Length; ++P) {
+    for (size_t P = 0; P < Length; P += size_t(charset::CharLength(Line + P, T.Utf8))) {
         const int64_t End = CharEnd(static_cast<unsigned char>(Line[P]), Col, Tab);
         if (End >= First)
             return 2;

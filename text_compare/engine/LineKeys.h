@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TextComparison.h"
+#include "charset/SystemCharset.h"
 
 #include <algorithm>
 #include <climits>
@@ -32,6 +33,9 @@ struct TKeyTables {
     bool MayOpen[256];           // may start a comment or a literal
     bool AnyOpener = false;
     bool EmbeddedMinor = false;
+    // Columns count UTF-8 sequences as one character each, as the line
+    // comparison counts them.
+    bool Utf8 = charset::IsUtf8();
 
     explicit TKeyTables(const TRulesObject& R) {
         for (int C = 0; C < 256; ++C) {
@@ -128,7 +132,7 @@ uint64_t LineKey(const TRulesObject& R, const TKeyTables& T, const char* Line, s
 // the line, else 1 when nothing of the line lies in the compared columns
 // and 2 otherwise. A negative item weight comes back as it is. Only the
 // compared columns' start matters: keys are used with open-ended columns.
-int64_t PairWeightBound(const TRulesObject& R, const char* Line, size_t Length);
+int64_t PairWeightBound(const TRulesObject& R, const TKeyTables& T, const char* Line, size_t Length);
 
 }  // namespace linekeys
 

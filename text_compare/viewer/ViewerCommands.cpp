@@ -86,6 +86,7 @@ void TViewerForm::CompareAgain() {
     FListBox->Clear();
     FSegments1 = TSegments();
     FSegments2 = TSegments();
+    FDetailsFirstCol = -1;
     QIODevice* old[3] = {nullptr, FComparison->Stream1(), FComparison->Stream2()};
     QIODevice* next[3] = {nullptr, old[1], old[2]};
     for (int side = 1; side <= 2; ++side) {
@@ -255,7 +256,7 @@ void TViewerForm::RecalcFontMetrics() {
     int maxShift = FMaxLineLength - (FListBox->viewport()->width() - 2 * FTextOffset) / (2 * w) + 1;
     if (maxShift < 50) maxShift = 50;
     ScrollBar->setMaximum(maxShift);
-    FLineView->SetHorzRange(QFontMetrics(FListBox->font()).horizontalAdvance(u't') * FMaxLineLength);
+    SetLineViewRange();
 
     UpdateLineDetails();
     FListBox->viewport()->update();

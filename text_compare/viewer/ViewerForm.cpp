@@ -205,6 +205,8 @@ TViewerForm::TViewerForm(QWidget* parent) : QWidget(parent) {
         ui::Guarded(this, [&] { LineViewMouseDown(x, y); });
     };
     FLineView->OnPaint = [this](QPainter& canvas) { LineViewPaint(canvas); };
+    // The line details hold only the columns in view: scrolling brings others.
+    connect(FLineView->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { FormatLineDetails(); });
 
     // 5. Copy arrows.
     CopyBitmaps[1] = MakeArrow(true);

@@ -120,6 +120,8 @@ public:
 
     // ---- line details ----
     void UpdateLineDetails();
+    void FormatLineDetails();
+    void SetLineViewRange();
     void LineViewPaint(QPainter& canvas);
     void LineViewClick() {}
     void LineViewMouseDown(int x, int y);
@@ -236,6 +238,7 @@ public:
     int FVisibleRows = 0;
     TScrollCanvas* FLineView = nullptr;
     TSegments FSegments1, FSegments2;
+    int FDetailsFirstCol = -1;  // column FSegments1/2 start at; -1 while they hold no pair
     int FCurrentLine = 0, FColumn = 0, FEditSide = 0, FLineHeight = 0;
     uint8_t FCurrentMark = 0, FCurrentKind = 0;
     TDblListBox* FListBox = nullptr;

@@ -21,25 +21,40 @@ void TViewerForm::UpdateLineDetails() {
     const int i = FListBox->LineIndex(row);
     // While the engine aligns, its result no longer matches the rows.
     if (FEngineBusy || i >= FComparison->Count()) return;
-    const TRulesObject& rules = *FComparison->Rules;
-    const int startCol = rules.StartColumn();
-    const int stopCol = rules.StopColumn() < startCol ? INT_MAX : rules.StopColumn();
-    const int tabSize = rules.TabStop == 0 ? 1 : std::max(1, int(rules.TabStop));
     FCurrentLine = i;
     FCurrentMark = FComparison->LineMark(i);
     FCurrentKind = FComparison->LineKind(i);
     FColumn = 0;
     LDColumnDisplay->clear();
-    const char* text1 = FComparison->LineText1(i);
-    const char* text2 = FComparison->LineText2(i);
-    // The whole line, whatever the row list's horizontal shift, as far as
-    // the view can scroll and be widened (a column is at least a pixel).
+    FDetailsFirstCol = 0;
+    FormatLineDetails();
+}
+
+void TViewerForm::FormatLineDetails() {
+    if (FDetailsFirstCol < 0 || FEngineBusy || FCurrentLine >= FComparison->Count()) return;
+    const TRulesObject& rules = *FComparison->Rules;
+    const int startCol = rules.StartColumn();
+    const int stopCol = rules.StopColumn() < startCol ? INT_MAX : rules.StopColumn();
+    const int tabSize = rules.TabStop == 0 ? 1 : std::max(1, int(rules.TabStop));
+    const char* text1 = FComparison->LineText1(FCurrentLine);
+    const char* text2 = FComparison->LineText2(FCurrentLine);
+    // Only the columns the view shows where it is scrolled, as many as fill
+    // it widened to the screen, as the rows hold only theirs: a line of two
+    // billion columns costs no more than a short one.
+    const int cw = std::max(1, QFontMetrics(FListBox->font()).horizontalAdvance(u't'));
     const QScreen* screen = FLineView->screen();
     const int viewWidth = std::max(FLineView->viewport()->width(), screen ? screen->geometry().width() : 0);
-    FormatLinePair(text1, text2, FCurrentKind, startCol, stopCol, 0, tabSize, ' ', ' ', FSegments1, FSegments2,
-                   FMaxLineLength,
-                   int(std::min<int64_t>(INT_MAX - 1, int64_t(FLineView->horizontalScrollBar()->maximum()) + viewWidth + 1)));
+    FDetailsFirstCol = FLineView->horizontalScrollBar()->value() / cw;
+    FormatLinePair(text1, text2, FCurrentKind, startCol, stopCol, FDetailsFirstCol, tabSize, ' ', ' ', FSegments1,
+                   FSegments2, FMaxLineLength, viewWidth / cw + 2);
     FLineView->viewport()->update();
+}
+
+void TViewerForm::SetLineViewRange() {
+    // The longest line may be two billion columns: its width in pixels is
+    // measured in 64 bits and held to what a scroll bar takes.
+    const int64_t cw = QFontMetrics(FListBox->font()).horizontalAdvance(u't');
+    FLineView->SetHorzRange(int(std::min<int64_t>(INT_MAX, cw * FMaxLineLength)));
 }
 
 void TViewerForm::LineViewPaint(QPainter& canvas) {
@@ -54,8 +69,10 @@ void TViewerForm::LineViewPaint(QPainter& canvas) {
     if (FCurrentKind == lkOnly1 || FCurrentKind == lkOnly2) lineColor = ToQColor(FDifferentColor);
     const QColor diffColor = ToQColor(FDifferentColor);
 
+    // The segments start at the first column shown, which lies at most one
+    // column left of the view's edge.
     QRect r = FLineView->viewport()->rect();
-    r.setLeft(r.left() - hpos + 1);
+    r.setLeft(r.left() + int(int64_t(std::max(0, FDetailsFirstCol)) * cw - hpos) + 1);
     {
         // A line replaced by the other side's shows that side's text.
         const bool replaced = FCurrentMark == emCopyToLeft;

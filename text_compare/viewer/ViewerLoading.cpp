@@ -68,6 +68,7 @@ void TViewerForm::LoadSide(int side) {
 void TViewerForm::LoadAndCompare() {
     FSegments1 = TSegments();
     FSegments2 = TSegments();
+    FDetailsFirstCol = -1;
     LoadSide(1);
     LoadSide(2);
     FreeAttachedStreams();
@@ -164,7 +165,7 @@ void TViewerForm::RunComparison() {
     SyncProgress->hide();
     if (result == -1) FSides[1].Editable = FSides[2].Editable = false;
     FMaxLineLength = FComparison->MaxLineLength;
-    FLineView->SetHorzRange(QFontMetrics(FListBox->font()).horizontalAdvance(u't') * FMaxLineLength);
+    SetLineViewRange();
     BuildDisplay(0);
 }
 
@@ -177,6 +178,7 @@ void TViewerForm::ForgetShownResult() {
     FLinkAnchor1 = FLinkAnchor2 = -1;
     FSegments1 = TSegments();
     FSegments2 = TSegments();
+    FDetailsFirstCol = -1;
     FCurrentLine = 0;
     FCurrentMark = 0;
     FCurrentKind = 0;

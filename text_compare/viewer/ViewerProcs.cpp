@@ -104,7 +104,10 @@ void StringToFont(const QString& s, TFontSpec& font) {
     if (!name.isEmpty()) font.Name = name;
     int size = 0;
     if (!number(nextField(), 8, size)) return;
-    font.Size = size;
+    // A size from a settings file can be anything; held to what a font can
+    // be (750 points are the 1000 pixels ToQFont allows), so that the
+    // height conversion stays in range.
+    font.Size = std::clamp(size, -750, 750);
     QString style = nextField();
     font.Bold = style.contains(u'B');
     font.Italic = style.contains(u'I');

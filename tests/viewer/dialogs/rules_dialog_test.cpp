@@ -5,6 +5,7 @@
 #include "RulesDialog.h"
 #include "SettingsFile.h"
 #include "ViewerForm.h"
+#include "charset_scope.h"
 #include "settings/ProfileFile.h"
 #include "ui/UiServices.h"
 #include "widgets/ScriptedUi.h"
@@ -24,6 +25,8 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -339,6 +342,103 @@ TEST_F(RulesDialogTest, SemicolonInAMatchStringIsRefusedAndTheDialogStaysOpen) {
     EXPECT_EQ(Ui.Messages.size(), 1u);
     EXPECT_EQ(rules.SaveToString(), "t4;s1F40A00;mE;w5/fine;w7/ab");
     EXPECT_EQ(StoredRules(), "t4;s1F40A00;mE;w5/fine;w7/ab");
+}
+
+// Rules strings holding what no control shows as it is: bytes that are no
+// character of the system's set, a no-break space, line and paragraph
+// breaks inside a match string, a weight below zero, values outside what
+// the edits would store. OK without an edit writes them back byte for byte.
+const char* const OddRules[] = {
+    "t4;s1F40A00;m400E/A7",
+    "t4;s1F40A00;m400E/41A742",
+    "t4;s1F40A00;mE;w5/caf\xE9",
+    "t4;s1F40A00;mE;w5/\x81\x8D\x90",
+    "t4;s1F40A00;mE;w5/a\xC2\xA0" "b",
+    "t4;s1F40A00;mE;w5/a\xA0" "b",
+    "t4;s1F40A00;mE;w5/a\rb;w6/x",
+    "t4;s1F40A00;mE;w5/\ra;w6/x\r\ny",
+    "t4;s1F40A00;mE;w5/a\nb",
+    "t4;s1F40A00;mE;w5/a\xE2\x80\xA8" "b;w6/c\xE2\x80\xA9" "d",
+    "t4;s1F40A00;mE;w5/\xEF\xB7\x90x\xEF\xB7\x91",
+    "t4;s1F40A00;mE;wFFFFFFFF/x;w0/;w0/",
+    "tFFFFFFFF;s0;mE;cFFFF0000",
+    "t4;s1F40A00;m4C0E/A7E9;c480007;w5/caf\xE9;w20/\xE9t\xE9",
+};
+
+TEST_F(RulesDialogTest, OkWithoutAnEditWritesBackTheBytesItRead) {
+    for (const char* codeset : {"UTF-8", "CP1252", "ISO-8859-1"}) {
+        const TCharsetScope scope(codeset);
+        for (const char* start : OddRules) {
+            SCOPED_TRACE(std::string(codeset) + " " + start);
+            TRulesObject check;
+            check.LoadFromString(start);
+            ASSERT_EQ(check.SaveToString(), start);
+            WriteIni("[Rules]\r\nDefault=t2\r\n");
+            TRulesObject rules = Named(start);
+            ASSERT_EQ(Run(rules, [](TRulesProperties&) {}), int(QDialog::Accepted));
+            EXPECT_EQ(rules.SaveToString(), start);
+            EXPECT_EQ(ReadIni(), QByteArray("[Rules]\r\nDefault=") + start + "\r\n");
+            EXPECT_TRUE(Ui.Messages.empty());
+            Ui.Messages.clear();
+        }
+    }
+}
+
+// An edited control is stored from what it holds; every other keeps what
+// the rules had, a weight line the memo still shows as it was included.
+TEST_F(RulesDialogTest, OnlyAnEditedFieldIsEncodedFromWhatItHolds) {
+    const TCharsetScope scope("UTF-8");
+    // Memo blocks: 0 "6/a", 1 "b", 2 "7/x", a no-break space and "y", 3 "5/caf" and U+FFFD.
+    const char* const start = "t4;s1F40A00;m400E/A7;w6/a\rb;w7/x\xC2\xA0y;w5/caf\xE9";
+    // Types Text at the end of memo block Block.
+    auto typeAt = [](int block, const char* text) {
+        return [block, text](TRulesProperties& d) {
+            QTextCursor c(d.EditWeights->document()->findBlockByNumber(block));
+            c.movePosition(QTextCursor::EndOfBlock);
+            c.insertText(QString::fromUtf8(text));
+        };
+    };
+    using D = TRulesProperties;
+    const RoundTrip cases[] = {
+        {"tab stop", start, SetText(&D::TabStopEdit, "8"), "t8;s1F40A00;m400E/A7;w6/a\rb;w7/x\xC2\xA0y;w5/caf\xE9"},
+        {"token", start, SetText(&D::CommentToken, "\xC2\xA7"),
+         "t4;s1F40A00;m400E/C2A7;w6/a\rb;w7/x\xC2\xA0y;w5/caf\xE9"},
+        {"token typed back as it was shown", start,
+         [](D& d) {
+             const QString shown = d.CommentToken->text();
+             d.CommentToken->setText("x");
+             d.CommentToken->setText(shown);
+         },
+         start},
+        {"the line that cannot be encoded back", start, typeAt(3, "s"),
+         "t4;s1F40A00;m400E/A7;w6/a\rb;w7/x\xC2\xA0y;w5/caf\xEF\xBF\xBDs"},
+        {"a no-break space stays one", start, typeAt(2, "z\xC2\xA0"),
+         "t4;s1F40A00;m400E/A7;w6/a\rb;w7/x\xC2\xA0yz\xC2\xA0;w5/caf\xE9"},
+        {"one line of a match string with a break", start, typeAt(1, "c"),
+         "t4;s1F40A00;m400E/A7;w6/a;w0/bc;w7/x\xC2\xA0y;w5/caf\xE9"},
+        {"a line added between", start, typeAt(2, "\n9/m"),
+         "t4;s1F40A00;m400E/A7;w6/a\rb;w7/x\xC2\xA0y;w9/m;w5/caf\xE9"},
+        {"a line added at the end", start, typeAt(3, "\n8/z"),
+         "t4;s1F40A00;m400E/A7;w6/a\rb;w7/x\xC2\xA0y;w5/caf\xE9;w8/z"},
+        {"a line break typed at the end", start, typeAt(3, "\n"), start},
+        {"a line removed", start,
+         [](D& d) {
+             QTextCursor c(d.EditWeights->document()->findBlockByNumber(2));
+             c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+             c.removeSelectedText();
+         },
+         "t4;s1F40A00;m400E/A7;w6/a\rb;w5/caf\xE9"},
+        {"a line separator typed into a line", "w1/q", typeAt(0, "\xE2\x80\xA8" "2/r"), "t4;s1F40A00;mE;w1/q;w2/r"},
+        {"the memo emptied", start, Memo(""), "t4;s1F40A00;m400E/A7"},
+    };
+    for (const RoundTrip& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRulesObject rules = Named(c.start);
+        ASSERT_EQ(Run(rules, c.edit), int(QDialog::Accepted));
+        EXPECT_EQ(rules.SaveToString(), c.expected);
+        EXPECT_TRUE(Ui.Messages.empty());
+        Ui.Messages.clear();
+    }
 }
 
 TEST_F(RulesDialogTest, TokenEditFollowsItsCheckBoxWhileOpen) {

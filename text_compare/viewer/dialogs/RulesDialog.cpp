@@ -21,12 +21,15 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QValidator>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -72,13 +75,52 @@ QLabel* BuddyLabel(const QString& Text, QWidget* Buddy) {
     return l;
 }
 
+// A block of the weights memo as FormShow wrote it: part Part of the Parts
+// blocks that the line of weight Entry took (a match string holding a line
+// or paragraph break takes more than one), and the text it showed.
+struct TShownWeightLine : QTextBlockUserData {
+    TShownWeightLine(size_t E, int P, int N, const QString& T) : Entry(E), Part(P), Parts(N), Text(T) {}
+    size_t Entry;
+    int Part;
+    int Parts;
+    QString Text;
+};
+
+// A line of the weights memo: a weight kept as it was, or the text of a
+// line the user typed or changed, with the block that holds it.
+struct TMemoLine {
+    const TWeightItem* Kept = nullptr;
+    QString Text;
+    int Block = 0;
+};
+
 // The memo's lines as a list box's lines: a final line break ends the last
 // line rather than starting an empty one, and an empty memo has no lines.
-QStringList MemoLines(const QPlainTextEdit* Memo) {
-    const QString text = Memo->toPlainText();
-    if (text.isEmpty()) return {};
-    QStringList lines = text.split(u'\n');
-    if (text.endsWith(u'\n')) lines.removeLast();
+// The blocks of a weight that still show what FormShow wrote give that
+// weight, whatever its text would read back as.
+std::vector<TMemoLine> MemoLines(const QPlainTextEdit* Memo, const std::vector<TWeightItem>& Shown) {
+    std::vector<TMemoLine> lines;
+    for (QTextBlock b = Memo->document()->begin(); b.isValid();) {
+        const auto* first = dynamic_cast<const TShownWeightLine*>(b.userData());
+        if (first && first->Part == 0 && first->Entry < Shown.size()) {
+            QTextBlock e = b;
+            int part = 0;
+            for (; part < first->Parts && e.isValid(); ++part, e = e.next()) {
+                const auto* s = dynamic_cast<const TShownWeightLine*>(e.userData());
+                if (!s || s->Entry != first->Entry || s->Part != part || e.text() != s->Text) break;
+            }
+            if (part == first->Parts) {
+                lines.push_back({&Shown[first->Entry], QString(), b.blockNumber()});
+                b = e;
+                continue;
+            }
+        }
+        // A line separator typed into a line shows as a line break.
+        for (const QString& text : b.text().split(QChar::LineSeparator))
+            lines.push_back({nullptr, text, b.blockNumber()});
+        b = b.next();
+    }
+    if (!lines.empty() && !lines.back().Kept && lines.back().Text.isEmpty()) lines.pop_back();
     return lines;
 }
 
@@ -317,9 +359,14 @@ void TRulesProperties::FormShow() {
     setWindowTitle(QStringLiteral("File Comparison Rules - %1").arg(charset::Decode(Rules->Name)));
     Notebook->setCurrentIndex(GeneralPage);
 
-    TabStopEdit->setText(QString::number(Rules->TabStop));
-    MinMatchEdit->setText(QString::number(Rules->MinMatch()));
-    ToleranceEdit->setText(QString::number(Rules->Tolerance()));
+    FShownTexts.clear();
+    auto show = [this](QLineEdit* Edit, const QString& Text) {
+        Edit->setText(Text);
+        FShownTexts.insert(Edit, Edit->text());
+    };
+    show(TabStopEdit, QString::number(Rules->TabStop));
+    show(MinMatchEdit, QString::number(Rules->MinMatch()));
+    show(ToleranceEdit, QString::number(Rules->Tolerance()));
     SuppressRecursion->setChecked(Rules->SuppressRecursion());
     IgnoreMinorDiff->setChecked(Rules->IgnoreMinorDiff());
     IgnoreCase->setChecked(Rules->IgnoreCase());
@@ -332,13 +379,31 @@ void TRulesProperties::FormShow() {
     ParenStarComments->setChecked(Rules->ParenStarComments());
     CurlyBraceComments->setChecked(Rules->CurlyBraceComments());
     TokenComments->setChecked(Rules->TokenComments());
-    CommentToken->setText(charset::Decode(Rules->CommentToken));
+    FShownToken = Rules->CommentToken;
+    show(CommentToken, charset::Decode(FShownToken));
+    // Each weight's line is marked with the text it shows, so that one left
+    // as it was is known again on OK, wherever lines were added or removed.
+    FShownWeights = Rules->Weights;
     EditWeights->clear();
-    for (const TWeightItem& w : Rules->Weights)
-        EditWeights->appendPlainText(QString::number(w.Weight) + u'/' + charset::Decode(w.Text));
+    QTextDocument* doc = EditWeights->document();
+    QTextCursor cursor(doc);
+    std::vector<std::pair<int, int>> blocks;  // first block and block count of each weight's line
+    for (size_t k = 0; k < FShownWeights.size(); ++k) {
+        if (k > 0) cursor.insertBlock();
+        const int first = cursor.blockNumber();
+        cursor.insertText(QString::number(FShownWeights[k].Weight) + u'/' + charset::Decode(FShownWeights[k].Text));
+        blocks.emplace_back(first, cursor.blockNumber() - first + 1);
+    }
+    for (size_t k = 0; k < blocks.size(); ++k)
+        for (int part = 0; part < blocks[k].second; ++part) {
+            QTextBlock b = doc->findBlockByNumber(blocks[k].first + part);
+            b.setUserData(new TShownWeightLine(k, part, blocks[k].second, b.text()));
+        }
+    // Loading is no edit the user could undo.
+    doc->clearUndoRedoStacks();
     (Rules->FlexibleTerm() ? FlexibleTerm : ConsistentTerm)->setChecked(true);
-    StartColEdit->setText(QString::number(Rules->StartColumn()));
-    StopColEdit->setText(QString::number(Rules->StopColumn()));
+    show(StartColEdit, QString::number(Rules->StartColumn()));
+    show(StopColEdit, QString::number(Rules->StopColumn()));
 
     UpdateTokenEdit();
 }
@@ -393,6 +458,11 @@ bool TRulesProperties::eventFilter(QObject* watched, QEvent* e) {
     return typed == 0;
 }
 
+bool TRulesProperties::Edited(const QLineEdit* Edit) const {
+    const auto shown = FShownTexts.constFind(Edit);
+    return shown == FShownTexts.constEnd() || Edit->text() != *shown;
+}
+
 void TRulesProperties::OkBtnClick() {
     if (SaveRules()) accept();
 }
@@ -401,16 +471,19 @@ bool TRulesProperties::SaveRules() {
     // The weights are read first: a line the rules string cannot carry is
     // refused before anything is stored, so the rules stay as they were.
     std::vector<TWeightItem> weights;
-    const QStringList lines = MemoLines(EditWeights);
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString& line = lines[i];
+    for (const TMemoLine& memoLine : MemoLines(EditWeights, FShownWeights)) {
+        if (memoLine.Kept) {
+            weights.push_back(*memoLine.Kept);
+            continue;
+        }
+        const QString& line = memoLine.Text;
         const int slash = line.indexOf(u'/');
         const QString match = slash < 0 ? line : line.mid(slash + 1);
         // ";" separates the items of the rules string: the match string
         // would come back cut in two, its tail read as another rule.
         if (match.contains(u';')) {
             Notebook->setCurrentIndex(LineWeightsPage);
-            QTextCursor cursor(EditWeights->document()->findBlockByNumber(i));
+            QTextCursor cursor(EditWeights->document()->findBlockByNumber(memoLine.Block));
             cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
             EditWeights->setTextCursor(cursor);
             EditWeights->setFocus();
@@ -426,9 +499,9 @@ bool TRulesProperties::SaveRules() {
 
     // The rules keep the match requirement in 8 bits and the tolerance and
     // columns in 16: larger values would be stored cut to their low bits.
-    Rules->TabStop = ClampedInt(TabStopEdit->text(), 0, INT_MAX);
-    Rules->SetMinMatch(ClampedInt(MinMatchEdit->text(), 1, 50));
-    Rules->SetTolerance(ClampedInt(ToleranceEdit->text(), 1, 65535));
+    if (Edited(TabStopEdit)) Rules->TabStop = ClampedInt(TabStopEdit->text(), 0, INT_MAX);
+    if (Edited(MinMatchEdit)) Rules->SetMinMatch(ClampedInt(MinMatchEdit->text(), 1, 50));
+    if (Edited(ToleranceEdit)) Rules->SetTolerance(ClampedInt(ToleranceEdit->text(), 1, 65535));
     Rules->SetSuppressRecursion(SuppressRecursion->isChecked());
     Rules->SetIgnoreMinorDiff(IgnoreMinorDiff->isChecked());
     Rules->SetIgnoreCase(IgnoreCase->isChecked());
@@ -441,11 +514,11 @@ bool TRulesProperties::SaveRules() {
     Rules->SetParenStarComments(ParenStarComments->isChecked());
     Rules->SetCurlyBraceComments(CurlyBraceComments->isChecked());
     Rules->SetTokenComments(TokenComments->isChecked());
-    Rules->CommentToken = charset::Encode(CommentToken->text());
+    Rules->CommentToken = Edited(CommentToken) ? charset::Encode(CommentToken->text()) : FShownToken;
     Rules->Weights = std::move(weights);
     Rules->SetFlexibleTerm(FlexibleTerm->isChecked());
-    Rules->SetStartColumn(ClampedInt(StartColEdit->text(), 1, 65535));
-    Rules->SetStopColumn(ClampedInt(StopColEdit->text(), 0, 65535));
+    if (Edited(StartColEdit)) Rules->SetStartColumn(ClampedInt(StartColEdit->text(), 1, 65535));
+    if (Edited(StopColEdit)) Rules->SetStopColumn(ClampedInt(StopColEdit->text(), 0, 65535));
 
     try {
         TProfileFile ini(IniFileName);

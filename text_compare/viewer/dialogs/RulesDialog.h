@@ -2,8 +2,14 @@
 // keeps its rules string in the settings file under the rules' name.
 #pragma once
 
+#include "ComparisonRules.h"
+
 #include <QDialog>
+#include <QHash>
 #include <QString>
+
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -11,7 +17,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class TRulesObject;
 
 // The decimal value of S (blanks around it allowed), 0 when S is no number,
 // then raised to Min or lowered to Max. A number too long to read is beyond
@@ -34,9 +39,10 @@ public:
     // Digits and backspace pass; anything else is dropped (Key := 0) with a beep.
     void NumericEditKeyPress(QObject* Sender, char& Key);
     void OkBtnClick();
-    // Stores the controls into the rules and writes the rules string. False
-    // when a control holds what the rules string cannot carry: the rules are
-    // then untouched and the dialog stays open.
+    // Stores the controls into the rules (an edit or weight line left as
+    // FormShow wrote it keeps its rule's bytes and value) and writes the
+    // rules string. False when a control holds what the rules string cannot
+    // carry: the rules are then untouched and the dialog stays open.
     bool SaveRules();
     // Ctrl+Tab: next page, Ctrl+Shift+Tab: previous page, both wrapping.
     // Key becomes 0 when the page changed.
@@ -81,6 +87,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // True when Edit no longer holds the text FormShow put into it.
+    bool Edited(const QLineEdit* Edit) const;
+
+    // What FormShow put into the edits and the rules it was made from. A
+    // control the user left alone stores the rule it was shown from: the
+    // text shown for bytes that are no character, or for a value the edit
+    // would not store, must not come back in their place.
+    QHash<const QLineEdit*, QString> FShownTexts;
+    std::string FShownToken;
+    std::vector<TWeightItem> FShownWeights;
+
     void BuildGeneralPage();
     void BuildDefineMinorPage();
     void BuildLineWeightsPage();
