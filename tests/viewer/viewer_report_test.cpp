@@ -1,7 +1,7 @@
 // The viewer's differences report: its sections, the side-by-side and
 // sequential forms, the clipboard, file and printer destinations.
 #include "PrintEngine.h"
-#include "print_engine_util.h"
+#include "../print/print_engine_util.h"
 #include "ReportDialog.h"
 #include "ViewerForm.h"
 #include "charset_scope.h"

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <unistd.h>
 
@@ -377,8 +378,15 @@ TEST_F(RulesDialogTest, OkWithoutAnEditWritesBackTheBytesItRead) {
             TRulesObject rules = Named(start);
             ASSERT_EQ(Run(rules, [](TRulesProperties&) {}), int(QDialog::Accepted));
             EXPECT_EQ(rules.SaveToString(), start);
-            EXPECT_EQ(ReadIni(), QByteArray("[Rules]\r\nDefault=") + start + "\r\n");
-            EXPECT_TRUE(Ui.Messages.empty());
+            if (std::strchr(start, '\n')) {
+                // No line of the settings file can hold a line feed: the
+                // write is refused and told, the file keeps what it had.
+                EXPECT_EQ(ReadIni(), QByteArray("[Rules]\r\nDefault=t2\r\n"));
+                EXPECT_EQ(Ui.Messages.size(), 1u);
+            } else {
+                EXPECT_EQ(ReadIni(), QByteArray("[Rules]\r\nDefault=") + start + "\r\n");
+                EXPECT_TRUE(Ui.Messages.empty());
+            }
             Ui.Messages.clear();
         }
     }
