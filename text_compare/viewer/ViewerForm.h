@@ -8,6 +8,7 @@
 #include "LineReader.h"
 #include "ViewerProcs.h"
 #include "TextComparison.h"
+#include "ui/EventPacer.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -253,6 +254,8 @@ public:
     TFontSpec FListFont;
     // The engine is aligning: its texts must not be read meanwhile.
     bool FEngineBusy = false;
+    // When the alignment and the row build let the event queue drain.
+    ui::TEventPacer FEventPacer;
 
 protected:
     void showEvent(QShowEvent* e) override;

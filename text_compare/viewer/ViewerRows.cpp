@@ -5,6 +5,7 @@
 #include "ProgressWindow.h"
 #include "ViewerInternals.h"
 #include "ui/BusyState.h"
+#include "widgets/ShowPainted.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -40,7 +41,8 @@ void TViewerForm::BuildDisplay(int topRow) {
         if (withProgress) {
             ShowProgress->setWindowTitle(QStringLiteral("Formatting Text for Display..."));
             ShowProgress->SetFileName(QString());
-            ShowProgress->show();
+            ui::ShowPainted(ShowProgress);
+            FEventPacer.Drain();
         }
         FListBox->Clear();
         FHorzShift = 0;
@@ -54,13 +56,15 @@ void TViewerForm::BuildDisplay(int topRow) {
                 inMatch = !inMatch;
             }
             FListBox->AddLine(blockStart, i);
-            if (withProgress) {
+            // A row takes well under a microsecond: the window is told the
+            // percentage and the event queue drains at display rate.
+            if (withProgress && FEventPacer.Due()) {
                 const int percent = int((int64_t(i) + 1) * 100 / count);
                 if (percent != lastPercent) {
                     lastPercent = percent;
                     ShowProgress->SetFileName(QStringLiteral("%1 % complete").arg(percent));
-                    QCoreApplication::processEvents();
                 }
+                FEventPacer.Drain();
             }
             if (CancelRequested) break;
         }
