@@ -180,3 +180,45 @@ TEST_F(ViewerRunTest, ProgressWindowAndHeadersArePaintedWhenTheAlignmentStarts) 
     EXPECT_TRUE(headerShown == headerPainted) << "the headers still name the files compared before";
     EXPECT_TRUE(scripted.Messages.empty());
 }
+
+// Only a comparison that ran to its end and whose rows were all built gives
+// a verdict: a cancelled alignment, a cancelled row build and an alignment
+// cut off at the line limit say nothing, although every row they show
+// matches.
+TEST_F(ViewerRunTest, RunThatDidNotFinishDoesNotSayTheFilesMatch) {
+    ui::TScriptedUi scripted;
+    struct Case {
+        const char* Name;
+        std::function<void(TViewerForm&)> Run;
+    } cases[] = {
+        {"alignment cancelled",
+         [](TViewerForm& v) {
+             QTimer::singleShot(0, SyncProgress->CancelBtn, &QPushButton::click);
+             AttachAndRun(v, NumberedLines(3000, "same "), NumberedLines(3000, "same "));
+         }},
+        {"row build cancelled",
+         [](TViewerForm& v) {
+             AttachAndRun(v, NumberedLines(2500, "same "), NumberedLines(2500, "same "));
+             QTimer::singleShot(0, ShowProgress->CancelBtn, &QPushButton::click);
+             v.BuildDisplay(0);
+         }},
+        {"cut off at the line limit",
+         [](TViewerForm& v) {
+             v.FComparison->MaxLines = 40;
+             AttachAndRun(v, NumberedLines(60, "same "), NumberedLines(60, "same "));
+         }},
+    };
+    for (const Case& c : cases) {
+        TViewerForm v;
+        Show(v);
+        c.Run(v);
+        EXPECT_GT(v.FListBox->Count(), 0) << c.Name;
+        EXPECT_EQ(v.Summary->text().toStdString(), "") << c.Name;
+        // Once the pair has been compared in full, the verdict is back.
+        CancelRequested = false;
+        v.FComparison->MaxLines = 32500;
+        AttachAndRun(v, "same\r\n", "same\r\n");
+        EXPECT_EQ(v.Summary->text().toStdString(), "Files match") << c.Name;
+    }
+    EXPECT_EQ(scripted.Messages.size(), 1u);
+}

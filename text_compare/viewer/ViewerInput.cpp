@@ -194,7 +194,9 @@ void TViewerForm::Link1Click() {
             } end{this};
             CancelRequested = false;
             FEngineBusy = true;
-            FComparison->AlignManually(FLinkAnchor1, FLinkAnchor2);
+            // An alignment that fails leaves part of a result.
+            FResultComplete = false;
+            FResultComplete = FComparison->AlignManually(FLinkAnchor1, FLinkAnchor2) != -1;
         }
         BuildDisplay(l->TopIndex());
         int row = l->Count() - 1;

@@ -156,6 +156,8 @@ void TViewerForm::RunComparison() {
     // Rows painted while the alignment lets the event queue drain must not
     // make the engine's readers load other chunks under its feet.
     FEngineBusy = true;
+    // An alignment that fails leaves part of a result.
+    FResultComplete = false;
     try {
         result = FComparison->Execute();
     } catch (...) {
@@ -165,6 +167,7 @@ void TViewerForm::RunComparison() {
     }
     FEngineBusy = false;
     SyncProgress->hide();
+    FResultComplete = result != -1;
     if (result == -1) FSides[1].Editable = FSides[2].Editable = false;
     FMaxLineLength = FComparison->MaxLineLength;
     FLineView->SetHorzRange(QFontMetrics(FListBox->font()).horizontalAdvance(u't') * FMaxLineLength);

@@ -35,6 +35,7 @@ void TViewerForm::BuildDisplay(int topRow) {
     };
     FListBox->BeginUpdate();
     int sections = 0;
+    bool cancelled = false;
     {
         EndBuild end{this, withProgress};
         CalcGutterWidth();
@@ -68,7 +69,8 @@ void TViewerForm::BuildDisplay(int topRow) {
             }
             if (CancelRequested) break;
         }
-        if (CancelRequested) FSides[1].Editable = FSides[2].Editable = false;
+        cancelled = CancelRequested;
+        if (cancelled) FSides[1].Editable = FSides[2].Editable = false;
     }
     FListBox->SetTopIndex(topRow);
 
@@ -83,8 +85,10 @@ void TViewerForm::BuildDisplay(int topRow) {
         ScrollBar->setValue(FHorzShift);
     }
 
+    // Rows of a comparison that did not run to its end (cancelled, cut off
+    // at the line limit) are no verdict on the files, however alike.
     QString summary;
-    if (!FComparison->OneSided)
+    if (!FComparison->OneSided && FResultComplete && !cancelled)
         summary = sections == 0 ? QStringLiteral("Files match") : QStringLiteral("%1 section(s) different").arg(sections);
     Summary->setText(summary);
 
