@@ -222,3 +222,29 @@ TEST_F(ViewerRunTest, RunThatDidNotFinishDoesNotSayTheFilesMatch) {
     }
     EXPECT_EQ(scripted.Messages.size(), 1u);
 }
+
+// The viewer as a window of its own, closed while it aligns: the alignment
+// and the row build stop as their Cancel would, and the window closes when
+// they have, not when they would have ended.
+TEST_F(ViewerRunTest, CloseWhileAligningCancelsTheWorkAndCloses) {
+    TViewerForm v;
+    Show(v);
+    TProgress progress = v.FComparison->OnProgress;
+    int reportsAfterClose = 0;
+    bool closing = false;
+    v.FComparison->OnProgress = [&](TTextComparison* s, int c1, int c2, int l1, int l2, int s1, int s2, int n,
+                                    bool& abort) {
+        reportsAfterClose += closing;
+        if (!closing) {
+            closing = true;
+            QTimer::singleShot(0, &v, &QWidget::close);
+        }
+        progress(s, c1, c2, l1, l2, s1, s2, n, abort);
+    };
+    AttachAndRun(v, Unrelated(6000, "left "), Unrelated(6000, "right "));
+    EXPECT_TRUE(v.FComparison->Aborted);
+    EXPECT_EQ(reportsAfterClose, 0);
+    EXPECT_LT(v.FListBox->Count(), 100);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(v.isVisible());
+}

@@ -192,7 +192,7 @@ void TViewerForm::Link1Click() {
                     form->FLinkAnchor1 = form->FLinkAnchor2 = -1;
                 }
             } end{this};
-            CancelRequested = false;
+            CancelRequested = ui::TBusyState::Instance().CancelPending();
             FEngineBusy = true;
             // An alignment that fails leaves part of a result.
             FResultComplete = false;

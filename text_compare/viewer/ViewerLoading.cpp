@@ -149,7 +149,8 @@ void TViewerForm::dropEvent(QDropEvent* e) {
 void TViewerForm::RunComparison() {
     ui::TBusyGuard busy;
     ForgetShownResult();
-    CancelRequested = false;
+    // A close asked for while other work ran is no reason to align.
+    CancelRequested = ui::TBusyState::Instance().CancelPending();
     // The headers name the files of this comparison while it runs.
     Header->update();
     int result = 0;

@@ -21,7 +21,8 @@ using namespace viewer_internal;
 
 void TViewerForm::BuildDisplay(int topRow) {
     ui::TBusyGuard busy;
-    CancelRequested = false;
+    // A close asked for meanwhile stops the build as its Cancel would.
+    CancelRequested = ui::TBusyState::Instance().CancelPending();
     const int count = FComparison->Count();
     const bool withProgress = count > 2000;
 
