@@ -16,13 +16,10 @@ public:
     // Drains at least IntervalMs apart; 15 keeps within a frame of 60 Hz.
     explicit TEventPacer(int IntervalMs = 15);
 
-    // A drain is due: none since Restart, or the interval has passed since
-    // the last one.
+    // A drain is due: none yet, or the interval has passed since the last.
     bool Due() const { return NowNs() >= FNextNs; }
     // Lets the waiting events through and starts the next interval.
     void Drain();
-    // The next Due() is true.
-    void Restart() { FNextNs = 0; }
 
     // The clock Due() reads, in nanoseconds.
     static int64_t NowNs();

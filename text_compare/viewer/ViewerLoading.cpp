@@ -198,11 +198,12 @@ void TViewerForm::ComparisonProgress(TTextComparison*, int count1, int count2, i
                                      int searchLine1, int searchLine2, int matchNeed, bool& abort) {
     // Small comparisons run without a window and cannot be cancelled.
     if (count1 + count2 < 500) return;
-    // The engine reports every few microseconds. Between drains of the
-    // event queue a report costs a clock read; the window gets the figures
-    // of the report that drains, so it paints them current.
+    // The engine reports up to millions of times a second. Between drains of
+    // the event queue a report costs a clock read; the window gets the
+    // figures of the report that drains, so it paints them current.
     const bool shown = SyncProgress->isVisible();
     if (shown && !FEventPacer.Due()) return;
+    // Cancelled before the window came up (by a close): none is needed.
     if (CancelRequested) {
         abort = true;
         return;
