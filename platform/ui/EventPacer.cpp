@@ -2,20 +2,9 @@
 
 #include <QCoreApplication>
 
-#include <time.h>
-
 namespace ui {
 
 TEventPacer::TEventPacer(int IntervalMs) : FIntervalNs(int64_t(IntervalMs) * 1000000) {}
-
-int64_t TEventPacer::NowNs() {
-    // The coarse clock is read without a system call and in a few
-    // nanoseconds; its steps of a few milliseconds are well below the
-    // interval.
-    timespec T;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &T);
-    return int64_t(T.tv_sec) * 1000000000 + T.tv_nsec;
-}
 
 void TEventPacer::Drain() {
     QCoreApplication::processEvents();

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include <time.h>
+
 namespace ui {
 
 // Long work lets the event queue drain so that its progress window paints,
@@ -21,8 +23,14 @@ public:
     // Lets the waiting events through and starts the next interval.
     void Drain();
 
-    // The clock Due() reads, in nanoseconds.
-    static int64_t NowNs();
+    // The clock Due() reads, in nanoseconds. The coarse clock is read
+    // without a system call, in a few nanoseconds; its steps of a few
+    // milliseconds are well below the interval.
+    static int64_t NowNs() {
+        timespec T;
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &T);
+        return int64_t(T.tv_sec) * 1000000000 + T.tv_nsec;
+    }
 
 private:
     int64_t FIntervalNs;
