@@ -423,9 +423,11 @@ void TfmMain::resizeEvent(QResizeEvent* Event) {
 
 void TfmMain::closeEvent(QCloseEvent* Event) {
     // Running work drains the event queue; it must finish before the window
-    // and what it owns go away.
+    // and what it owns go away. Work with a Cancel (the viewer's alignment
+    // and row build) is cancelled, so that the window closes at once.
     if (ui::IsBusy()) {
         FCloseRequested = true;
+        ui::TBusyState::Instance().RequestCancel();
         Event->ignore();
         return;
     }
@@ -752,8 +754,9 @@ void TfmMain::TreeView2Change(QTreeWidgetItem* Node) { TreeChange(TreeView2, Tre
 void TfmMain::TreeChange(QTreeWidget* Tree, QTreeWidget* Other, QTreeWidgetItem* Node, int CollapsedHeight) {
     // The programmatic selection in the other tree comes back here while
     // FBusy is set; any other long work (a filter deleting the selected node,
-    // an alignment) must not start a hand-off either.
-    if (FBusy || ui::IsBusy()) return;
+    // an alignment) must not start a hand-off either, nor may a selection
+    // once a close is pending: its alignment would hold the close off again.
+    if (FBusy || ui::IsBusy() || FCloseRequested) return;
     if (!OracleSession1.Connected() || !OracleSession2.Connected()) return;
     FBusy = true;
     FHandingOff = true;

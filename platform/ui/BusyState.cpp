@@ -15,8 +15,17 @@ void TBusyState::Enter() {
 void TBusyState::Leave() {
     if (FDepth == 0)
         return;
-    if (--FDepth == 0)
+    if (--FDepth == 0) {
+        FCancelPending = false;
         emit BusyChanged(false);
+    }
+}
+
+void TBusyState::RequestCancel() {
+    if (FDepth == 0)
+        return;
+    FCancelPending = true;
+    emit CancelAsked();
 }
 
 }  // namespace ui

@@ -21,14 +21,24 @@ public:
     void Enter();
     void Leave();
 
+    // Asks the work under way to stop as its Cancel button would: a window
+    // that is asked to close does not wait for a long alignment. Work that
+    // starts before the busy state ends (the row build after an alignment)
+    // finds the request pending and stops at once too. Nothing while idle.
+    void RequestCancel();
+    bool CancelPending() const { return FCancelPending; }
+
 signals:
     // Emitted when the state flips (first Enter, last Leave). A window whose
     // close was held off while busy closes on BusyChanged(false).
     void BusyChanged(bool Busy);
+    // Emitted by RequestCancel, for the work to set its own cancel flag.
+    void CancelAsked();
 
 private:
     TBusyState() = default;
     int FDepth = 0;
+    bool FCancelPending = false;
 };
 
 inline bool IsBusy() { return TBusyState::Instance().IsBusy(); }

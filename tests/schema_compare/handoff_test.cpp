@@ -527,3 +527,47 @@ TEST(HandOff, TheDockedViewerAndTheTreesStayWholeWhateverTheSplitterAndWindow) {
         ExpectWhole();
     }
 }
+
+// Closing the window while the viewer aligns a long pair stops the
+// alignment and the row build as their Cancel would: the window closes at
+// once, not when the work would have ended.
+TEST(HandOff, CloseWhileTheViewerAlignsCancelsTheWorkAndCloses) {
+    Fixture F;
+    F.Main->resize(900, 700);
+    F.Main->show();
+    QTreeWidgetItem* Proc1 = Path(F.Main->FRootNode1, {"Procedures", "RAISE_SALARY"});
+    QTreeWidgetItem* Proc2 = Path(F.Main->FRootNode2, {"Procedures", "RAISE_SALARY"});
+    ASSERT_TRUE(Proc1 && Proc2);
+    std::string One, Two;
+    for (int I = 0; I < 20000; ++I) {
+        One += "  one " + std::to_string(I) + "\n";
+        Two += "  two " + std::to_string(I) + "\n";
+    }
+    F.Main->DiffList.push_back(std::make_unique<TDiffRec>(TDiffRec{One, Two}));
+    SetNodeDiff(Proc1, F.Main->DiffList.back().get());
+    SetNodeDiff(Proc2, F.Main->DiffList.back().get());
+
+    TComparisonProgressEvent Progress = F.Viewer->FComparison->OnProgress;
+    int Reports = 0, ReportsAfterClose = 0;
+    bool Closing = false;
+    F.Viewer->FComparison->OnProgress = [&](TTextComparison* S, int C1, int C2, int L1, int L2, int S1, int S2,
+                                            int N, bool& Abort) {
+        ++Reports;
+        ReportsAfterClose += Closing;
+        if (!Closing) {
+            // The close arrives while the alignment lets the event queue drain.
+            Closing = true;
+            QTimer::singleShot(0, F.Main, &QWidget::close);
+        }
+        Progress(S, C1, C2, L1, L2, S1, S2, N, Abort);
+    };
+    Choose(*F.Main->TreeView1, Proc1);
+    for (int I = 0; I < 3; ++I) QCoreApplication::processEvents();
+    ASSERT_GT(Reports, 0);
+    EXPECT_TRUE(F.Viewer->FComparison->Aborted);
+    EXPECT_LE(ReportsAfterClose, 1);
+    EXPECT_LT(F.Viewer->FListBox->Count(), 100);
+    EXPECT_FALSE(ui::IsBusy());
+    EXPECT_FALSE(F.Main->isVisible());
+    EXPECT_TRUE(F.Ui.Messages.empty());
+}

@@ -222,6 +222,9 @@ TViewerForm::TViewerForm(QWidget* parent) : QWidget(parent) {
     // The progress windows live as long as the viewer.
     if (!SyncProgress) SyncProgress = new TSyncProgress(this);
     if (!ShowProgress) ShowProgress = new TShowProgress(this);
+    // A window closing while the viewer's work runs cancels it as the
+    // progress windows' Cancel does.
+    connect(&ui::TBusyState::Instance(), &ui::TBusyState::CancelAsked, this, [] { CancelRequested = true; });
 
     // 7 to 9. Settings, gutter and strip, row height.
     {
@@ -394,9 +397,10 @@ void TViewerForm::WMSysCommand() {
 
 void TViewerForm::closeEvent(QCloseEvent* e) {
     if (ui::IsBusy()) {
-        // Work that drains the event queue is still using the engine: close
-        // once it has ended. However often the user asks meanwhile, that is
-        // one close.
+        // Work that drains the event queue is still using the engine: it is
+        // cancelled, and the form closes once it has ended. However often
+        // the user asks meanwhile, that is one close.
+        ui::TBusyState::Instance().RequestCancel();
         e->ignore();
         if (!FCloseWhenIdle)
             FCloseWhenIdle =

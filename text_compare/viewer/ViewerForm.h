@@ -8,6 +8,7 @@
 #include "LineReader.h"
 #include "ViewerProcs.h"
 #include "TextComparison.h"
+#include "ui/EventPacer.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -256,6 +257,11 @@ public:
     TFontSpec FListFont;
     // The engine is aligning: its texts must not be read meanwhile.
     bool FEngineBusy = false;
+    // The result holds the whole comparison: the last alignment was neither
+    // cancelled nor cut off at the line limit.
+    bool FResultComplete = true;
+    // When the alignment and the row build let the event queue drain.
+    ui::TEventPacer FEventPacer;
 
 protected:
     void showEvent(QShowEvent* e) override;

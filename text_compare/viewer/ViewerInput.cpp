@@ -192,9 +192,11 @@ void TViewerForm::Link1Click() {
                     form->FLinkAnchor1 = form->FLinkAnchor2 = -1;
                 }
             } end{this};
-            CancelRequested = false;
+            CancelRequested = ui::TBusyState::Instance().CancelPending();
             FEngineBusy = true;
-            FComparison->AlignManually(FLinkAnchor1, FLinkAnchor2);
+            // An alignment that fails leaves part of a result.
+            FResultComplete = false;
+            FResultComplete = FComparison->AlignManually(FLinkAnchor1, FLinkAnchor2) != -1;
         }
         BuildDisplay(l->TopIndex());
         int row = l->Count() - 1;

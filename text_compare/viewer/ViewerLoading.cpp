@@ -8,6 +8,7 @@
 #include "streams/ComponentStream.h"
 #include "ui/BusyState.h"
 #include "ui/UiServices.h"
+#include "widgets/ShowPainted.h"
 
 #include <QBuffer>
 #include <QDragEnterEvent>
@@ -149,11 +150,16 @@ void TViewerForm::dropEvent(QDropEvent* e) {
 void TViewerForm::RunComparison() {
     ui::TBusyGuard busy;
     ForgetShownResult();
-    CancelRequested = false;
+    // A close asked for while other work ran is no reason to align.
+    CancelRequested = ui::TBusyState::Instance().CancelPending();
+    // The headers name the files of this comparison while it runs.
+    Header->update();
     int result = 0;
     // Rows painted while the alignment lets the event queue drain must not
     // make the engine's readers load other chunks under its feet.
     FEngineBusy = true;
+    // An alignment that fails leaves part of a result.
+    FResultComplete = false;
     try {
         result = FComparison->Execute();
     } catch (...) {
@@ -163,6 +169,7 @@ void TViewerForm::RunComparison() {
     }
     FEngineBusy = false;
     SyncProgress->hide();
+    FResultComplete = result != -1;
     if (result == -1) FSides[1].Editable = FSides[2].Editable = false;
     FMaxLineLength = FComparison->MaxLineLength;
     SetLineViewRange();
@@ -193,6 +200,16 @@ void TViewerForm::ComparisonProgress(TTextComparison*, int count1, int count2, i
                                      int searchLine1, int searchLine2, int matchNeed, bool& abort) {
     // Small comparisons run without a window and cannot be cancelled.
     if (count1 + count2 < 500) return;
+    // The engine reports up to millions of times a second. Between drains of
+    // the event queue a report costs a clock read; the window gets the
+    // figures of the report that drains, so it paints them current.
+    const bool shown = SyncProgress->isVisible();
+    if (shown && !FEventPacer.Due()) return;
+    // Cancelled before the window came up (by a close): none is needed.
+    if (CancelRequested) {
+        abort = true;
+        return;
+    }
     SyncProgress->SetTotal1(count1);
     SyncProgress->SetTotal2(count2);
     SyncProgress->SetPosition1(lastLine1);
@@ -201,10 +218,10 @@ void TViewerForm::ComparisonProgress(TTextComparison*, int count1, int count2, i
     SyncProgress->SetSearchFront2(searchLine2);
     SyncProgress->Need = matchNeed;
     SyncProgress->UpdateBars();
-    if (!SyncProgress->isVisible()) {
-        SyncProgress->show();
+    if (!shown) {
+        ui::ShowPainted(SyncProgress);
         SetBusyCursor(false);
     }
-    QCoreApplication::processEvents();
+    FEventPacer.Drain();
     if (CancelRequested) abort = true;
 }

@@ -5,6 +5,7 @@
 #include "ProgressWindow.h"
 #include "ViewerInternals.h"
 #include "ui/BusyState.h"
+#include "widgets/ShowPainted.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -20,7 +21,8 @@ using namespace viewer_internal;
 
 void TViewerForm::BuildDisplay(int topRow) {
     ui::TBusyGuard busy;
-    CancelRequested = false;
+    // A close asked for meanwhile stops the build as its Cancel would.
+    CancelRequested = ui::TBusyState::Instance().CancelPending();
     const int count = FComparison->Count();
     const bool withProgress = count > 2000;
 
@@ -34,13 +36,15 @@ void TViewerForm::BuildDisplay(int topRow) {
     };
     FListBox->BeginUpdate();
     int sections = 0;
+    bool cancelled = false;
     {
         EndBuild end{this, withProgress};
         CalcGutterWidth();
         if (withProgress) {
             ShowProgress->setWindowTitle(QStringLiteral("Formatting Text for Display..."));
             ShowProgress->SetFileName(QString());
-            ShowProgress->show();
+            ui::ShowPainted(ShowProgress);
+            FEventPacer.Drain();
         }
         FListBox->Clear();
         FHorzShift = 0;
@@ -54,17 +58,20 @@ void TViewerForm::BuildDisplay(int topRow) {
                 inMatch = !inMatch;
             }
             FListBox->AddLine(blockStart, i);
-            if (withProgress) {
+            // A row takes well under a microsecond: the window is told the
+            // percentage and the event queue drains at display rate.
+            if (withProgress && FEventPacer.Due()) {
                 const int percent = int((int64_t(i) + 1) * 100 / count);
                 if (percent != lastPercent) {
                     lastPercent = percent;
                     ShowProgress->SetFileName(QStringLiteral("%1 % complete").arg(percent));
-                    QCoreApplication::processEvents();
                 }
+                FEventPacer.Drain();
             }
             if (CancelRequested) break;
         }
-        if (CancelRequested) FSides[1].Editable = FSides[2].Editable = false;
+        cancelled = CancelRequested;
+        if (cancelled) FSides[1].Editable = FSides[2].Editable = false;
     }
     FListBox->SetTopIndex(topRow);
 
@@ -79,8 +86,10 @@ void TViewerForm::BuildDisplay(int topRow) {
         ScrollBar->setValue(FHorzShift);
     }
 
+    // Rows of a comparison that did not run to its end (cancelled, cut off
+    // at the line limit) are no verdict on the files, however alike.
     QString summary;
-    if (!FComparison->OneSided)
+    if (!FComparison->OneSided && FResultComplete && !cancelled)
         summary = sections == 0 ? QStringLiteral("Files match") : QStringLiteral("%1 section(s) different").arg(sections);
     Summary->setText(summary);
 

@@ -1,0 +1,250 @@
+// Long work of the viewer with its progress windows: how often it lets the
+// event queue drain, what the windows and the pane headers show while it
+// runs, and what the summary says of a run that did not finish.
+#include "ProgressWindow.h"
+#include "SyncProgressWindow.h"
+#include "ViewerForm.h"
+#include "ViewerProcs.h"
+#include "ui/EventPacer.h"
+#include "viewer_util.h"
+#include "widgets/ScriptedUi.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using TProgress = TComparisonProgressEvent;
+
+// Counts the turns of the event loop: each drain of the queue delivers the
+// event posted by the previous one, and no more.
+class TDrainCounter : public QObject {
+public:
+    TDrainCounter() { Post(); }
+    int Drains = 0;
+
+protected:
+    void customEvent(QEvent*) override {
+        ++Drains;
+        Post();
+    }
+
+private:
+    void Post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+};
+
+// What the platform shows of a window: its backing store, as last flushed.
+QImage OnScreen(QWidget* window) {
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The window as it paints now.
+QImage Rendered(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// Two texts whose alignment reports progress many times.
+QByteArray Unrelated(int lines, const char* word) {
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += QByteArray(word) + QByteArray::number((i * 7919) % lines) + (i % 5 ? "\r\n" : " x\r\n");
+    return text;
+}
+
+void DropFiles(TViewerForm& v, const QStringList& paths) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+    mime.setUrls(urls);
+    const QPoint at = v.FListBox->viewport()->mapTo(&v, QPoint(5, 5));  // over the left half
+    // The drop reaches the widget that accepted the drag's entry.
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&v, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&v, &drop);
+}
+
+class ViewerRunTest : public ViewerFixture {
+protected:
+    void TearDown() override {
+        CancelRequested = false;
+        ViewerFixture::TearDown();
+    }
+};
+
+}  // namespace
+
+// A progress report costs a clock read; the window repaints and the queue
+// drains at display rate, however often the engine reports. The figures the
+// window paints are those of the latest report.
+TEST_F(ViewerRunTest, AlignmentDrainsTheQueueAtDisplayRateWithCurrentFigures) {
+    TViewerForm v;
+    Show(v);
+    TProgress progress = v.FComparison->OnProgress;
+    int reports = 0, lastPosition1 = -1, stalePaints = 0;
+    // Drains counted from the report after the one that brought the window
+    // up to the last report.
+    std::unique_ptr<TDrainCounter> counter;
+    int64_t start = 0, end = 0;
+    int drains = 0;
+    v.FComparison->OnProgress = [&](TTextComparison* s, int c1, int c2, int l1, int l2, int s1, int s2, int n,
+                                    bool& abort) {
+        ++reports;
+        lastPosition1 = l1;
+        progress(s, c1, c2, l1, l2, s1, s2, n, abort);
+        if (!counter) {
+            counter = std::make_unique<TDrainCounter>();
+            start = ui::TEventPacer::NowNs();
+        }
+        drains = counter->Drains;
+        end = ui::TEventPacer::NowNs();
+    };
+    struct TPaintWatch : QObject {
+        std::function<void()> OnPaint;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) OnPaint();
+            return false;
+        }
+    } watch;
+    watch.OnPaint = [&] { stalePaints += SyncProgress->Position1 != lastPosition1; };
+    SyncProgress->Bar->installEventFilter(&watch);
+
+    AttachAndRun(v, Unrelated(6000, "left "), Unrelated(6000, "right "));
+    const double elapsedMs = double(end - start) / 1e6;
+    SyncProgress->Bar->removeEventFilter(&watch);
+
+    ASSERT_GT(reports, 1000);
+    // Drains at least about 15 ms apart: the clock's steps make that 11 at
+    // the least.
+    EXPECT_LE(drains, 1 + int(elapsedMs / 11)) << reports << " reports in " << elapsedMs << " ms";
+    EXPECT_EQ(stalePaints, 0);
+    EXPECT_EQ(v.FListBox->Count(), v.FComparison->Count());
+}
+
+// Cancel pressed as the window comes up stops the alignment at once; Cancel
+// of the row build likewise, however few rows it has built.
+TEST_F(ViewerRunTest, CancelAnswersAtTheFirstDrain) {
+    TViewerForm v;
+    Show(v);
+    QTimer::singleShot(0, SyncProgress->CancelBtn, &QPushButton::click);
+    AttachAndRun(v, Unrelated(6000, "left "), Unrelated(6000, "right "));
+    EXPECT_TRUE(v.FComparison->Aborted);
+    EXPECT_LT(v.FComparison->Count(), 1000);
+
+    AttachAndRun(v, NumberedLines(30000, "same "), NumberedLines(30000, "same "));
+    QTimer::singleShot(0, ShowProgress->CancelBtn, &QPushButton::click);
+    v.BuildDisplay(0);
+    EXPECT_FALSE(ShowProgress->isVisible());
+    EXPECT_LT(v.FListBox->Count(), 100);
+}
+
+// When the synchronisation window appears it is painted, texts and all,
+// before the alignment goes on; the pane headers name the files being
+// compared from the start, not those compared before.
+TEST_F(ViewerRunTest, ProgressWindowAndHeadersArePaintedWhenTheAlignmentStarts) {
+    ui::TScriptedUi scripted;
+    TViewerForm v;
+    Show(v);
+    DropFiles(v, {Write("before1.txt", "a\r\n"), Write("before2.txt", "b\r\n")});
+    QCoreApplication::processEvents();
+    const QString left = Write("left-file-of-the-long-run.txt", Unrelated(3000, "left "));
+    const QString right = Write("right-file-of-the-long-run.txt", Unrelated(3000, "right "));
+
+    TProgress progress = v.FComparison->OnProgress;
+    QImage windowShown, windowPainted, headerShown, headerPainted;
+    v.FComparison->OnProgress = [&](TTextComparison* s, int c1, int c2, int l1, int l2, int s1, int s2, int n,
+                                    bool& abort) {
+        const bool wasVisible = SyncProgress->isVisible();
+        progress(s, c1, c2, l1, l2, s1, s2, n, abort);
+        if (wasVisible || !SyncProgress->isVisible()) return;
+        windowShown = OnScreen(SyncProgress);
+        windowPainted = Rendered(SyncProgress);
+        const QRect header(v.Header->mapTo(&v, QPoint(0, 0)), v.Header->size());
+        headerShown = OnScreen(&v).copy(header);
+        headerPainted = Rendered(v.Header);
+    };
+    DropFiles(v, {left, right});
+    ASSERT_FALSE(windowPainted.isNull()) << "the window never came up";
+    ASSERT_EQ(windowShown.size(), windowPainted.size());
+    EXPECT_TRUE(windowShown == windowPainted) << "the window appeared before it was painted";
+    ASSERT_EQ(headerShown.size(), headerPainted.size());
+    EXPECT_TRUE(headerShown == headerPainted) << "the headers still name the files compared before";
+    EXPECT_TRUE(scripted.Messages.empty());
+}
+
+// Only a comparison that ran to its end and whose rows were all built gives
+// a verdict: a cancelled alignment, a cancelled row build and an alignment
+// cut off at the line limit say nothing, although every row they show
+// matches.
+TEST_F(ViewerRunTest, RunThatDidNotFinishDoesNotSayTheFilesMatch) {
+    ui::TScriptedUi scripted;
+    struct Case {
+        const char* Name;
+        std::function<void(TViewerForm&)> Run;
+    } cases[] = {
+        {"alignment cancelled",
+         [](TViewerForm& v) {
+             QTimer::singleShot(0, SyncProgress->CancelBtn, &QPushButton::click);
+             AttachAndRun(v, NumberedLines(3000, "same "), NumberedLines(3000, "same "));
+         }},
+        {"row build cancelled",
+         [](TViewerForm& v) {
+             AttachAndRun(v, NumberedLines(2500, "same "), NumberedLines(2500, "same "));
+             QTimer::singleShot(0, ShowProgress->CancelBtn, &QPushButton::click);
+             v.BuildDisplay(0);
+         }},
+        {"cut off at the line limit",
+         [](TViewerForm& v) {
+             v.FComparison->MaxLines = 40;
+             AttachAndRun(v, NumberedLines(60, "same "), NumberedLines(60, "same "));
+         }},
+    };
+    for (const Case& c : cases) {
+        TViewerForm v;
+        Show(v);
+        c.Run(v);
+        EXPECT_GT(v.FListBox->Count(), 0) << c.Name;
+        EXPECT_EQ(v.Summary->text().toStdString(), "") << c.Name;
+        // Once the pair has been compared in full, the verdict is back.
+        CancelRequested = false;
+        v.FComparison->MaxLines = 32500;
+        AttachAndRun(v, "same\r\n", "same\r\n");
+        EXPECT_EQ(v.Summary->text().toStdString(), "Files match") << c.Name;
+    }
+    EXPECT_EQ(scripted.Messages.size(), 1u);
+}
+
+// The viewer as a window of its own, closed while it aligns: the alignment
+// and the row build stop as their Cancel would, and the window closes when
+// they have, not when they would have ended.
+TEST_F(ViewerRunTest, CloseWhileAligningCancelsTheWorkAndCloses) {
+    TViewerForm v;
+    Show(v);
+    TProgress progress = v.FComparison->OnProgress;
+    int reportsAfterClose = 0;
+    bool closing = false;
+    v.FComparison->OnProgress = [&](TTextComparison* s, int c1, int c2, int l1, int l2, int s1, int s2, int n,
+                                    bool& abort) {
+        reportsAfterClose += closing;
+        if (!closing) {
+            closing = true;
+            QTimer::singleShot(0, &v, &QWidget::close);
+        }
+        progress(s, c1, c2, l1, l2, s1, s2, n, abort);
+    };
+    AttachAndRun(v, Unrelated(6000, "left "), Unrelated(6000, "right "));
+    EXPECT_TRUE(v.FComparison->Aborted);
+    EXPECT_EQ(reportsAfterClose, 0);
+    EXPECT_LT(v.FListBox->Count(), 100);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(v.isVisible());
+}
