@@ -6,6 +6,7 @@
 #include "AboutBox.h"
 #include "LogOnDialog.h"
 #include "Secrets.h"
+#include "TreeCommands.h"
 #include "TreeReport.h"
 #include "TreeSync.h"
 #include "ViewerForm.h"
@@ -82,15 +83,6 @@ struct TBusyCleanup {
     TfmMain* Main;
     ~TBusyCleanup() { Main->SetBusy(false); }
 };
-
-// Images whose level-2 nodes the differences-only filter removes: objects
-// present in both schemas without any difference.
-bool IsEqualObjectImage(int Index) {
-    switch (Index) {
-        case 1: case 2: case 8: case 10: case 11: case 12: case 16: return true;
-        default: return false;
-    }
-}
 
 }  // namespace
 
@@ -625,16 +617,7 @@ void TfmMain::btnDiffClick() {
     const std::pair<QTreeWidget*, QTreeWidgetItem*> Sides[] = {{TreeView1, FRootNode1}, {TreeView2, FRootNode2}};
     for (const auto& [Tree, Root] : Sides) {
         Tree->setUpdatesEnabled(false);
-        for (int K = Root->childCount() - 1; K >= 0; --K) {
-            QTreeWidgetItem* Kind = Root->child(K);
-            for (int I = 0; I < Kind->childCount();) {
-                QTreeWidgetItem* Child = Kind->child(I);
-                if (IsEqualObjectImage(NodeImage(Child)))
-                    delete Child;
-                else
-                    ++I;
-            }
-        }
+        RemoveEqualObjects(Tree, Root);
         Tree->setUpdatesEnabled(true);
     }
 }
