@@ -638,8 +638,8 @@ void TfmMain::btnExpandClick() {
         btnExpand->setChecked(false);
         ExpandTrees1->setChecked(false);
     } else {
-        TreeView1->expandAll();
-        TreeView2->expandAll();
+        ExpandAllBranches(TreeView1);
+        ExpandAllBranches(TreeView2);
         btnExpand->setChecked(true);
         ExpandTrees1->setChecked(true);
     }

@@ -1,4 +1,4 @@
-// The differences-only filter in bulk. Each change of a tree's rows makes its model
+// The tree commands in bulk. Each change of a tree's rows makes its model
 // walk all of its persistent indexes, and the tree keeps one for every
 // expanded node: removing objects one by one from an expanded tree of a
 // large schema took hours. The filter takes the expansion marks off at once,
@@ -36,6 +36,16 @@ void CollectExpanded(const QTreeView* Tree, const QModelIndex& Index, QTreeWidge
     if (Tree->isExpanded(Index)) Out.push_back(Node);
     for (int I = 0; I < Node->childCount(); ++I)
         CollectExpanded(Tree, Index.model()->index(I, 0, Index), Node->child(I), Out);
+}
+
+// Marks as expanded every node below Parent that has children.
+void ExpandBelow(QTreeView* Tree, const QAbstractItemModel* Model, const QModelIndex& Parent) {
+    for (int Row = 0, Rows = Model->rowCount(Parent); Row < Rows; ++Row) {
+        const QModelIndex Child = Model->index(Row, 0, Parent);
+        if (!Model->hasChildren(Child)) continue;
+        Tree->expand(Child);
+        ExpandBelow(Tree, Model, Child);
+    }
 }
 
 // The object (level 2) that Node is or lies below; null above that level.
@@ -124,4 +134,17 @@ void RemoveEqualObjects(QTreeWidget* Tree, QTreeWidgetItem* Root) {
     }
     qDeleteAll(Removed);
     if (CurrentMoves) Tree->setCurrentItem(Successor);
+}
+
+void ExpandAllBranches(QTreeWidget* Tree) {
+    const QSignalBlocker Quiet(Tree);
+    const QAbstractItemModel* Model = Tree->model();
+    // Expanding a shown node lays its rows out there and then, each one moving
+    // all the rows after it: node by node, that is quadratic. Expanded this
+    // way, a top-level node leaves the layout for later, so every other node
+    // is only marked, and the tree is laid out once, from the top.
+    for (int Row = 0, Rows = Model->rowCount(); Row < Rows; ++Row)
+        if (const QModelIndex Top = Model->index(Row, 0); Model->hasChildren(Top)) Tree->expandRecursively(Top, 0);
+    ExpandBelow(Tree, Model, QModelIndex());
+    Tree->doItemsLayout();
 }

@@ -1,5 +1,6 @@
-// The differences-only filter of a result tree, in bulk: its time is in
-// proportion to the tree, whatever its expansion.
+// The two commands on finished result trees, in bulk: the differences-only
+// filter and expanding every node. Both cost time in proportion to the
+// tree, whatever its expansion.
 #pragma once
 
 class QTreeWidget;
@@ -20,3 +21,9 @@ bool IsEqualObjectImage(int Index);
 // current node below a removed object leaves the tree without a current
 // node, unreported.
 void RemoveEqualObjects(QTreeWidget* Tree, QTreeWidgetItem* Root);
+
+// Expands every node of Tree that has children, quietly (no expansion
+// signals). A node without children stays as it is: the tree's own
+// expandAll marks those too, each mark an index that the tree's model then
+// keeps up to date through every later change.
+void ExpandAllBranches(QTreeWidget* Tree);

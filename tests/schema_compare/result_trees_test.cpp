@@ -346,3 +346,52 @@ TEST_F(TreeCommandTest, DifferencesOnlyLeavesTheTreeScrolledWhereTheRemovalsLeav
         EXPECT_EQ(Bar->value(), std::min(Before, Bar->maximum()));
     }
 }
+
+// The expand command lays each tree out as the tree's own expandAll does,
+// from whatever expansion and scroll position it finds.
+TEST_F(TreeCommandTest, ExpandCommandLaysTheTreesOutAsTheirOwnExpandAll) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Before;
+    } Cases[] = {
+        {"collapsed", [] {}},
+        {"partly expanded and scrolled",
+         [&] {
+             for (QTreeWidgetItem* Root : {Main->FRootNode1, Main->FRootNode2}) {
+                 Root->setExpanded(true);
+                 At(Root, "Objects")->setExpanded(true);
+                 At(Root, "Objects/OBJ02")->setExpanded(true);
+             }
+             QApplication::processEvents();
+             Main->TreeView1->verticalScrollBar()->setValue(3);
+         }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Main->TreeView1->clear();
+        Main->TreeView2->clear();
+        Main->ExpandTrees1->setChecked(false);
+        BuildTrees();
+        C.Before();
+        const int Scrolled = Main->TreeView1->verticalScrollBar()->value();
+        Main->btnExpandClick();
+        QApplication::processEvents();
+        for (QTreeWidget* Tree : {Main->TreeView1, Main->TreeView2}) {
+            std::vector<QTreeWidgetItem*> Nodes;
+            std::function<void(QTreeWidgetItem*)> Walk = [&](QTreeWidgetItem* N) {
+                Nodes.push_back(N);
+                for (int I = 0; I < N->childCount(); ++I) Walk(N->child(I));
+            };
+            Walk(Tree->topLevelItem(0));
+            std::vector<QRect> Rects;
+            for (QTreeWidgetItem* N : Nodes) Rects.push_back(Tree->visualItemRect(N));
+            const int Value = Tree->verticalScrollBar()->value();
+            Tree->expandAll();
+            QApplication::processEvents();
+            for (size_t I = 0; I < Nodes.size(); ++I)
+                EXPECT_EQ(Rects[I], Tree->visualItemRect(Nodes[I])) << Nodes[I]->text(0).toStdString();
+            EXPECT_EQ(Value, Tree->verticalScrollBar()->value());
+        }
+        EXPECT_EQ(Main->TreeView1->verticalScrollBar()->value(), Scrolled);
+    }
+}
