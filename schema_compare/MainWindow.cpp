@@ -186,6 +186,10 @@ QFrame* TfmMain::MakeTreePanel(QWidget*& Header, QLabel*& Label, int LabelLeft, 
     Tree->setColumnCount(1);
     Tree->setIndentation(19);
     Tree->setIconSize(QSize(16, 16));
+    // Every row shows one line in the tree's font beside a 16 x 16 image, so
+    // all rows are as high as the first. Told so, the tree finds a row's place
+    // by multiplying instead of measuring every row above it.
+    Tree->setUniformRowHeights(true);
     Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Tree->setSelectionMode(QAbstractItemView::SingleSelection);
     QPalette Pal = Tree->palette();  // the selection stays visible without the focus

@@ -395,3 +395,27 @@ TEST_F(TreeCommandTest, ExpandCommandLaysTheTreesOutAsTheirOwnExpandAll) {
         EXPECT_EQ(Main->TreeView1->verticalScrollBar()->value(), Scrolled);
     }
 }
+
+// The trees take every row to be as high as the first; no name, whatever
+// its script, may need more.
+TEST_F(TreeCommandTest, EveryRowIsAsHighAsTheFirstWhateverItsText) {
+    BuildTrees();
+    QTreeWidget* Tree = Main->TreeView1;
+    QTreeWidgetItem* Names = AddChild(Tree, Main->FRootNode1, "Tables");
+    SetNodeImage(Names, 1);
+    const char* Texts[] = {"PRIME_ÉTÉ", "ЗАРПЛАТА_СОТРУДНИКА", "ΜΙΣΘΟΣ", "給与表", "جدول", "श्रमिक", "ÅÄÖ_Ŷ_ǅ",
+                           "SALARY (NUMBER, 22)", "g_y_j_p_q"};
+    int Image = 0;
+    for (const char* T : Texts) SetNodeImage(AddChild(Tree, Names, QString::fromUtf8(T)), ++Image);
+    // Measured each on its own, as a tree that is not told does.
+    Tree->setUniformRowHeights(false);
+    Tree->expandAll();
+    QApplication::processEvents();
+    const int First = Tree->visualItemRect(Main->FRootNode1).height();
+    ASSERT_GT(First, 0);
+    std::function<void(QTreeWidgetItem*)> Check = [&](QTreeWidgetItem* N) {
+        EXPECT_EQ(Tree->visualItemRect(N).height(), First) << N->text(0).toStdString();
+        for (int I = 0; I < N->childCount(); ++I) Check(N->child(I));
+    };
+    Check(Main->FRootNode1);
+}
