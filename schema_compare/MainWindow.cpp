@@ -6,6 +6,7 @@
 #include "AboutBox.h"
 #include "LogOnDialog.h"
 #include "Secrets.h"
+#include "TreeCommands.h"
 #include "TreeReport.h"
 #include "TreeSync.h"
 #include "ViewerForm.h"
@@ -85,15 +86,6 @@ struct TBusyCleanup {
     TfmMain* Main;
     ~TBusyCleanup() { Main->SetBusy(false); }
 };
-
-// Images whose level-2 nodes the differences-only filter removes: objects
-// present in both schemas without any difference.
-bool IsEqualObjectImage(int Index) {
-    switch (Index) {
-        case 1: case 2: case 8: case 10: case 11: case 12: case 16: return true;
-        default: return false;
-    }
-}
 
 }  // namespace
 
@@ -195,6 +187,10 @@ QFrame* TfmMain::MakeTreePanel(QWidget*& Header, QLabel*& Label, int LabelLeft, 
     Tree->setColumnCount(1);
     Tree->setIndentation(19);
     Tree->setIconSize(QSize(16, 16));
+    // Every row shows one line in the tree's font beside a 16 x 16 image, so
+    // all rows are as high as the first. Told so, the tree finds a row's place
+    // by multiplying instead of measuring every row above it.
+    Tree->setUniformRowHeights(true);
     Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Tree->setSelectionMode(QAbstractItemView::SingleSelection);
     QPalette Pal = Tree->palette();  // the selection stays visible without the focus
@@ -670,16 +666,7 @@ void TfmMain::btnDiffClick() {
     const std::pair<QTreeWidget*, QTreeWidgetItem*> Sides[] = {{TreeView1, FRootNode1}, {TreeView2, FRootNode2}};
     for (const auto& [Tree, Root] : Sides) {
         Tree->setUpdatesEnabled(false);
-        for (int K = Root->childCount() - 1; K >= 0; --K) {
-            QTreeWidgetItem* Kind = Root->child(K);
-            for (int I = 0; I < Kind->childCount();) {
-                QTreeWidgetItem* Child = Kind->child(I);
-                if (IsEqualObjectImage(NodeImage(Child)))
-                    delete Child;
-                else
-                    ++I;
-            }
-        }
+        RemoveEqualObjects(Tree, Root);
         Tree->setUpdatesEnabled(true);
     }
 }
@@ -700,8 +687,8 @@ void TfmMain::btnExpandClick() {
         btnExpand->setChecked(false);
         ExpandTrees1->setChecked(false);
     } else {
-        TreeView1->expandAll();
-        TreeView2->expandAll();
+        ExpandAllBranches(TreeView1);
+        ExpandAllBranches(TreeView2);
         btnExpand->setChecked(true);
         ExpandTrees1->setChecked(true);
     }

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QItemSelectionModel>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -48,6 +49,11 @@ void Select(QTreeWidgetItem* Node) {
     QTreeWidget* Tree = Node->treeWidget();
     {
         const QSignalBlocker Quiet(Tree);
+        // The tree repaints the row it leaves once the new one is current,
+        // and finds a row's place by searching outward from the row it last
+        // looked at: leaving the old row first spares two searches across
+        // the whole tree when the rows are far apart.
+        Tree->selectionModel()->clearCurrentIndex();
         Tree->setCurrentItem(Node);
     }
     Tree->scrollToItem(Node);

@@ -242,6 +242,39 @@ TEST(HandOff, EachNewPairFreesThePairShownBefore) {
     EXPECT_TRUE(F.Ui.Messages.empty());
 }
 
+// The mirrored node becomes the other tree's only selected node and is
+// scrolled into view, however far from the node selected there before.
+TEST(HandOff, TheMirroredNodeIsTheOtherTreesOnlySelectionAndInView) {
+    Fixture F;
+    F.Main->resize(900, 600);
+    F.Main->show();
+    F.Main->btnExpandClick();
+    QTreeWidget& T1 = *F.Main->TreeView1;
+    QTreeWidget& T2 = *F.Main->TreeView2;
+    struct Case {
+        std::initializer_list<const char*> Chosen, Mirror;
+    } Cases[] = {
+        {{"Indexes", "JOBS", "PK_JOBS"}, {"Indexes", "JOBS", "PK_JOBS"}},
+        {{"Tables", "AZ"}, {"Tables", "AZ"}},
+        {{"Indexes", "JOBS"}, {"Indexes", "JOBS"}},
+        {{"Tables", "EMP", "ENAME (VARCHAR2, 20)"}, {"Tables", "EMP", "ENAME (VARCHAR2, 10)"}},
+        {{"Column Constraints", "EMP"}, {"Column Constraints", "EMP"}},
+        {{"Tables"}, {"Tables"}},
+    };
+    for (const Case& C : Cases) {
+        QTreeWidgetItem* Chosen = Path(F.Main->FRootNode1, C.Chosen);
+        QTreeWidgetItem* Mirror = Path(F.Main->FRootNode2, C.Mirror);
+        ASSERT_TRUE(Chosen && Mirror);
+        SCOPED_TRACE(NodeLabel(Chosen));
+        Choose(T1, Chosen);
+        EXPECT_EQ(T2.currentItem(), Mirror);
+        EXPECT_EQ(T2.selectedItems(), QList<QTreeWidgetItem*>{Mirror});
+        EXPECT_TRUE(T2.viewport()->rect().contains(T2.visualItemRect(Mirror))) << T2.visualItemRect(Mirror).y();
+        EXPECT_EQ(T1.selectedItems(), QList<QTreeWidgetItem*>{Chosen});
+    }
+    EXPECT_TRUE(F.Ui.Messages.empty());
+}
+
 // A click whose button release is already queued when the press is handled:
 // the hand-off drains the event queue, so it must not run inside the press.
 TEST(HandOff, AClickKeepsItsSelectionWhileTheViewerOpens) {

@@ -1,11 +1,14 @@
 #include "main_window_fixture.h"
 #include "ui/BusyState.h"
 
+#include <QAction>
 #include <QImage>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -207,4 +210,212 @@ TEST_F(TreeCommandTest, ExpandAndCollapseKeepTheSelectedNodeVisible) {
     EXPECT_TRUE(R.isValid());
     EXPECT_TRUE(Main->TreeView1->viewport()->rect().contains(R)) << R.y();
     EXPECT_GT(Main->TreeView1->verticalScrollBar()->value(), 0);
+}
+
+namespace {
+
+// The node at Path ("Objects/OBJ04/SUB (equal)") below Root; null when none.
+QTreeWidgetItem* At(QTreeWidgetItem* Root, const QString& Path) {
+    QTreeWidgetItem* Node = Root;
+    for (const QString& Text : Path.split(QLatin1Char('/'))) {
+        QTreeWidgetItem* Next = nullptr;
+        for (int I = 0; Node && I < Node->childCount() && !Next; ++I)
+            if (Node->child(I)->text(0) == Text) Next = Node->child(I);
+        Node = Next;
+    }
+    return Node;
+}
+
+// Every node below Node by its path of texts, and whether the tree has it
+// expanded.
+void Expansion(const QTreeWidgetItem* Node, const QString& Path, std::map<QString, bool>& Out) {
+    Out[Path] = Node->isExpanded();
+    for (int I = 0; I < Node->childCount(); ++I)
+        Expansion(Node->child(I), Path + QLatin1Char('/') + Node->child(I)->text(0), Out);
+}
+
+}  // namespace
+
+TEST_F(TreeCommandTest, DifferencesOnlyLeavesWhatStaysExpandedAsItWas) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Expand;
+    } Cases[] = {
+        {"collapsed", [] {}},
+        {"expand command", [&] { Main->btnExpandClick(); }},
+        {"the tree's own expandAll, which marks the leaves too",
+         [&] {
+             Main->TreeView1->expandAll();
+             Main->TreeView2->expandAll();
+         }},
+        {"some nodes, some of them below a collapsed one",
+         [&] {
+             for (QTreeWidgetItem* Root : {Main->FRootNode1, Main->FRootNode2}) {
+                 Root->setExpanded(true);
+                 for (const char* Path : {"Objects/OBJ03", "Objects/OBJ05", "Objects/OBJ01", "Objects/OBJ04/SUB (equal)"})
+                     At(Root, Path)->setExpanded(true);
+             }
+             At(Main->FRootNode2, "Objects")->setExpanded(true);
+         }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Main->TreeView1->clear();
+        Main->TreeView2->clear();
+        Main->ExpandTrees1->setChecked(false);
+        BuildTrees();
+        C.Expand();
+        QApplication::processEvents();
+        std::map<QString, bool> Before[2], After[2];
+        Expansion(Main->FRootNode1, QString(), Before[0]);
+        Expansion(Main->FRootNode2, QString(), Before[1]);
+
+        Main->btnDiffClick();
+        Expansion(Main->FRootNode1, QString(), After[0]);
+        Expansion(Main->FRootNode2, QString(), After[1]);
+        for (int Side = 0; Side < 2; ++Side) {
+            EXPECT_EQ(ChildTexts(At(Side ? Main->FRootNode2 : Main->FRootNode1, "Objects")),
+                      (QStringList{"OBJ00", "OBJ03", "OBJ04", "OBJ05", "OBJ06", "OBJ07", "OBJ09", "OBJ13", "OBJ14",
+                                   "OBJ15"}));
+            EXPECT_EQ(After[Side].size(), 23u);  // root, two kind nodes, ten objects and their sub-items
+            for (const auto& [Path, Expanded] : After[Side])
+                EXPECT_EQ(Expanded, Before[Side].at(Path)) << "tree " << Side + 1 << ": " << Path.toStdString();
+        }
+    }
+}
+
+// Where the current node goes when the filter removes it, and whether the
+// tree reports the change (which hands the new node off): as the tree moves
+// its current row when that row is removed.
+TEST_F(TreeCommandTest, DifferencesOnlyMovesARemovedCurrentObjectAsTheTreeMovesARemovedRow) {
+    struct Case {
+        const char* Current;
+        const char* After;  // null: no current node
+        bool Reported;
+    } Cases[] = {
+        {"Objects/OBJ04", "Objects/OBJ04", false},
+        {"Objects/OBJ04/SUB (equal)", "Objects/OBJ04/SUB (equal)", false},
+        {"Objects", "Objects", false},
+        {"Objects/OBJ01", "Objects/OBJ03", true},    // the next one that stays
+        {"Objects/OBJ10", "Objects/OBJ13", true},
+        {"Objects/OBJ16", "Objects/OBJ15", true},    // none after it: the last before
+        {"Equal/EQ2", "Equal", true},                // none stays: the kind node
+        {"Objects/OBJ01/SUB (equal)", nullptr, false},  // below a removed object
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Current);
+        Main->TreeView1->clear();
+        Main->TreeView2->clear();
+        BuildTrees();
+        QTreeWidgetItem* Equal = AddChild(Main->TreeView1, Main->FRootNode1, "Equal");
+        SetNodeImage(AddChild(Main->TreeView1, Equal, "EQ1"), 2);
+        SetNodeImage(AddChild(Main->TreeView1, Equal, "EQ2"), 11);
+        Main->TreeView1->expandAll();
+        Main->TreeView1->setCurrentItem(At(Main->FRootNode1, C.Current));
+        QApplication::processEvents();
+        int Reports = 0;
+        const QMetaObject::Connection Counting =
+            QObject::connect(Main->TreeView1, &QTreeWidget::currentItemChanged, [&] { ++Reports; });
+
+        Main->btnDiffClick();
+        QObject::disconnect(Counting);
+        QTreeWidgetItem* Want = C.After ? At(Main->FRootNode1, C.After) : nullptr;
+        ASSERT_TRUE(Want || !C.After);
+        EXPECT_EQ(Main->TreeView1->currentItem(), Want);
+        EXPECT_EQ(Main->TreeView1->selectedItems(), Want ? QList<QTreeWidgetItem*>{Want} : QList<QTreeWidgetItem*>{});
+        EXPECT_EQ(Reports > 0, C.Reported);
+        EXPECT_EQ(Equal->childCount(), 0);
+    }
+}
+
+TEST_F(TreeCommandTest, DifferencesOnlyLeavesTheTreeScrolledWhereTheRemovalsLeaveIt) {
+    for (const int Scrolled : {2, 1000}) {
+        SCOPED_TRACE(Scrolled);
+        Main->TreeView1->clear();
+        Main->TreeView2->clear();
+        Main->ExpandTrees1->setChecked(false);
+        BuildTrees();
+        Main->btnExpandClick();
+        QScrollBar* Bar = Main->TreeView1->verticalScrollBar();
+        Bar->setValue(Scrolled);
+        const int Before = Bar->value();
+        ASSERT_GT(Before, 0);
+        Main->btnDiffClick();
+        QApplication::processEvents();
+        ASSERT_GT(Bar->maximum(), 0);
+        EXPECT_EQ(Bar->value(), std::min(Before, Bar->maximum()));
+    }
+}
+
+// The expand command lays each tree out as the tree's own expandAll does,
+// from whatever expansion and scroll position it finds.
+TEST_F(TreeCommandTest, ExpandCommandLaysTheTreesOutAsTheirOwnExpandAll) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Before;
+    } Cases[] = {
+        {"collapsed", [] {}},
+        {"partly expanded and scrolled",
+         [&] {
+             for (QTreeWidgetItem* Root : {Main->FRootNode1, Main->FRootNode2}) {
+                 Root->setExpanded(true);
+                 At(Root, "Objects")->setExpanded(true);
+                 At(Root, "Objects/OBJ02")->setExpanded(true);
+             }
+             QApplication::processEvents();
+             Main->TreeView1->verticalScrollBar()->setValue(3);
+         }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Main->TreeView1->clear();
+        Main->TreeView2->clear();
+        Main->ExpandTrees1->setChecked(false);
+        BuildTrees();
+        C.Before();
+        const int Scrolled = Main->TreeView1->verticalScrollBar()->value();
+        Main->btnExpandClick();
+        QApplication::processEvents();
+        for (QTreeWidget* Tree : {Main->TreeView1, Main->TreeView2}) {
+            std::vector<QTreeWidgetItem*> Nodes;
+            std::function<void(QTreeWidgetItem*)> Walk = [&](QTreeWidgetItem* N) {
+                Nodes.push_back(N);
+                for (int I = 0; I < N->childCount(); ++I) Walk(N->child(I));
+            };
+            Walk(Tree->topLevelItem(0));
+            std::vector<QRect> Rects;
+            for (QTreeWidgetItem* N : Nodes) Rects.push_back(Tree->visualItemRect(N));
+            const int Value = Tree->verticalScrollBar()->value();
+            Tree->expandAll();
+            QApplication::processEvents();
+            for (size_t I = 0; I < Nodes.size(); ++I)
+                EXPECT_EQ(Rects[I], Tree->visualItemRect(Nodes[I])) << Nodes[I]->text(0).toStdString();
+            EXPECT_EQ(Value, Tree->verticalScrollBar()->value());
+        }
+        EXPECT_EQ(Main->TreeView1->verticalScrollBar()->value(), Scrolled);
+    }
+}
+
+// The trees take every row to be as high as the first; no name, whatever
+// its script, may need more.
+TEST_F(TreeCommandTest, EveryRowIsAsHighAsTheFirstWhateverItsText) {
+    BuildTrees();
+    QTreeWidget* Tree = Main->TreeView1;
+    QTreeWidgetItem* Names = AddChild(Tree, Main->FRootNode1, "Tables");
+    SetNodeImage(Names, 1);
+    const char* Texts[] = {"PRIME_ÉTÉ", "ЗАРПЛАТА_СОТРУДНИКА", "ΜΙΣΘΟΣ", "給与表", "جدول", "श्रमिक", "ÅÄÖ_Ŷ_ǅ",
+                           "SALARY (NUMBER, 22)", "g_y_j_p_q"};
+    int Image = 0;
+    for (const char* T : Texts) SetNodeImage(AddChild(Tree, Names, QString::fromUtf8(T)), ++Image);
+    // Measured each on its own, as a tree that is not told does.
+    Tree->setUniformRowHeights(false);
+    Tree->expandAll();
+    QApplication::processEvents();
+    const int First = Tree->visualItemRect(Main->FRootNode1).height();
+    ASSERT_GT(First, 0);
+    std::function<void(QTreeWidgetItem*)> Check = [&](QTreeWidgetItem* N) {
+        EXPECT_EQ(Tree->visualItemRect(N).height(), First) << N->text(0).toStdString();
+        for (int I = 0; I < N->childCount(); ++I) Check(N->child(I));
+    };
+    Check(Main->FRootNode1);
 }
