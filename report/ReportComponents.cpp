@@ -11,7 +11,7 @@ QString NoValueText = QStringLiteral("~");
 
 namespace {
 
-QPainter& Canvas() { return *QePrinter().GetCanvas(); }
+TPageCanvas& Canvas() { return *QePrinter().GetCanvas(); }
 
 QString UpperAscii(const QString& S) {
     QString R = S;
@@ -86,9 +86,8 @@ TQeLabel::TQeLabel(TReportForm* Owner) : tQeControl(Owner) {
 }
 
 void TQeLabel::PrintOut(const TRect& R, const QString& /*Text*/) {
-    QPainter& C = Canvas();
     if (!Transparent)
-        C.fillRect(R.ToQRect(), Color);
+        Canvas().FillRect(R.ToQRect(), Color);
     TRect Box = R;
     DrawPrintText(Box, false);
 }
@@ -116,13 +115,7 @@ void TQeLabel::DrawPrintText(TRect& R, bool Measure) {
     case taCenter: Flags |= Qt::AlignHCenter; break;
     default: Flags |= Qt::AlignLeft; break;
     }
-    QPainter& C = Canvas();
-    C.save();
-    C.setFont(QF);
-    C.setPen(F.Color);
-    C.setClipRect(R.ToQRect(), Qt::IntersectClip);
-    C.drawText(R.ToQRect(), Flags, Text);
-    C.restore();
+    Canvas().Draw(TPageText{R.ToQRect(), QF, F.Color, Text, Flags});
 }
 
 void TQeLabel::AdjustPrintRect(TRect& R) {
