@@ -97,7 +97,7 @@ void TQeLabel::DrawPrintText(TRect& R, bool Measure) {
     if (Measure && Text.isEmpty())
         Text = QStringLiteral(" ");
     const TQeFont& F = FontInUse();
-    const QFont QF = F.ToQFont(double(QePrinter().PixelsPerInchY()) / ScreenPixelsPerInch());
+    const QFont& QF = PrintFont(F, double(QePrinter().PixelsPerInchY()) / ScreenPixelsPerInch());
     int Flags = Qt::AlignTop | Qt::TextExpandTabs;
     if (WordWrap)
         Flags |= Qt::TextWordWrap;
@@ -116,6 +116,15 @@ void TQeLabel::DrawPrintText(TRect& R, bool Measure) {
     default: Flags |= Qt::AlignLeft; break;
     }
     Canvas().Draw(TPageText{R.ToQRect(), QF, F.Color, Text, Flags});
+}
+
+const QFont& TQeLabel::PrintFont(const TQeFont& F, double Scale) {
+    if (FPrintFontScale != Scale || !(FPrintFontOf == F)) {
+        FPrintFont = F.ToQFont(Scale);
+        FPrintFontOf = F;
+        FPrintFontScale = Scale;
+    }
+    return FPrintFont;
 }
 
 void TQeLabel::AdjustPrintRect(TRect& R) {
