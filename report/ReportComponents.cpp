@@ -13,12 +13,17 @@ namespace {
 
 TPageCanvas& Canvas() { return *QePrinter().GetCanvas(); }
 
-QString UpperAscii(const QString& S) {
-    QString R = S;
-    for (QChar& C : R)
-        if (C >= QLatin1Char('a') && C <= QLatin1Char('z'))
-            C = QChar(C.unicode() - 32);
-    return R;
+char16_t UpperAscii(char16_t C) { return C >= u'a' && C <= u'z' ? char16_t(C - 32) : C; }
+
+// Names equal once their ASCII letters are upper case. Compared in place:
+// every row of a report's fields is added by name.
+bool SameName(const QString& A, const QString& B) {
+    if (A.size() != B.size())
+        return false;
+    for (qsizetype I = 0; I < A.size(); ++I)
+        if (UpperAscii(A[I].unicode()) != UpperAscii(B[I].unicode()))
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -265,9 +270,8 @@ bool TQeDetailLink::GroupChanged(bool After) {
 TQeComponent* TReportForm::FindComponent(const QString& CompName) const {
     if (CompName.isEmpty())
         return nullptr;
-    const QString Wanted = UpperAscii(CompName);
     for (const auto& C : FComponents)
-        if (UpperAscii(C->Name) == Wanted)
+        if (SameName(C->Name, CompName))
             return C.get();
     return nullptr;
 }
@@ -314,10 +318,10 @@ void TQeReport::SetRightMarginMM(int Value) {
 void TQeReport::AddFieldValue(const QString& FieldName, const QString& Value) {
     if (!Owner())
         return;
-    const QString Wanted = UpperAscii(FieldName);
     for (const auto& C : Owner()->Components()) {
-        auto* F = dynamic_cast<TQeField*>(C.get());
-        if (F && UpperAscii(F->Name) == Wanted) {
+        if (!SameName(C->Name, FieldName))
+            continue;
+        if (auto* F = dynamic_cast<TQeField*>(C.get())) {
             F->FValues.append(Value);
             return;
         }
