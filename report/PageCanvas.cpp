@@ -76,16 +76,16 @@ void DrawTextIn(QPainter& P, const QRect& Box, int Flags, const QFont& Font, con
 
 // A picture drew its text lines uncut and lowered by the drop, cut only at
 // the box. Text taller than its box (a report's rows nearly always are) is
-// thus cut once, not a second time by the text drawing itself, which a
-// printer's page would carry as a second clip path and saved state for every
-// row.
+// thus cut once, not a second time by the text drawing itself. The cut
+// replaces the last text's (clipping is off between a page's drawings);
+// font and pen stay set for the next text: on a printer's page each saved
+// and restored state, each clip set and dropped, is written out again with
+// the pen and the transform.
 void ReplayText(QPainter& P, const TPageText& T) {
-    P.save();
     P.setFont(T.Font);
     P.setPen(T.Color);
-    P.setClipRect(T.Box, Qt::IntersectClip);
+    P.setClipRect(T.Box, Qt::ReplaceClip);
     P.drawText(QRectF(T.Box).translated(0, T.Drop), T.Flags | Qt::TextDontClip, T.Text);
-    P.restore();
 }
 
 // A picture kept a rectangle as its outline path, whose edges fall on other
@@ -200,7 +200,11 @@ void ReplayPage(QPainter& P, const QRectF& Target, int PageWidth, int PageHeight
     for (const TPageOp& Op : Ops) {
         if (const auto* T = std::get_if<TPageText>(&Op)) {
             ReplayText(P, *T);
-        } else if (const auto* F = std::get_if<TPageFill>(&Op)) {
+            continue;
+        }
+        if (P.hasClipping())
+            P.setClipping(false);
+        if (const auto* F = std::get_if<TPageFill>(&Op)) {
             FillOn(P, F->Box, F->Color, true);
         } else if (const auto* S = std::get_if<TPageShape>(&Op)) {
             DrawShapeOn(P, *S, true);
