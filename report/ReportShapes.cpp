@@ -1,7 +1,6 @@
 // Shapes and pictures of a report.
 #include "ReportComponents.h"
 
-
 #include <algorithm>
 
 namespace {
@@ -42,9 +41,9 @@ void TQeShape::PrintOut(const TRect& R, const QString& /*Text*/) {
     switch (Shape) {
     case stRectangle:
     case stSquare:
-        if (W > 1 && H > 1)
+        if (W > 1 && H > 1) {
             Out.Kind = TPageShape::Rectangle;
-        else {
+        } else {
             Out.Kind = TPageShape::Line;
             Out.Segment = W > 1 ? QLine(X, Y, X + W - 1, Y) : QLine(X, Y, X, Y + H - 1);
         }

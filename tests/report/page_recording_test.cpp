@@ -1,20 +1,19 @@
 // Recorded pages keep what was drawn as drawing requests; shown or printed,
 // they look exactly as the vector pictures the pages were once recorded as:
 // every page of the program's report and of a form with every kind of
-// control, at every zoom and at a printer's resolution.
+// control, at every zoom of the preview and at twice the resolution, as a
+// printer takes them.
 #include "ReportComponents.h"
 #include "report_util.h"
 #include "ui/UiServices.h"
 #include "widgets/ScriptedUi.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 namespace {
 
