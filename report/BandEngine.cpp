@@ -165,7 +165,7 @@ void TQeReport::DrawBand(tQeBand* Band) {
             FCurY + ScaleY(Band->Height) - 1};
     if (Band->AltColor) {
         if (Band->FAltToggle)
-            QePrinter().GetCanvas()->fillRect(R.ToQRect(), Band->Color);
+            QePrinter().GetCanvas()->FillRect(R.ToQRect(), Band->Color);
         Band->FAltToggle = !Band->FAltToggle;
     }
     for (TQeVisual* C : Band->Children()) {

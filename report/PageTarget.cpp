@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -41,10 +42,7 @@ void SetScreenPixelsPerInch(int Ppi) { GScreenPpi = Ppi; }
 
 // ---- TDrawMetaFile ------------------------------------------------------------
 
-TDrawMetaFile::TDrawMetaFile(int Width, int Height) : FWidth(Width), FHeight(Height) {
-    FPicture.setBoundingRect(QRect(0, 0, Width, Height));
-    Open();
-}
+TDrawMetaFile::TDrawMetaFile(int Width, int Height) : FWidth(Width), FHeight(Height) { Open(); }
 
 TDrawMetaFile::~TDrawMetaFile() { Close(); }
 
@@ -53,34 +51,28 @@ void TDrawMetaFile::SetActive(bool Value) {
         return;
     FActive = Value;
     if (Value) {
-        FCanvas = std::make_unique<QPainter>(&FPicture);
-        FCanvas->setClipRect(QRect(0, 0, FWidth, FHeight));
-        FCanvas->setClipping(false);
+        // A page opened again is recorded anew.
+        FOps.clear();
+        FCanvas = std::make_unique<TPageCanvas>(FOps, FWidth, FHeight);
     } else {
-        FCanvas->end();
         FCanvas.reset();
-        // The recording's own bounds follow what was drawn; the page keeps
-        // its paper size so that every page stretches alike.
-        FPicture.setBoundingRect(QRect(0, 0, FWidth, FHeight));
+        // Thousands of finished pages stay in memory while previewed: each
+        // keeps no room beyond what it holds. Its drawings move over; a
+        // vector would copy them, their fonts not promising a move without
+        // failure.
+        if (FOps.capacity() > FOps.size()) {
+            std::vector<TPageOp> Exact;
+            Exact.reserve(FOps.size());
+            std::move(FOps.begin(), FOps.end(), std::back_inserter(Exact));
+            FOps.swap(Exact);
+        }
     }
 }
 
 void TDrawMetaFile::StretchDraw(QPainter& P, const QRectF& Target) const {
     if (FActive || FWidth <= 0 || FHeight <= 0)
         return;
-    P.save();
-    P.translate(Target.topLeft());
-    // Replaying a picture already scales it from its recording resolution to
-    // the device's; the stretch takes that share out.
-    double DevX = 1, DevY = 1;
-    if (const QPaintDevice* D = P.device()) {
-        DevX = double(D->logicalDpiX()) / FPicture.logicalDpiX();
-        DevY = double(D->logicalDpiY()) / FPicture.logicalDpiY();
-    }
-    P.scale(Target.width() / FWidth / DevX, Target.height() / FHeight / DevY);
-    P.setClipRect(QRect(0, 0, FWidth, FHeight), Qt::IntersectClip);
-    P.drawPicture(0, 0, FPicture);
-    P.restore();
+    ReplayPage(P, Target, FWidth, FHeight, FOps);
 }
 
 // ---- TQePrinter ------------------------------------------------------------------
@@ -88,8 +80,8 @@ void TDrawMetaFile::StretchDraw(QPainter& P, const QRectF& Target) const {
 TQePrinter::TQePrinter() { UpdatePageMetrics(); }
 
 TQePrinter::~TQePrinter() {
-    if (FDirectCanvas && FDirectCanvas->isActive())
-        FDirectCanvas->end();
+    if (FDirectPainter && FDirectPainter->isActive())
+        FDirectPainter->end();
 }
 
 QPrinter& TQePrinter::Printer() {
@@ -135,11 +127,12 @@ void TQePrinter::SetOrientation(TPrinterOrientation Value) {
 
 void TQePrinter::BeginDoc() {
     if (!FPreview) {
-        FDirectCanvas = std::make_unique<QPainter>();
-        if (!FDirectCanvas->begin(&Printer())) {
-            FDirectCanvas.reset();
+        FDirectPainter = std::make_unique<QPainter>();
+        if (!FDirectPainter->begin(&Printer())) {
+            FDirectPainter.reset();
             throw std::runtime_error("Printing failed: the printer could not be started.");
         }
+        FDirectCanvas = std::make_unique<TPageCanvas>(*FDirectPainter);
         FDirectPageNo = 1;
         return;
     }
@@ -149,22 +142,26 @@ void TQePrinter::BeginDoc() {
 
 void TQePrinter::NewPage() {
     if (!FPreview) {
-        if (FDirectCanvas && FDirectCanvas->isActive() && Printer().newPage())
+        if (FDirectPainter && FDirectPainter->isActive() && Printer().newPage())
             ++FDirectPageNo;
         return;
     }
-    if (FPage)
-        FPage->Close();
     auto Page = std::make_unique<TDrawMetaFile>(FPageWidth, FPageHeight);
+    if (FPage) {
+        // Pages of a report draw about as much as the one before.
+        Page->ReserveOps(FPage->Ops().size());
+        FPage->Close();
+    }
     FPage = Page.get();
     FPages->Add(std::move(Page));
 }
 
 void TQePrinter::EndDoc() {
     if (!FPreview) {
-        if (FDirectCanvas && FDirectCanvas->isActive())
-            FDirectCanvas->end();
         FDirectCanvas.reset();
+        if (FDirectPainter && FDirectPainter->isActive())
+            FDirectPainter->end();
+        FDirectPainter.reset();
         return;
     }
     if (FPage)
@@ -172,9 +169,9 @@ void TQePrinter::EndDoc() {
     FPage = nullptr;
 }
 
-QPainter* TQePrinter::GetCanvas() {
+TPageCanvas* TQePrinter::GetCanvas() {
     if (!FPreview) {
-        if (!FDirectCanvas || !FDirectCanvas->isActive())
+        if (!FDirectCanvas || !FDirectPainter || !FDirectPainter->isActive())
             throw std::runtime_error("QePrinter could not assign the Canvas");
         return FDirectCanvas.get();
     }

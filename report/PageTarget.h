@@ -1,10 +1,11 @@
-// The page target: every report page is recorded as a vector picture at
-// screen resolution and appended to a page list, which the preview shows,
-// zooms and prints by replaying the recordings.
+// The page target: every report page is recorded at screen resolution and
+// appended to a page list, which the preview shows, zooms and prints by
+// replaying the recordings.
 #pragma once
 
+#include "PageCanvas.h"
+
 #include <QPainter>
-#include <QPicture>
 
 #include <memory>
 #include <vector>
@@ -36,7 +37,10 @@ struct TRect {
     bool operator==(const TRect&) const = default;
 };
 
-// One recorded page.
+// One recorded page: what was drawn on it, kept as drawing requests in page
+// pixels. Text is kept as text and laid out when the page is shown or
+// printed, as drawing it straight would lay it out; a page thus keeps a few
+// bytes a line and replays in about the time of the drawing itself.
 class TDrawMetaFile {
 public:
     TDrawMetaFile(int Width, int Height);
@@ -49,16 +53,21 @@ public:
     void SetActive(bool Value);
     bool Active() const { return FActive; }
     // The recording canvas while the page is open, else nullptr.
-    QPainter* Canvas() const { return FCanvas.get(); }
+    TPageCanvas* Canvas() const { return FCanvas.get(); }
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
+    // What has been drawn on the page, in drawing order.
+    const std::vector<TPageOp>& Ops() const { return FOps; }
+    // Room for that many drawings while the page is recorded, so that
+    // recording does not copy what it has kept each time it needs more.
+    void ReserveOps(std::size_t Count) { FOps.reserve(Count); }
     // Replays the finished page stretched over Target.
     void StretchDraw(QPainter& P, const QRectF& Target) const;
 
 private:
-    QPicture FPicture;
-    std::unique_ptr<QPainter> FCanvas;
+    std::vector<TPageOp> FOps;
+    std::unique_ptr<TPageCanvas> FCanvas;
     bool FActive = false;
     int FWidth;
     int FHeight;
@@ -105,7 +114,7 @@ public:
     void BeginDoc();
     void NewPage();
     void EndDoc();
-    QPainter* GetCanvas();
+    TPageCanvas* GetCanvas();
     int GetPageWidth() const { return FPageWidth; }
     int GetPageHeight() const { return FPageHeight; }
     int GetPageNumber() const { return FPreview ? FPages->Count() : FDirectPageNo; }
@@ -127,7 +136,8 @@ private:
     tPapersize FPaperSize = qer_A4;
     QPrinter* FPrinter = nullptr;
     std::unique_ptr<QPrinter> FOwnPrinter;
-    std::unique_ptr<QPainter> FDirectCanvas;
+    std::unique_ptr<QPainter> FDirectPainter;
+    std::unique_ptr<TPageCanvas> FDirectCanvas;
     int FDirectPageNo = 0;
 };
 

@@ -11,14 +11,19 @@ QString NoValueText = QStringLiteral("~");
 
 namespace {
 
-QPainter& Canvas() { return *QePrinter().GetCanvas(); }
+TPageCanvas& Canvas() { return *QePrinter().GetCanvas(); }
 
-QString UpperAscii(const QString& S) {
-    QString R = S;
-    for (QChar& C : R)
-        if (C >= QLatin1Char('a') && C <= QLatin1Char('z'))
-            C = QChar(C.unicode() - 32);
-    return R;
+char16_t UpperAscii(char16_t C) { return C >= u'a' && C <= u'z' ? char16_t(C - 32) : C; }
+
+// Names equal once their ASCII letters are upper case. Compared in place:
+// every row of a report's fields is added by name.
+bool SameName(const QString& A, const QString& B) {
+    if (A.size() != B.size())
+        return false;
+    for (qsizetype I = 0; I < A.size(); ++I)
+        if (UpperAscii(A[I].unicode()) != UpperAscii(B[I].unicode()))
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -86,9 +91,8 @@ TQeLabel::TQeLabel(TReportForm* Owner) : tQeControl(Owner) {
 }
 
 void TQeLabel::PrintOut(const TRect& R, const QString& /*Text*/) {
-    QPainter& C = Canvas();
     if (!Transparent)
-        C.fillRect(R.ToQRect(), Color);
+        Canvas().FillRect(R.ToQRect(), Color);
     TRect Box = R;
     DrawPrintText(Box, false);
 }
@@ -98,7 +102,7 @@ void TQeLabel::DrawPrintText(TRect& R, bool Measure) {
     if (Measure && Text.isEmpty())
         Text = QStringLiteral(" ");
     const TQeFont& F = FontInUse();
-    const QFont QF = F.ToQFont(double(QePrinter().PixelsPerInchY()) / ScreenPixelsPerInch());
+    const QFont& QF = PrintFont(F, double(QePrinter().PixelsPerInchY()) / ScreenPixelsPerInch());
     int Flags = Qt::AlignTop | Qt::TextExpandTabs;
     if (WordWrap)
         Flags |= Qt::TextWordWrap;
@@ -116,13 +120,16 @@ void TQeLabel::DrawPrintText(TRect& R, bool Measure) {
     case taCenter: Flags |= Qt::AlignHCenter; break;
     default: Flags |= Qt::AlignLeft; break;
     }
-    QPainter& C = Canvas();
-    C.save();
-    C.setFont(QF);
-    C.setPen(F.Color);
-    C.setClipRect(R.ToQRect(), Qt::IntersectClip);
-    C.drawText(R.ToQRect(), Flags, Text);
-    C.restore();
+    Canvas().Draw(TPageText{R.ToQRect(), QF, F.Color, Text, Flags});
+}
+
+const QFont& TQeLabel::PrintFont(const TQeFont& F, double Scale) {
+    if (FPrintFontScale != Scale || !(FPrintFontOf == F)) {
+        FPrintFont = F.ToQFont(Scale);
+        FPrintFontOf = F;
+        FPrintFontScale = Scale;
+    }
+    return FPrintFont;
 }
 
 void TQeLabel::AdjustPrintRect(TRect& R) {
@@ -263,9 +270,8 @@ bool TQeDetailLink::GroupChanged(bool After) {
 TQeComponent* TReportForm::FindComponent(const QString& CompName) const {
     if (CompName.isEmpty())
         return nullptr;
-    const QString Wanted = UpperAscii(CompName);
     for (const auto& C : FComponents)
-        if (UpperAscii(C->Name) == Wanted)
+        if (SameName(C->Name, CompName))
             return C.get();
     return nullptr;
 }
@@ -312,10 +318,10 @@ void TQeReport::SetRightMarginMM(int Value) {
 void TQeReport::AddFieldValue(const QString& FieldName, const QString& Value) {
     if (!Owner())
         return;
-    const QString Wanted = UpperAscii(FieldName);
     for (const auto& C : Owner()->Components()) {
-        auto* F = dynamic_cast<TQeField*>(C.get());
-        if (F && UpperAscii(F->Name) == Wanted) {
+        if (!SameName(C->Name, FieldName))
+            continue;
+        if (auto* F = dynamic_cast<TQeField*>(C.get())) {
             F->FValues.append(Value);
             return;
         }

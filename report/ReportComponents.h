@@ -51,6 +51,7 @@ struct TQeFont {
     int Charset = 1;
     // Heights are screen pixels; Scale takes them to the target device.
     QFont ToQFont(double Scale = 1.0) const;
+    bool operator==(const TQeFont&) const = default;
 };
 
 class TQeComponent {
@@ -133,6 +134,15 @@ public:
     // Draws the print text into R on the page canvas, or with Measure only
     // measures it: R's right and bottom then become the text's extent.
     void DrawPrintText(TRect& R, bool Measure);
+
+private:
+    // The font the label prints with at Scale. Made once for all its
+    // printings: every page keeps the font of each text drawn on it, and
+    // copies of one font share their data and what was looked up for it.
+    const QFont& PrintFont(const TQeFont& F, double Scale);
+    QFont FPrintFont;
+    TQeFont FPrintFontOf;
+    double FPrintFontScale = 0;
 };
 
 class TQeField : public TQeLabel {

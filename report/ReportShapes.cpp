@@ -1,8 +1,6 @@
 // Shapes and pictures of a report.
 #include "ReportComponents.h"
 
-#include <QPainter>
-
 #include <algorithm>
 
 namespace {
@@ -26,10 +24,9 @@ TQeShape::TQeShape(TReportForm* Owner) : tQeControl(Owner) {
 }
 
 void TQeShape::PrintOut(const TRect& R, const QString& /*Text*/) {
-    QPainter& C = *QePrinter().GetCanvas();
-    C.save();
-    C.setPen(MakePen(Pen, true));
-    C.setBrush(QBrush(Brush.Color, Brush.Style));
+    TPageShape Out;
+    Out.Pen = MakePen(Pen, true);
+    Out.Brush = QBrush(Brush.Color, Brush.Style);
     int W = R.Width(), H = R.Height();
     const int S = std::min(W, H);
     int X = R.Left, Y = R.Top;
@@ -40,27 +37,26 @@ void TQeShape::PrintOut(const TRect& R, const QString& /*Text*/) {
     }
     // Outlines are drawn inside the box as the platform's rectangle calls
     // do: the box's right and bottom edges are exclusive.
-    const QRect Box(X, Y, std::max(0, W - 1), std::max(0, H - 1));
+    Out.Box = QRect(X, Y, std::max(0, W - 1), std::max(0, H - 1));
     switch (Shape) {
     case stRectangle:
     case stSquare:
-        if (W > 1 && H > 1)
-            C.drawRect(Box);
-        else if (W > 1)
-            C.drawLine(X, Y, X + W - 1, Y);
-        else
-            C.drawLine(X, Y, X, Y + H - 1);
+        if (W > 1 && H > 1) {
+            Out.Kind = TPageShape::Rectangle;
+        } else {
+            Out.Kind = TPageShape::Line;
+            Out.Segment = W > 1 ? QLine(X, Y, X + W - 1, Y) : QLine(X, Y, X, Y + H - 1);
+        }
         break;
     case stRoundRect:
-    case stRoundSquare: {
-        const int Corner = S / 4;
-        C.drawRoundedRect(Box, Corner / 2.0, Corner / 2.0);
+    case stRoundSquare:
+        Out.Kind = TPageShape::RoundRect;
+        Out.Radius = (S / 4) / 2.0;
         break;
-    }
     case stEllipse:
-    case stCircle: C.drawEllipse(Box); break;
+    case stCircle: Out.Kind = TPageShape::Ellipse; break;
     }
-    C.restore();
+    QePrinter().GetCanvas()->Draw(std::move(Out));
 }
 
 tQeImage::tQeImage(TReportForm* Owner) : tQeControl(Owner) {
@@ -87,16 +83,17 @@ void tQeImage::SetPicture(const QImage& Value) {
 }
 
 void tQeImage::PrintOut(const TRect& R, const QString& /*Text*/) {
-    QPainter& C = *QePrinter().GetCanvas();
+    TPageCanvas& C = *QePrinter().GetCanvas();
     if (Picture.isNull()) {
-        C.save();
-        C.setPen(MakePen(FFramePen, false));
-        C.drawRect(QRect(R.Left, R.Top, std::max(0, R.Width() - 1), std::max(0, R.Height() - 1)));
-        C.restore();
+        // The frame takes the canvas's brush, which no drawing leaves set.
+        TPageShape Frame;
+        Frame.Pen = MakePen(FFramePen, false);
+        Frame.Box = QRect(R.Left, R.Top, std::max(0, R.Width() - 1), std::max(0, R.Height() - 1));
+        C.Draw(std::move(Frame));
         return;
     }
     if (Stretch) {
-        C.drawImage(R.ToQRect(), Picture);
+        C.Draw(TPageImage{QRectF(R.ToQRect()), Picture, false, QRect()});
         return;
     }
     const int DX = Center ? (Width - Picture.width()) / 2 : 0;
@@ -106,9 +103,6 @@ void tQeImage::PrintOut(const TRect& R, const QString& /*Text*/) {
     // onto the page: a buffer of the control's size could be any size.
     const double SX = double(R.Width()) / std::max(1, Width);
     const double SY = double(R.Height()) / std::max(1, Height);
-    C.save();
-    C.setClipRect(R.ToQRect(), Qt::IntersectClip);
-    C.fillRect(R.ToQRect(), Qt::white);
-    C.drawImage(QRectF(R.Left + DX * SX, R.Top + DY * SY, Picture.width() * SX, Picture.height() * SY), Picture);
-    C.restore();
+    C.Draw(TPageImage{QRectF(R.Left + DX * SX, R.Top + DY * SY, Picture.width() * SX, Picture.height() * SY), Picture,
+                      true, R.ToQRect()});
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -166,6 +167,40 @@ TEST_F(EngineTest, AltColorFillsEverySecondPrinting) {
     for (int Row = 0; Row < 4; ++Row)
         Red.push_back(Img.pixel(10, Row * 20 + 10) == QColor(Qt::red).rgb());
     EXPECT_EQ(Red, (std::vector<bool>{false, true, false, true}));
+}
+
+// A label prints in the font it has when printed, whatever it printed in
+// before: changed on the label or on the band it takes its font from.
+TEST_F(EngineTest, TextsPrintInTheFontTheirLabelHasNow) {
+    auto Form = FormFromText(ReportForm(Band("D", "qer_Detail", 0, 40, Field("Rows"))));
+    FindReport(*Form)->AddFieldValue("Rows", "row");
+    auto* Field = dynamic_cast<TQeField*>(Form->FindComponent("Rows"));
+    auto* Detail = dynamic_cast<tQeBand*>(Form->FindComponent("D"));
+    auto FontPrinted = [&] {
+        Render(*Form);
+        for (const TPageOp& Op : Pages.Page(0)->Ops())
+            if (const auto* T = std::get_if<TPageText>(&Op))
+                return T->Font;
+        return QFont();
+    };
+    EXPECT_EQ(FontPrinted().pixelSize(), 11);
+    struct Change {
+        const char* What;
+        std::function<void()> Apply;
+        int PixelSize;
+        bool Bold;
+    };
+    const Change Changes[] = {
+        {"band font", [&] { Detail->Font.Height = -20; Detail->ParentFont = false; }, 20, false},
+        {"band bold", [&] { Detail->Font.Bold = true; }, 20, true},
+        {"own font", [&] { Field->ParentFont = false; Field->Font.Height = -13; }, 13, false},
+    };
+    for (const Change& C : Changes) {
+        C.Apply();
+        const QFont F = FontPrinted();
+        EXPECT_EQ(F.pixelSize(), C.PixelSize) << C.What;
+        EXPECT_EQ(F.bold(), C.Bold) << C.What;
+    }
 }
 
 // Replays page 1 into an image of the page size.
