@@ -36,7 +36,7 @@ using namespace linekeys;
 
 namespace {
 
-constexpr int64_t FirstLook = 16;
+constexpr int64_t FirstLook = 64;
 constexpr int64_t MaxLook = int64_t(1) << 16;
 
 // Of N pairs (at most 64), bit I for pair I: in Same those whose lines have
@@ -322,6 +322,11 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     const uint16_t* P2 = X2.Potential.data();
     const uint16_t* B1 = X1.BlockPotential.data();
     const uint16_t* B2 = X2.BlockPotential.data();
+    const uint16_t* M1 = X1.BlockCommon.data();
+    const uint16_t* M2 = X2.BlockCommon.data();
+    const uint64_t* A1 = X1.AnchorBits.data();
+    const uint64_t* A2 = X2.AnchorBits.data();
+    const int64_t Count1Last = X1.Count - 1, Count2Last = X2.Count - 1;
     constexpr int BlockShift = TLineIndex::BlockShift;
     // No run has fewer pairs than the target over the heaviest pair.
     const int64_t MinPairs = std::max<int64_t>(1, (Target + FMostWeight - 1) / FMostWeight);
@@ -374,8 +379,28 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         // the blocks of lines they lie in.
         auto StartsIn = [&](int64_t Pos) {
             const int64_t Hi = std::min(Pos + 63, Stop);
-            return std::max(B1[Pos >> BlockShift], B1[Hi >> BlockShift]) >= Target &&
-                   std::max(B2[(Pos + Off) >> BlockShift], B2[(Hi + Off) >> BlockShift]) >= Target;
+            if (std::max(B1[Pos >> BlockShift], B1[Hi >> BlockShift]) < Target ||
+                std::max(B2[(Pos + Off) >> BlockShift], B2[(Hi + Off) >> BlockShift]) < Target)
+                return false;
+            if (!FAnchored)
+                return true;
+            // A run of common lines alone, or one with an anchor on this
+            // diagonal: a pair weighs at least 1, so a run that its common
+            // lines do not carry to the target meets its first anchor
+            // within Target - 1 pairs.
+            if (std::max(M1[Pos >> BlockShift], M1[Hi >> BlockShift]) >= Target &&
+                std::max(M2[(Pos + Off) >> BlockShift], M2[(Hi + Off) >> BlockShift]) >= Target)
+                return true;
+            const uint64_t Bit = TLineIndex::AnchorBit(Off);
+            const int64_t Reach1 = std::min(Hi + Target - 1, Count1Last);
+            for (int64_t B = Pos >> BlockShift; B <= Reach1 >> BlockShift; ++B)
+                if (A1[B] & Bit)
+                    return true;
+            const int64_t Reach2 = std::min(Hi + Off + Target - 1, Count2Last);
+            for (int64_t B = (Pos + Off) >> BlockShift; B <= Reach2 >> BlockShift; ++B)
+                if (A2[B] & Bit)
+                    return true;
+            return false;
         };
         TPairBits Now;
         int64_t NowAt = -1;
@@ -384,11 +409,20 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
                 continue;
             if (NowAt != Pos)
                 Now = BitsAt(Pos);
-            const TPairBits Next = BitsAt(Pos + 64);
-            if (const uint64_t Found = RunStarts(Now.Same, Next.Same, Span) & Now.Start)
+            // The next 64 pairs are needed only for a start whose pairs
+            // reach past these: taken as equal, a start found before the
+            // last Span - 1 pairs stands whatever they hold.
+            uint64_t Found = RunStarts(Now.Same, ~uint64_t(0), Span) & Now.Start;
+            if (Found == 0)
+                continue;
+            if (std::countr_zero(Found) > 64 - Span) {
+                const TPairBits Next = BitsAt(Pos + 64);
+                Found = RunStarts(Now.Same, Next.Same, Span) & Now.Start;
+                Now = Next;
+                NowAt = Pos + 64;
+            }
+            if (Found != 0)
                 return std::min(Pos + std::countr_zero(Found), Stop + 1);
-            Now = Next;
-            NowAt = Pos + 64;
         }
         return Stop + 1;
     };

@@ -285,64 +285,134 @@ void TTextComparison::PrepareIndex() {
     if (UseKeys) {
         const size_t Classes = Table.SharedCount;
         Table.Clear();
-        std::vector<uint16_t> ClassWeight;  // the most a pair of each class weighs
-        for (int Side = 0; Side < 2; ++Side) {
-            TLineIndex& X = Side == 0 ? *FIndex1 : *FIndex2;
-            for (uint32_t& Class : X.Class)
+        for (TLineIndex* X : {FIndex1.get(), FIndex2.get()})
+            for (uint32_t& Class : X->Class)
                 Class = Class == NoClass || SharedId.empty() ? NoClass : SharedId[Class];
-            if (FDiagonalSearch) {
-                // The diagonal search needs no class lists: it steps over
-                // runs of like lines instead.
-                X.RunLength.resize(size_t(X.Count));
-                for (int I = X.Count - 1; I >= 0; --I) {
-                    const size_t K = size_t(I);
-                    const bool Like = K + 1 < size_t(X.Count) && X.Class[K + 1] == X.Class[K] &&
-                                      (Side == 1 || X.WeightBound[K + 1] == X.WeightBound[K]);
-                    X.RunLength[K] = Like ? uint8_t(std::min(255, X.RunLength[K + 1] + 1)) : 1;
-                }
-                // The most a run from each line can weigh before a line
-                // without a partner anywhere on the other side ends it.
-                if (Side == 0) {
-                    FMostWeight = 1;
-                    for (const uint16_t W : X.WeightBound)
-                        FMostWeight = std::max(FMostWeight, int(W));
-                    ClassWeight.assign(Classes, 0);
-                    for (size_t K = 0; K < size_t(X.Count); ++K)
-                        if (X.Class[K] != NoClass)
-                            ClassWeight[X.Class[K]] = std::max(ClassWeight[X.Class[K]], X.WeightBound[K]);
-                }
-                X.Potential.resize(size_t(X.Count));
-                int Ahead = 0;
-                for (int I = X.Count - 1; I >= 0; --I) {
-                    const uint32_t C = X.Class[size_t(I)];
-                    if (C == NoClass)
-                        Ahead = 0;
-                    else
-                        Ahead = std::min(TLineIndex::MaxBound,
-                                         Ahead + (Side == 0 ? X.WeightBound[size_t(I)] : ClassWeight[C]));
-                    X.Potential[size_t(I)] = uint16_t(Ahead);
-                }
-                X.BlockPotential.assign((size_t(X.Count) >> TLineIndex::BlockShift) + 1, 0);
-                for (size_t K = 0; K < size_t(X.Count); ++K) {
-                    uint16_t& Most = X.BlockPotential[K >> TLineIndex::BlockShift];
-                    Most = std::max(Most, X.Potential[K]);
-                }
-                continue;
+        std::vector<uint32_t>().swap(SharedId);
+        if (FDiagonalSearch) {
+            PrepareDiagonals(Classes);
+        } else {
+            for (TLineIndex* X : {FIndex1.get(), FIndex2.get()}) {
+                X->ClassStart.assign(Classes + 1, 0);
+                for (const uint32_t Class : X->Class)
+                    if (Class != NoClass)
+                        ++X->ClassStart[Class + 1];
+                for (size_t K = 1; K < X->ClassStart.size(); ++K)
+                    X->ClassStart[K] += X->ClassStart[K - 1];
+                X->Positions.resize(X->ClassStart.back());
+                std::vector<uint32_t> Fill(X->ClassStart.begin(), X->ClassStart.end() - 1);
+                for (int I = 0; I < X->Count; ++I)
+                    if (X->Class[size_t(I)] != NoClass)
+                        X->Positions[Fill[X->Class[size_t(I)]]++] = uint32_t(I);
             }
-            X.ClassStart.assign(Classes + 1, 0);
-            for (const uint32_t Class : X.Class)
-                if (Class != NoClass)
-                    ++X.ClassStart[Class + 1];
-            for (size_t K = 1; K < X.ClassStart.size(); ++K)
-                X.ClassStart[K] += X.ClassStart[K - 1];
-            X.Positions.resize(X.ClassStart.back());
-            std::vector<uint32_t> Fill(X.ClassStart.begin(), X.ClassStart.end() - 1);
-            for (int I = 0; I < X.Count; ++I)
-                if (X.Class[size_t(I)] != NoClass)
-                    X.Positions[Fill[X.Class[size_t(I)]]++] = uint32_t(I);
         }
     }
+    FAnchored = FDiagonalSearch && std::none_of(Rules->Weights.begin(), Rules->Weights.end(),
+                                                [](const TWeightItem& I) { return !I.Text.empty() && I.Weight < 1; });
     FKeyRules = RulesNow;
+}
+
+// What the diagonal search needs of both sides (TLineIndex): like lines
+// ahead, potentials, and the anchors and common lines of each block.
+void TTextComparison::PrepareDiagonals(size_t Classes) {
+    TLineIndex& X1 = *FIndex1;
+    TLineIndex& X2 = *FIndex2;
+    constexpr int Shift = TLineIndex::BlockShift;
+    FMostWeight = 1;
+    for (const uint16_t W : X1.WeightBound)
+        FMostWeight = std::max(FMostWeight, int(W));
+    // The most a pair of each class weighs, and how often each side has
+    // the class: 0, 1 or 2 for more.
+    std::vector<uint16_t> ClassWeight(Classes, 0);
+    std::vector<uint8_t> Seen1(Classes, 0), Seen2(Classes, 0);
+    for (size_t K = 0; K < size_t(X1.Count); ++K) {
+        if (const uint32_t C = X1.Class[K]; C != NoClass) {
+            ClassWeight[C] = std::max(ClassWeight[C], X1.WeightBound[K]);
+            Seen1[C] += Seen1[C] < 2;
+        }
+    }
+    for (const uint32_t C : X2.Class)
+        if (C != NoClass)
+            Seen2[C] += Seen2[C] < 2;
+
+    // The pairs of consecutive lines each side has, by their classes, as
+    // bits of a filter: a run goes on from a line to the next only where
+    // the other side has the same two classes one after the other.
+    const size_t Most = size_t(std::max(X1.Count, X2.Count));
+    int Bits = 9;
+    while ((size_t(1) << Bits) < 8 * Most)
+        ++Bits;
+    auto PairBit = [Bits](uint32_t A, uint32_t B) {
+        return size_t(((uint64_t(A) << 32 | B) * 0x9E3779B97F4A7C15ull) >> (64 - Bits));
+    };
+    std::vector<uint64_t> Pairs1(size_t(1) << (Bits - 6), 0), Pairs2(Pairs1.size(), 0);
+    for (int Side = 0; Side < 2; ++Side) {
+        const TLineIndex& X = Side == 0 ? X1 : X2;
+        std::vector<uint64_t>& Pairs = Side == 0 ? Pairs1 : Pairs2;
+        for (size_t K = 0; K + 1 < size_t(X.Count); ++K)
+            if (X.Class[K] != NoClass && X.Class[K + 1] != NoClass) {
+                const size_t P = PairBit(X.Class[K], X.Class[K + 1]);
+                Pairs[P >> 6] |= uint64_t(1) << (P & 63);
+            }
+    }
+
+    for (int Side = 0; Side < 2; ++Side) {
+        TLineIndex& X = Side == 0 ? X1 : X2;
+        const std::vector<uint64_t>& Other = Side == 0 ? Pairs2 : Pairs1;
+        const size_t N = size_t(X.Count);
+        X.RunLength.resize(N);
+        for (size_t K = N; K-- > 0;) {
+            const bool Like = K + 1 < N && X.Class[K + 1] == X.Class[K] &&
+                              (Side == 1 || X.WeightBound[K + 1] == X.WeightBound[K]);
+            X.RunLength[K] = Like ? uint8_t(std::min(255, X.RunLength[K + 1] + 1)) : 1;
+        }
+        // Potentials: the most a run from each line can weigh before it
+        // meets a line without a partner on the other side, or a pair of
+        // lines that the other side never has one after the other. The
+        // same for runs of common lines alone, per block.
+        const size_t Blocks = (N >> Shift) + 1;
+        X.Potential.resize(N);
+        X.BlockPotential.assign(Blocks, 0);
+        X.BlockCommon.assign(Blocks, 0);
+        int Ahead = 0, Common = 0;
+        for (size_t K = N; K-- > 0;) {
+            const uint32_t C = X.Class[K];
+            if (C == NoClass) {
+                Ahead = Common = 0;
+            } else {
+                bool Goes = false;
+                if (K + 1 < N && X.Class[K + 1] != NoClass) {
+                    const size_t P = PairBit(C, X.Class[K + 1]);
+                    Goes = (Other[P >> 6] >> (P & 63)) & 1;
+                }
+                const int W = Side == 0 ? X.WeightBound[K] : ClassWeight[C];
+                Ahead = std::min(TLineIndex::MaxBound, (Goes ? Ahead : 0) + W);
+                Common = Seen1[C] < 2 || Seen2[C] < 2 ? 0 : std::min(TLineIndex::MaxBound, (Goes ? Common : 0) + W);
+            }
+            X.Potential[K] = uint16_t(Ahead);
+            uint16_t& MostPotential = X.BlockPotential[K >> Shift];
+            MostPotential = std::max(MostPotential, uint16_t(Ahead));
+            uint16_t& MostCommon = X.BlockCommon[K >> Shift];
+            MostCommon = std::max(MostCommon, uint16_t(Common));
+        }
+        X.AnchorBits.assign(Blocks, 0);
+    }
+
+    // Anchors: where the one line of a class lies, on side 2 and then on
+    // side 1, gives the diagonal of every pair of the class.
+    std::vector<uint32_t> Where(Classes);
+    for (int J = 0; J < X2.Count; ++J)
+        if (const uint32_t C = X2.Class[size_t(J)]; C != NoClass && Seen2[C] == 1)
+            Where[C] = uint32_t(J);
+    for (int I = 0; I < X1.Count; ++I)
+        if (const uint32_t C = X1.Class[size_t(I)]; C != NoClass && Seen2[C] == 1)
+            X1.AnchorBits[size_t(I) >> Shift] |= TLineIndex::AnchorBit(int64_t(Where[C]) - I);
+    for (int I = 0; I < X1.Count; ++I)
+        if (const uint32_t C = X1.Class[size_t(I)]; C != NoClass && Seen1[C] == 1)
+            Where[C] = uint32_t(I);
+    for (int J = 0; J < X2.Count; ++J)
+        if (const uint32_t C = X2.Class[size_t(J)]; C != NoClass && Seen1[C] == 1)
+            X2.AnchorBits[size_t(J) >> Shift] |= TLineIndex::AnchorBit(J - int64_t(Where[C]));
 }
 
 // CompareLines of two lines by number, told apart by their keys where they can be.

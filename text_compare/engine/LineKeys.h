@@ -155,6 +155,18 @@ struct TTextComparison::TLineIndex {
     std::vector<uint16_t> Potential;
     // The largest potential of each block of 1 << BlockShift lines.
     std::vector<uint16_t> BlockPotential;
+    // Per block, what a run needs to start in it on a given diagonal. A
+    // pair whose class one of the sides has only once (an anchor) lies on
+    // one diagonal only: AnchorBits holds the diagonals (L2 - L1) of the
+    // anchors of the block's lines, as bits of a filter (AnchorBit). A run
+    // without an anchor is of lines whose classes both sides have more than
+    // once: BlockCommon is the most such lines from a line of the block on
+    // can weigh, as Potential counts.
+    std::vector<uint64_t> AnchorBits;
+    std::vector<uint16_t> BlockCommon;
+    static uint64_t AnchorBit(int64_t Diagonal) {
+        return uint64_t(1) << ((uint64_t(Diagonal) * 0x9E3779B97F4A7C15ull) >> 58);
+    }
     static constexpr int BlockShift = 6;
     static constexpr int MaxBound = 2 * 255 + 1;
 

@@ -167,6 +167,7 @@ private:
     bool FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int End2,
                                std::vector<TLineKind>& Kinds, int& RunCount);
     void PrepareIndex();
+    void PrepareDiagonals(size_t Classes);
     void AttachStream(int Side, QIODevice* Stream);
     void CheckIndex(int Index) const;
 
@@ -178,5 +179,6 @@ private:
     int FMaxWeight = 2;            // the most one matching pair can weigh
     bool FDiagonalSearch = false;  // the search may follow runs along diagonals
     int FMostWeight = 1;           // the heaviest weight bound of a side-1 line
+    bool FAnchored = false;        // every matching pair weighs something: runs are found by their anchors
     std::unique_ptr<TSearchScratch> FSearchScratch;
 };
