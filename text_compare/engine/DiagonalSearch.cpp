@@ -315,7 +315,7 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     // ---- diagonals ----
     const uint32_t* K1 = X1.Class.data();
     const uint32_t* K2 = X2.Class.data();
-    const uint16_t* W1 = X1.WeightBound.data();
+    const uint8_t* W1 = X1.WeightBound.data();
     const uint8_t* R1 = X1.RunLength.data();
     const uint8_t* R2 = X2.RunLength.data();
     const uint16_t* P1 = X1.Potential.data();
@@ -334,8 +334,10 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         FSearchScratch = std::make_unique<TSearchScratch>();
     using TDiagonal = TSearchScratch::TDiagonal;
     std::vector<TDiagonal>& Diagonals = FSearchScratch->Diagonals;
+    std::vector<uint32_t>& Free = FSearchScratch->Free;
     std::vector<TSearchScratch::TEvent>& Events = FSearchScratch->Events;
     Diagonals.clear();
+    Free.clear();
     Events.clear();
     const std::greater<TSearchScratch::TEvent> Later;
 
@@ -355,8 +357,10 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     };
     auto Schedule = [&](uint32_t Index) {
         const TDiagonal& Dg = Diagonals[Index];
-        if (Dg.Next > Dg.Last)
+        if (Dg.Next > Dg.Last) {
+            Free.push_back(Index);
             return;
+        }
         int64_t F, D;
         KeyOf(Dg, Dg.Next, F, D);
         Events.push_back({Key(F, D, Dg.Y), Index});
@@ -368,7 +372,7 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     const int Span = int(std::min<int64_t>(MinPairs, 64));
     auto FirstRun = [&](const TDiagonal& Dg, int64_t From, int64_t Stop) -> int64_t {
         const int64_t Off = Dg.Offset;
-        const int64_t End = std::min(Dg.Last, Stop + MinPairs - 1);
+        const int64_t End = std::min<int64_t>(Dg.Last, Stop + MinPairs - 1);
         auto BitsAt = [&](int64_t Pos) {
             if (Pos > End)
                 return TPairBits();
@@ -430,7 +434,7 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     // at least the target, or Look lines on; Next is left there.
     auto Walk = [&](TDiagonal& Dg) {
         const int64_t Off = Dg.Offset;
-        const int64_t Stop = std::min(Dg.Last, Dg.Next + Dg.Look - 1);
+        const int64_t Stop = std::min<int64_t>(Dg.Last, int64_t(Dg.Next) + Dg.Look - 1);
         int64_t I = Dg.Next;
         while (I <= Stop) {
             I = FirstRun(Dg, I, Stop);
@@ -442,9 +446,9 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             int64_t K = I;
             while (K <= Dg.Last && K1[K] == K2[K + Off] && K1[K] != NoClass) {
                 const int64_t Like = std::min<int64_t>({R1[K], R2[K + Off], Dg.Last + 1 - K});
-                Sum += Like * W1[K];
+                Sum += Like * TLineIndex::BoundOf(W1[K]);
                 if (Sum >= Target) {
-                    Dg.Next = I;
+                    Dg.Next = int32_t(I);
                     Dg.Found = true;
                     return;
                 }
@@ -453,23 +457,35 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             // Every try from I to K fails: the pair at K ends their runs.
             I = K + 1;
         }
-        Dg.Next = I;
+        Dg.Next = int32_t(std::min<int64_t>(I, int64_t(Dg.Last) + 1));
         Dg.Found = false;
-        Dg.Look = std::min(MaxLook, 2 * Dg.Look);
+        Dg.Look = int32_t(std::min<int64_t>(MaxLook, 2 * int64_t(Dg.Look)));
     };
     auto Activate = [&](int64_t Distance, bool Y, int64_t L1) {
         TDiagonal Dg;
-        Dg.Distance = Distance;
-        Dg.Y = Y;
-        Dg.Offset = Y ? (C2 - C1) + Distance : (C2 - C1) - Distance;
-        Dg.Next = L1;
-        Dg.Last = std::min(E1, E2 - Dg.Offset);
-        Dg.Look = FirstLook;
-        if (Dg.Next > Dg.Last)
+        const int64_t Offset = Y ? (C2 - C1) + Distance : (C2 - C1) - Distance;
+        const int64_t Last = std::min(E1, E2 - Offset);
+        if (L1 > Last)
             return;
+        Dg.Distance = int32_t(Distance);
+        Dg.Y = Y;
+        Dg.Offset = int32_t(Offset);
+        Dg.Next = int32_t(L1);
+        Dg.Last = int32_t(Last);
+        Dg.Look = int32_t(FirstLook);
         Walk(Dg);
-        Diagonals.push_back(Dg);
-        Schedule(uint32_t(Diagonals.size() - 1));
+        if (Dg.Next > Dg.Last)
+            return;  // no run on it
+        uint32_t Index;
+        if (Free.empty()) {
+            Index = uint32_t(Diagonals.size());
+            Diagonals.push_back(Dg);
+        } else {
+            Index = Free.back();
+            Free.pop_back();
+            Diagonals[Index] = Dg;
+        }
+        Schedule(Index);
     };
 
     // Diagonals start when the fronts reach their first try: those within
@@ -565,7 +581,7 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         if (Aborted)
             return FinishAbort(F, O);
         // The pair that ended the run ends the runs of the tries between.
-        Dg.Next = L1 + RunCount + 1;
+        Dg.Next = int32_t(std::min<int64_t>(L1 + RunCount + 1, int64_t(Dg.Last) + 1));
         Walk(Dg);
         Schedule(Index);
     }

@@ -4,6 +4,8 @@
 
 #include "LineKeys.h"
 
+#include <QIODevice>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -221,15 +223,15 @@ void TTextComparison::PrepareIndex() {
     const bool UseKeys = OpenEnded && typeid(*this) == typeid(TTextComparison);
 
     // Keys go into a table of side 1's distinct keys; a line's class is first
-    // the number of its key in that table, and is renumbered below to count
-    // only the keys that side 2 has too.
+    // its key's tag, then its key's slot in that table, then the number of
+    // that slot among those of the keys that side 2 has too.
     const TKeyTables Tables(*Rules);
     TKeyTable Table;
-    std::vector<uint32_t> SharedId;  // per table entry: dense class, or NoClass
     for (int Side = 0; Side < 2; ++Side) {
         auto X = std::make_unique<TLineIndex>();
         TLineHandles& H = Side == 0 ? *Handles1 : *Handles2;
         TStreamCache& C = Side == 0 ? *Cache1 : *Cache2;
+        const int64_t Size = C.Stream && !C.Stream->isSequential() ? int64_t(C.Stream->size()) : 0;
         for (int I = 0;; ++I) {
             const bool Known = I < H.Count;
             const TLineHandle Handle = H.Handles(I);
@@ -238,41 +240,57 @@ void TTextComparison::PrepareIndex() {
             const char* P = C.LinePtr(Handle);
             const size_t Length = Known ? std::strlen(P) : C.LastLineLength;
             ++X->Count;
-            // A line's class starts as its key's tag and is made a number below.
-            if (UseKeys)
-                X->Class.push_back(TKeyTable::TagOf(LineKey(*Rules, Tables, P, Length)));
-            if (UseKeys && Side == 0)
-                X->WeightBound.push_back(
-                    uint16_t(std::clamp<int64_t>(PairWeightBound(*Rules, P, Length), 0, TLineIndex::MaxBound)));
+            if (!UseKeys)
+                continue;
+            if (I == 1024 && Handle > 0) {
+                // Room for as many lines as the first ones let expect: the
+                // tables then grow only for a text whose lines get shorter.
+                const size_t Expected = size_t(double(Size) / double(Handle) * 1.05 * I) + 64;
+                X->Class.reserve(Expected);
+                if (Side == 0)
+                    X->WeightBound.reserve(Expected);
+            }
+            X->Class.push_back(TKeyTable::TagOf(LineKey(*Rules, Tables, P, Length)));
+            if (Side == 0)
+                X->WeightBound.push_back(TLineIndex::BoundByte(PairWeightBound(*Rules, P, Length)));
         }
+        (Side == 0 ? FIndex1 : FIndex2) = std::move(X);
+    }
+    size_t Classes = 0;
+    if (UseKeys) {
+        TLineIndex& X1 = *FIndex1;
+        TLineIndex& X2 = *FIndex2;
         // The table is probed apart from the reading, a few keys ahead of
         // their turn, so that its slots are on hand when they are looked at.
         constexpr size_t Ahead = 64;
-        const size_t Lines = X->Class.size();
         // Room for the distinct keys that the first lines let expect: a
         // text of few distinct lines needs a small table.
         constexpr size_t Sample = 2048;
-        for (size_t I = 0; I < Lines; ++I) {
-            if (Side == 0 && I == Sample)
-                Table.Reserve(Table.Size() * Lines / Sample);
-            if (I + Ahead < Lines)
-                Table.Prefetch(X->Class[I + Ahead]);
-            if (Side == 0) {
-                X->Class[I] = Table.Insert(X->Class[I]);
-            } else {
-                const uint32_t Entry = Table.Find(X->Class[I]);
-                if (Entry != NoClass) {
-                    if (SharedId.empty())
-                        SharedId.assign(Table.Size(), NoClass);
-                    if (SharedId[Entry] == NoClass)
-                        SharedId[Entry] = uint32_t(Table.SharedCount++);
-                }
-                X->Class[I] = Entry;
-            }
+        const size_t Lines1 = X1.Class.size(), Lines2 = X2.Class.size();
+        for (size_t I = 0; I < Lines1; ++I) {
+            if (I == Sample)
+                Table.Reserve(Table.Size() * Lines1 / Sample);
+            if (I + Ahead < Lines1)
+                Table.Prefetch(X1.Class[I + Ahead]);
+            Table.Insert(X1.Class[I]);
         }
-        X->Class.shrink_to_fit();
-        X->WeightBound.shrink_to_fit();
-        (Side == 0 ? FIndex1 : FIndex2) = std::move(X);
+        for (size_t I = 0; I < Lines2; ++I) {
+            if (I + Ahead < Lines2)
+                Table.Prefetch(X2.Class[I + Ahead]);
+            const uint32_t Slot = Table.Find(X2.Class[I]);
+            if (Slot != NoClass)
+                Table.Share(Slot);
+            X2.Class[I] = Slot;
+        }
+        Classes = Table.NumberShared();
+        for (uint32_t& Class : X2.Class)
+            Class = Table.ClassOf(Class);
+        for (size_t I = 0; I < Lines1; ++I) {
+            if (I + Ahead < Lines1)
+                Table.Prefetch(X1.Class[I + Ahead]);
+            X1.Class[I] = Table.ClassOf(Table.Find(X1.Class[I]));
+        }
+        Table.Clear();
     }
     FKeysValid = UseKeys;
     // Runs can be followed along their diagonals only while no pair weighs
@@ -283,12 +301,6 @@ void TTextComparison::PrepareIndex() {
     for (const TWeightItem& Item : Rules->Weights)
         FMaxWeight = std::max(FMaxWeight, int(Item.Weight));
     if (UseKeys) {
-        const size_t Classes = Table.SharedCount;
-        Table.Clear();
-        for (TLineIndex* X : {FIndex1.get(), FIndex2.get()})
-            for (uint32_t& Class : X->Class)
-                Class = Class == NoClass || SharedId.empty() ? NoClass : SharedId[Class];
-        std::vector<uint32_t>().swap(SharedId);
         if (FDiagonalSearch) {
             PrepareDiagonals(Classes);
         } else {
@@ -319,15 +331,15 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
     TLineIndex& X2 = *FIndex2;
     constexpr int Shift = TLineIndex::BlockShift;
     FMostWeight = 1;
-    for (const uint16_t W : X1.WeightBound)
-        FMostWeight = std::max(FMostWeight, int(W));
+    for (const uint8_t W : X1.WeightBound)
+        FMostWeight = std::max(FMostWeight, TLineIndex::BoundOf(W));
     // The most a pair of each class weighs, and how often each side has
     // the class: 0, 1 or 2 for more.
     std::vector<uint16_t> ClassWeight(Classes, 0);
     std::vector<uint8_t> Seen1(Classes, 0), Seen2(Classes, 0);
     for (size_t K = 0; K < size_t(X1.Count); ++K) {
         if (const uint32_t C = X1.Class[K]; C != NoClass) {
-            ClassWeight[C] = std::max(ClassWeight[C], X1.WeightBound[K]);
+            ClassWeight[C] = std::max(ClassWeight[C], uint16_t(TLineIndex::BoundOf(X1.WeightBound[K])));
             Seen1[C] += Seen1[C] < 2;
         }
     }
@@ -385,7 +397,7 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
                     const size_t P = PairBit(C, X.Class[K + 1]);
                     Goes = (Other[P >> 6] >> (P & 63)) & 1;
                 }
-                const int W = Side == 0 ? X.WeightBound[K] : ClassWeight[C];
+                const int W = Side == 0 ? TLineIndex::BoundOf(X.WeightBound[K]) : ClassWeight[C];
                 Ahead = std::min(TLineIndex::MaxBound, (Goes ? Ahead : 0) + W);
                 Common = Seen1[C] < 2 || Seen2[C] < 2 ? 0 : std::min(TLineIndex::MaxBound, (Goes ? Common : 0) + W);
             }
