@@ -377,7 +377,7 @@ namespace {
 // further than the tolerance reaches, lines repeated now and then, and
 // blank and brace lines in a period of their own on each side.
 TEST(EngineAlignKeys, SameResultsAndProgressOnLongTextsWithMovesAndPeriods) {
-    const std::vector<std::string> RuleSets = {"", "s500A00", "s1000500", "s1F40300;w3/END", "s1F40A00;w0/}",
+    const std::vector<std::string> RuleSets = {"", "s500A00", "s1000500", "s1F4C800", "s1F40300;w3/END", "s1F40A00;w0/}",
                                                "s1F40A00;w1/{", "sC80600;mF"};
     const Lines Fill = {"", "{", "}", "END;", "  END;", "BEGIN"};
     std::mt19937 Rng(777);

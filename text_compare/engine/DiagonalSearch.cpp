@@ -41,18 +41,19 @@ constexpr int64_t MaxLook = int64_t(1) << 16;
 
 // Of N pairs (at most 64), bit I for pair I: in Same those whose lines have
 // the same key class (a line with a class of its own never pairs), in
-// Start those of them from whose lines on a run could weigh the target.
+// Start those of them from whose lines on a run could weigh the target
+// (their potentials at least Need, the target as a byte).
 struct TPairBits {
     uint64_t Same = 0, Start = 0;
 };
 
-TPairBits PairBitsPlain(const uint32_t* A, const uint32_t* B, const uint16_t* PA, const uint16_t* PB, int Target,
+TPairBits PairBitsPlain(const uint32_t* A, const uint32_t* B, const uint8_t* PA, const uint8_t* PB, int Need,
                         int64_t N) {
     TPairBits Bits;
     for (int64_t I = 0; I < N; ++I) {
         if (A[I] == B[I] && A[I] != NoClass) {
             Bits.Same |= uint64_t(1) << I;
-            if (PA[I] >= Target && PB[I] >= Target)
+            if (PA[I] >= Need && PB[I] >= Need)
                 Bits.Start |= uint64_t(1) << I;
         }
     }
@@ -60,40 +61,41 @@ TPairBits PairBitsPlain(const uint32_t* A, const uint32_t* B, const uint16_t* PA
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) TPairBits PairBitsAvx2(const uint32_t* A, const uint32_t* B, const uint16_t* PA,
-                                                       const uint16_t* PB, int Target, int64_t N) {
+__attribute__((target("avx2"))) TPairBits PairBitsAvx2(const uint32_t* A, const uint32_t* B, const uint8_t* PA,
+                                                       const uint8_t* PB, int Need, int64_t N) {
     const __m256i None = _mm256_set1_epi32(-1);
-    const __m256i Below = _mm256_set1_epi32(Target - 1);
+    const __m256i Below = _mm256_set1_epi32(Need - 1);
     TPairBits Bits;
     int64_t I = 0;
     for (; I + 8 <= N; I += 8) {
         const __m256i X = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(A + I));
         const __m256i Y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + I));
-        const __m256i PX = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(PA + I)));
-        const __m256i PY = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(PB + I)));
+        const __m256i PX = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PA + I)));
+        const __m256i PY = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PB + I)));
         const __m256i Ok = _mm256_and_si256(_mm256_cmpgt_epi32(PX, Below), _mm256_cmpgt_epi32(PY, Below));
         const __m256i Same = _mm256_andnot_si256(_mm256_cmpeq_epi32(X, None), _mm256_cmpeq_epi32(X, Y));
         Bits.Same |= uint64_t(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(Same)))) << I;
         Bits.Start |= uint64_t(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(Same, Ok))))) << I;
     }
     if (I < N) {
-        const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Target, N - I);
+        const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Need, N - I);
         Bits.Same |= Rest.Same << I;
         Bits.Start |= Rest.Start << I;
     }
     return Bits;
 }
 
-TPairBits PairBitsSse2(const uint32_t* A, const uint32_t* B, const uint16_t* PA, const uint16_t* PB, int Target,
+TPairBits PairBitsSse2(const uint32_t* A, const uint32_t* B, const uint8_t* PA, const uint8_t* PB, int Need,
                        int64_t N) {
     const __m128i None = _mm_set1_epi32(-1);
-    // Potentials are at most 511: a signed compare of 16-bit lanes is safe.
-    const __m128i Below = _mm_set1_epi16(short(Target - 1));
+    const __m128i Zero = _mm_setzero_si128();
+    // Potentials widened to 16-bit lanes, at most 255: a signed compare is safe.
+    const __m128i Below = _mm_set1_epi16(short(Need - 1));
     TPairBits Bits;
     int64_t I = 0;
     for (; I + 8 <= N; I += 8) {
-        const __m128i PX = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PA + I));
-        const __m128i PY = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PB + I));
+        const __m128i PX = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PA + I)), Zero);
+        const __m128i PY = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PB + I)), Zero);
         const __m128i Ok = _mm_and_si128(_mm_cmpgt_epi16(PX, Below), _mm_cmpgt_epi16(PY, Below));
         const __m128i X0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I));
         const __m128i Y0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I));
@@ -110,14 +112,14 @@ TPairBits PairBitsSse2(const uint32_t* A, const uint32_t* B, const uint16_t* PA,
                       << I;
     }
     if (I < N) {
-        const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Target, N - I);
+        const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Need, N - I);
         Bits.Same |= Rest.Same << I;
         Bits.Start |= Rest.Start << I;
     }
     return Bits;
 }
 
-using TPairBitsOf = TPairBits (*)(const uint32_t*, const uint32_t*, const uint16_t*, const uint16_t*, int, int64_t);
+using TPairBitsOf = TPairBits (*)(const uint32_t*, const uint32_t*, const uint8_t*, const uint8_t*, int, int64_t);
 const TPairBitsOf PairBits = __builtin_cpu_supports("avx2") ? PairBitsAvx2 : PairBitsSse2;
 #else
 const auto PairBits = PairBitsPlain;
@@ -316,14 +318,13 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     const uint32_t* K1 = X1.Class.data();
     const uint32_t* K2 = X2.Class.data();
     const uint8_t* W1 = X1.WeightBound.data();
-    const uint8_t* R1 = X1.RunLength.data();
-    const uint8_t* R2 = X2.RunLength.data();
-    const uint16_t* P1 = X1.Potential.data();
-    const uint16_t* P2 = X2.Potential.data();
-    const uint16_t* B1 = X1.BlockPotential.data();
-    const uint16_t* B2 = X2.BlockPotential.data();
-    const uint16_t* M1 = X1.BlockCommon.data();
-    const uint16_t* M2 = X2.BlockCommon.data();
+    const uint8_t* P1 = X1.Potential.data();
+    const uint8_t* P2 = X2.Potential.data();
+    const uint8_t* B1 = X1.BlockPotential.data();
+    const uint8_t* B2 = X2.BlockPotential.data();
+    const uint8_t* M1 = X1.BlockCommon.data();
+    const uint8_t* M2 = X2.BlockCommon.data();
+    const int Need = TLineIndex::Least(Target);  // what potentials in a byte compare with
     const uint64_t* A1 = X1.AnchorBits.data();
     const uint64_t* A2 = X2.AnchorBits.data();
     const int64_t Count1Last = X1.Count - 1, Count2Last = X2.Count - 1;
@@ -376,15 +377,15 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         auto BitsAt = [&](int64_t Pos) {
             if (Pos > End)
                 return TPairBits();
-            return PairBits(K1 + Pos, K2 + Pos + Off, P1 + Pos, P2 + Pos + Off, int(Target),
+            return PairBits(K1 + Pos, K2 + Pos + Off, P1 + Pos, P2 + Pos + Off, Need,
                             std::min<int64_t>(64, End + 1 - Pos));
         };
         // Whether a run may start at one of the 64 pairs from Pos, told by
         // the blocks of lines they lie in.
         auto StartsIn = [&](int64_t Pos) {
             const int64_t Hi = std::min(Pos + 63, Stop);
-            if (std::max(B1[Pos >> BlockShift], B1[Hi >> BlockShift]) < Target ||
-                std::max(B2[(Pos + Off) >> BlockShift], B2[(Hi + Off) >> BlockShift]) < Target)
+            if (std::max(B1[Pos >> BlockShift], B1[Hi >> BlockShift]) < Need ||
+                std::max(B2[(Pos + Off) >> BlockShift], B2[(Hi + Off) >> BlockShift]) < Need)
                 return false;
             if (!FAnchored)
                 return true;
@@ -392,8 +393,8 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             // diagonal: a pair weighs at least 1, so a run that its common
             // lines do not carry to the target meets its first anchor
             // within Target - 1 pairs.
-            if (std::max(M1[Pos >> BlockShift], M1[Hi >> BlockShift]) >= Target &&
-                std::max(M2[(Pos + Off) >> BlockShift], M2[(Hi + Off) >> BlockShift]) >= Target)
+            if (std::max(M1[Pos >> BlockShift], M1[Hi >> BlockShift]) >= Need &&
+                std::max(M2[(Pos + Off) >> BlockShift], M2[(Hi + Off) >> BlockShift]) >= Need)
                 return true;
             const uint64_t Bit = TLineIndex::AnchorBit(Off);
             const int64_t Reach1 = std::min(Hi + Target - 1, Count1Last);
@@ -440,19 +441,17 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             I = FirstRun(Dg, I, Stop);
             if (I > Stop)
                 break;
-            // Key-equal pairs from I on, a stretch of like lines on both
-            // sides at a time.
+            // Key-equal pairs from I on.
             int64_t Sum = 0;
             int64_t K = I;
             while (K <= Dg.Last && K1[K] == K2[K + Off] && K1[K] != NoClass) {
-                const int64_t Like = std::min<int64_t>({R1[K], R2[K + Off], Dg.Last + 1 - K});
-                Sum += Like * TLineIndex::BoundOf(W1[K]);
+                Sum += TLineIndex::BoundOf(W1[K]);
                 if (Sum >= Target) {
                     Dg.Next = int32_t(I);
                     Dg.Found = true;
                     return;
                 }
-                K += Like;
+                ++K;
             }
             // Every try from I to K fails: the pair at K ends their runs.
             I = K + 1;
@@ -525,12 +524,12 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     // Whether a run can start from some line of each side at all: when the
     // requirement is out of reach everywhere, no diagonal needs a walk.
     auto AnyRunPossible = [&]() {
-        uint16_t Most1 = 0, Most2 = 0;
+        uint8_t Most1 = 0, Most2 = 0;
         for (int64_t I = C1; I <= E1; ++I)
             Most1 = std::max(Most1, P1[I]);
         for (int64_t I = C2; I <= E2; ++I)
             Most2 = std::max(Most2, P2[I]);
-        return Most1 >= Target && Most2 >= Target;
+        return Most1 >= Need && Most2 >= Need;
     };
     constexpr uint64_t None = UINT64_MAX;
     constexpr int64_t LongSearch = 64;  // fronts after which the check pays

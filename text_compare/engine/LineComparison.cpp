@@ -372,12 +372,6 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
         TLineIndex& X = Side == 0 ? X1 : X2;
         const std::vector<uint64_t>& Other = Side == 0 ? Pairs2 : Pairs1;
         const size_t N = size_t(X.Count);
-        X.RunLength.resize(N);
-        for (size_t K = N; K-- > 0;) {
-            const bool Like = K + 1 < N && X.Class[K + 1] == X.Class[K] &&
-                              (Side == 1 || X.WeightBound[K + 1] == X.WeightBound[K]);
-            X.RunLength[K] = Like ? uint8_t(std::min(255, X.RunLength[K + 1] + 1)) : 1;
-        }
         // Potentials: the most a run from each line can weigh before it
         // meets a line without a partner on the other side, or a pair of
         // lines that the other side never has one after the other. The
@@ -401,11 +395,11 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
                 Ahead = std::min(TLineIndex::MaxBound, (Goes ? Ahead : 0) + W);
                 Common = Seen1[C] < 2 || Seen2[C] < 2 ? 0 : std::min(TLineIndex::MaxBound, (Goes ? Common : 0) + W);
             }
-            X.Potential[K] = uint16_t(Ahead);
-            uint16_t& MostPotential = X.BlockPotential[K >> Shift];
-            MostPotential = std::max(MostPotential, uint16_t(Ahead));
-            uint16_t& MostCommon = X.BlockCommon[K >> Shift];
-            MostCommon = std::max(MostCommon, uint16_t(Common));
+            X.Potential[K] = TLineIndex::ByteOf(Ahead);
+            uint8_t& MostPotential = X.BlockPotential[K >> Shift];
+            MostPotential = std::max(MostPotential, X.Potential[K]);
+            uint8_t& MostCommon = X.BlockCommon[K >> Shift];
+            MostCommon = std::max(MostCommon, TLineIndex::ByteOf(Common));
         }
         X.AnchorBits.assign(Blocks, 0);
     }

@@ -183,16 +183,13 @@ struct TTextComparison::TLineIndex {
     std::vector<uint32_t> Positions;   // ascending within a class
     // Side 1 only: PairWeightBound of each line in a byte (BoundByte).
     std::vector<uint8_t> WeightBound;
-    // For the diagonal search (which then needs no class lists): how many
-    // lines from each on have its class (on side 1 also its weight bound),
-    // at most 255.
-    std::vector<uint8_t> RunLength;
-    // Also for it: the most a run from each line on can weigh (at most
-    // MaxBound), from the weight bounds of the lines up to the next one
-    // whose key the other side lacks.
-    std::vector<uint16_t> Potential;
+    // For the diagonal search (which then needs no class lists): the most
+    // a run from each line on can weigh, from the weight bounds of the
+    // lines up to the next one whose key the other side lacks, in a byte
+    // (ByteOf).
+    std::vector<uint8_t> Potential;
     // The largest potential of each block of 1 << BlockShift lines.
-    std::vector<uint16_t> BlockPotential;
+    std::vector<uint8_t> BlockPotential;
     // Per block, what a run needs to start in it on a given diagonal. A
     // pair whose class one of the sides has only once (an anchor) lies on
     // one diagonal only: AnchorBits holds the diagonals (L2 - L1) of the
@@ -201,7 +198,7 @@ struct TTextComparison::TLineIndex {
     // once: BlockCommon is the most such lines from a line of the block on
     // can weigh, as Potential counts.
     std::vector<uint64_t> AnchorBits;
-    std::vector<uint16_t> BlockCommon;
+    std::vector<uint8_t> BlockCommon;
     static uint64_t AnchorBit(int64_t Diagonal) {
         return uint64_t(1) << ((uint64_t(Diagonal) * 0x9E3779B97F4A7C15ull) >> 58);
     }
@@ -212,6 +209,10 @@ struct TTextComparison::TLineIndex {
     // target twice that). Bounds are only ever taken too high.
     static uint8_t BoundByte(int64_t Bound) { return uint8_t(std::clamp<int64_t>(Bound, 0, 255)); }
     static int BoundOf(uint8_t Byte) { return Byte == 255 ? MaxBound : Byte; }
+    // A weight in a byte: 255 stands for anything from 255 on, so that a
+    // target above it is taken as 255 (Least), only ever too low.
+    static uint8_t ByteOf(int Weight) { return uint8_t(std::min(Weight, 255)); }
+    static int Least(int64_t Target) { return int(std::min<int64_t>(Target, 255)); }
 
     // Lines of class C lying in Lo..Hi, as a range of Positions.
     std::pair<const uint32_t*, const uint32_t*> Range(uint32_t C, int Lo, int Hi) const {
