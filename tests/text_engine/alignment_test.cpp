@@ -545,3 +545,30 @@ TEST(EngineAlignKeys, SameTriesWhenARunMeetsItsFirstUniqueLineInTheNextBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// More distinct lines than the search's 16-bit classes tell apart: classes
+// fold together there, which may only cost tries, never change a result.
+// The result limit is raised so that every line is in the result.
+TEST(EngineAlignKeys, SameResultsWithMoreDistinctLinesThanClasses) {
+    TMessageRecorder Ui;  // the manual alignment that follows reaches the limit
+    Lines A = Numbered(0, 70000, "line ");
+    Lines B = A;
+    for (size_t I = 500; I < B.size(); I += 1000)
+        B[I] += " changed";
+    const Lines Block(B.begin() + 20000, B.begin() + 20050);
+    B.erase(B.begin() + 20000, B.begin() + 20050);
+    B.insert(B.begin() + 20300, Block.begin(), Block.end());
+    const std::string T1 = JoinLines(A), T2 = JoinLines(B);
+    TTextComparison Fast;
+    TPlainEngine Plain;
+    Fast.MaxLines = Plain.MaxLines = 100000;
+    const TRun F = RunEngine(Fast, "", T1, T2, -1, 128);
+    const TRun P = RunEngine(Plain, "", T1, T2, -1, 128);
+    EXPECT_GT(F.Results.size(), 70000u);
+    EXPECT_EQ(F.Results, P.Results);
+    EXPECT_EQ(F.Result, P.Result);
+}
+
+}  // namespace

@@ -112,11 +112,11 @@ bool TTextComparison::RunPossible(int L1, int L2, int End1, int End2, int Need) 
     const int Limit2 = std::min(End2, FIndex2->Count - 1);
     if (L1 + Pairs - 1 > Limit1 || L2 + Pairs - 1 > Limit2)
         return false;
-    const uint32_t* K1 = FIndex1->Class.data() + L1;
-    const uint32_t* K2 = FIndex2->Class.data() + L2;
-    for (int N = 0; N < Pairs; ++N)
-        if (K1[N] == NoClass || K1[N] != K2[N])
+    for (int N = 0; N < Pairs; ++N) {
+        const uint32_t C1 = FIndex1->ClassAt(size_t(L1 + N));
+        if (C1 == NoClass || C1 != FIndex2->ClassAt(size_t(L2 + N)))
             return false;
+    }
     return true;
 }
 
@@ -136,8 +136,8 @@ bool TTextComparison::MatchRun(int L1, int L2, int End1, int End2, int Need,
         if (L1 < 0 || L2 < 0 || L1 >= FIndex1->Count || L2 >= FIndex2->Count)
             return false;
         if (FKeysValid) {
-            const uint32_t C1 = FIndex1->Class[size_t(L1)];
-            if (C1 == NoClass || C1 != FIndex2->Class[size_t(L2)])
+            const uint32_t C1 = FIndex1->ClassAt(size_t(L1));
+            if (C1 == NoClass || C1 != FIndex2->ClassAt(size_t(L2)))
                 return false;
         }
         const char* P1 = Line1Ptr(L1);

@@ -40,18 +40,20 @@ constexpr int64_t FirstLook = 64;
 constexpr int64_t MaxLook = int64_t(1) << 16;
 
 // Of N pairs (at most 64), bit I for pair I: in Same those whose lines have
-// the same key class (a line with a class of its own never pairs), in
-// Start those of them from whose lines on a run could weigh the target
-// (their potentials at least Need, the target as a byte).
+// the same key class (NoNarrow, a class of its own, never pairs), in Start
+// those of them from whose lines on a run could weigh the target (their
+// potentials at least Need, the target as a byte).
 struct TPairBits {
     uint64_t Same = 0, Start = 0;
 };
 
-TPairBits PairBitsPlain(const uint32_t* A, const uint32_t* B, const uint8_t* PA, const uint8_t* PB, int Need,
+constexpr uint16_t NoNarrow = 0xFFFF;
+
+TPairBits PairBitsPlain(const uint16_t* A, const uint16_t* B, const uint8_t* PA, const uint8_t* PB, int Need,
                         int64_t N) {
     TPairBits Bits;
     for (int64_t I = 0; I < N; ++I) {
-        if (A[I] == B[I] && A[I] != NoClass) {
+        if (A[I] == B[I] && A[I] != NoNarrow) {
             Bits.Same |= uint64_t(1) << I;
             if (PA[I] >= Need && PB[I] >= Need)
                 Bits.Start |= uint64_t(1) << I;
@@ -61,19 +63,19 @@ TPairBits PairBitsPlain(const uint32_t* A, const uint32_t* B, const uint8_t* PA,
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) TPairBits PairBitsAvx2(const uint32_t* A, const uint32_t* B, const uint8_t* PA,
+__attribute__((target("avx2"))) TPairBits PairBitsAvx2(const uint16_t* A, const uint16_t* B, const uint8_t* PA,
                                                        const uint8_t* PB, int Need, int64_t N) {
-    const __m256i None = _mm256_set1_epi32(-1);
+    const __m256i Alone = _mm256_set1_epi32(NoNarrow);
     const __m256i Below = _mm256_set1_epi32(Need - 1);
     TPairBits Bits;
     int64_t I = 0;
     for (; I + 8 <= N; I += 8) {
-        const __m256i X = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(A + I));
-        const __m256i Y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + I));
+        const __m256i X = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I)));
+        const __m256i Y = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I)));
         const __m256i PX = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PA + I)));
         const __m256i PY = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PB + I)));
         const __m256i Ok = _mm256_and_si256(_mm256_cmpgt_epi32(PX, Below), _mm256_cmpgt_epi32(PY, Below));
-        const __m256i Same = _mm256_andnot_si256(_mm256_cmpeq_epi32(X, None), _mm256_cmpeq_epi32(X, Y));
+        const __m256i Same = _mm256_andnot_si256(_mm256_cmpeq_epi32(X, Alone), _mm256_cmpeq_epi32(X, Y));
         Bits.Same |= uint64_t(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(Same)))) << I;
         Bits.Start |= uint64_t(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(Same, Ok))))) << I;
     }
@@ -85,9 +87,9 @@ __attribute__((target("avx2"))) TPairBits PairBitsAvx2(const uint32_t* A, const 
     return Bits;
 }
 
-TPairBits PairBitsSse2(const uint32_t* A, const uint32_t* B, const uint8_t* PA, const uint8_t* PB, int Need,
+TPairBits PairBitsSse2(const uint16_t* A, const uint16_t* B, const uint8_t* PA, const uint8_t* PB, int Need,
                        int64_t N) {
-    const __m128i None = _mm_set1_epi32(-1);
+    const __m128i Alone = _mm_set1_epi16(short(NoNarrow));
     const __m128i Zero = _mm_setzero_si128();
     // Potentials widened to 16-bit lanes, at most 255: a signed compare is safe.
     const __m128i Below = _mm_set1_epi16(short(Need - 1));
@@ -97,19 +99,12 @@ TPairBits PairBitsSse2(const uint32_t* A, const uint32_t* B, const uint8_t* PA, 
         const __m128i PX = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PA + I)), Zero);
         const __m128i PY = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PB + I)), Zero);
         const __m128i Ok = _mm_and_si128(_mm_cmpgt_epi16(PX, Below), _mm_cmpgt_epi16(PY, Below));
-        const __m128i X0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I));
-        const __m128i Y0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I));
-        const __m128i X1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I + 4));
-        const __m128i Y1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I + 4));
-        const __m128i S0 = _mm_andnot_si128(_mm_cmpeq_epi32(X0, None), _mm_cmpeq_epi32(X0, Y0));
-        const __m128i S1 = _mm_andnot_si128(_mm_cmpeq_epi32(X1, None), _mm_cmpeq_epi32(X1, Y1));
-        auto Mask = [](__m128i V0, __m128i V1) {
-            return uint64_t(unsigned(_mm_movemask_ps(_mm_castsi128_ps(V0))) |
-                            (unsigned(_mm_movemask_ps(_mm_castsi128_ps(V1))) << 4));
-        };
-        Bits.Same |= Mask(S0, S1) << I;
-        Bits.Start |= Mask(_mm_and_si128(S0, _mm_unpacklo_epi16(Ok, Ok)), _mm_and_si128(S1, _mm_unpackhi_epi16(Ok, Ok)))
-                      << I;
+        const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I));
+        const __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I));
+        const __m128i Same = _mm_andnot_si128(_mm_cmpeq_epi16(X, Alone), _mm_cmpeq_epi16(X, Y));
+        // One byte per pair, then one bit.
+        Bits.Same |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(Same, Zero)))) << I;
+        Bits.Start |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_and_si128(Same, Ok), Zero)))) << I;
     }
     if (I < N) {
         const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Need, N - I);
@@ -119,7 +114,7 @@ TPairBits PairBitsSse2(const uint32_t* A, const uint32_t* B, const uint8_t* PA, 
     return Bits;
 }
 
-using TPairBitsOf = TPairBits (*)(const uint32_t*, const uint32_t*, const uint8_t*, const uint8_t*, int, int64_t);
+using TPairBitsOf = TPairBits (*)(const uint16_t*, const uint16_t*, const uint8_t*, const uint8_t*, int, int64_t);
 const TPairBitsOf PairBits = __builtin_cpu_supports("avx2") ? PairBitsAvx2 : PairBitsSse2;
 #else
 const auto PairBits = PairBitsPlain;
@@ -315,9 +310,9 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     }
 
     // ---- diagonals ----
-    const uint32_t* K1 = X1.Class.data();
-    const uint32_t* K2 = X2.Class.data();
     const uint8_t* W1 = X1.WeightBound.data();
+    const uint16_t* K1 = X1.Narrow.data();
+    const uint16_t* K2 = X2.Narrow.data();
     const uint8_t* P1 = X1.Potential.data();
     const uint8_t* P2 = X2.Potential.data();
     const uint8_t* B1 = X1.BlockPotential.data();
@@ -444,7 +439,7 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             // Key-equal pairs from I on.
             int64_t Sum = 0;
             int64_t K = I;
-            while (K <= Dg.Last && K1[K] == K2[K + Off] && K1[K] != NoClass) {
+            while (K <= Dg.Last && K1[K] == K2[K + Off] && K1[K] != NoNarrow) {
                 Sum += TLineIndex::BoundOf(W1[K]);
                 if (Sum >= Target) {
                     Dg.Next = int32_t(I);

@@ -302,7 +302,15 @@ void TTextComparison::PrepareIndex() {
         FMaxWeight = std::max(FMaxWeight, int(Item.Weight));
     if (UseKeys) {
         if (FDiagonalSearch) {
-            PrepareDiagonals(Classes);
+            for (TLineIndex* X : {FIndex1.get(), FIndex2.get()}) {
+                X->Narrow.resize(X->Class.size());
+                for (size_t K = 0; K < X->Class.size(); ++K)
+                    X->Narrow[K] = TLineIndex::NarrowOf(X->Class[K]);
+                std::vector<uint32_t>().swap(X->Class);
+            }
+            // Everything the search knows of the lines is of their classes
+            // as it sees them.
+            PrepareDiagonals(std::min<size_t>(Classes, 0xFFFF));
         } else {
             for (TLineIndex* X : {FIndex1.get(), FIndex2.get()}) {
                 X->ClassStart.assign(Classes + 1, 0);
@@ -338,13 +346,13 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
     std::vector<uint16_t> ClassWeight(Classes, 0);
     std::vector<uint8_t> Seen1(Classes, 0), Seen2(Classes, 0);
     for (size_t K = 0; K < size_t(X1.Count); ++K) {
-        if (const uint32_t C = X1.Class[K]; C != NoClass) {
+        if (const uint32_t C = X1.ClassAt(K); C != NoClass) {
             ClassWeight[C] = std::max(ClassWeight[C], uint16_t(TLineIndex::BoundOf(X1.WeightBound[K])));
             Seen1[C] += Seen1[C] < 2;
         }
     }
-    for (const uint32_t C : X2.Class)
-        if (C != NoClass)
+    for (size_t K = 0; K < size_t(X2.Count); ++K)
+        if (const uint32_t C = X2.ClassAt(K); C != NoClass)
             Seen2[C] += Seen2[C] < 2;
 
     // The pairs of consecutive lines each side has, by their classes, as
@@ -361,11 +369,13 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
     for (int Side = 0; Side < 2; ++Side) {
         const TLineIndex& X = Side == 0 ? X1 : X2;
         std::vector<uint64_t>& Pairs = Side == 0 ? Pairs1 : Pairs2;
-        for (size_t K = 0; K + 1 < size_t(X.Count); ++K)
-            if (X.Class[K] != NoClass && X.Class[K + 1] != NoClass) {
-                const size_t P = PairBit(X.Class[K], X.Class[K + 1]);
+        for (size_t K = 0; K + 1 < size_t(X.Count); ++K) {
+            const uint32_t C = X.ClassAt(K), Next = X.ClassAt(K + 1);
+            if (C != NoClass && Next != NoClass) {
+                const size_t P = PairBit(C, Next);
                 Pairs[P >> 6] |= uint64_t(1) << (P & 63);
             }
+        }
     }
 
     for (int Side = 0; Side < 2; ++Side) {
@@ -382,13 +392,13 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
         X.BlockCommon.assign(Blocks, 0);
         int Ahead = 0, Common = 0;
         for (size_t K = N; K-- > 0;) {
-            const uint32_t C = X.Class[K];
+            const uint32_t C = X.ClassAt(K);
             if (C == NoClass) {
                 Ahead = Common = 0;
             } else {
                 bool Goes = false;
-                if (K + 1 < N && X.Class[K + 1] != NoClass) {
-                    const size_t P = PairBit(C, X.Class[K + 1]);
+                if (const uint32_t Next = K + 1 < N ? X.ClassAt(K + 1) : NoClass; Next != NoClass) {
+                    const size_t P = PairBit(C, Next);
                     Goes = (Other[P >> 6] >> (P & 63)) & 1;
                 }
                 const int W = Side == 0 ? TLineIndex::BoundOf(X.WeightBound[K]) : ClassWeight[C];
@@ -408,16 +418,16 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
     // side 1, gives the diagonal of every pair of the class.
     std::vector<uint32_t> Where(Classes);
     for (int J = 0; J < X2.Count; ++J)
-        if (const uint32_t C = X2.Class[size_t(J)]; C != NoClass && Seen2[C] == 1)
+        if (const uint32_t C = X2.ClassAt(size_t(J)); C != NoClass && Seen2[C] == 1)
             Where[C] = uint32_t(J);
     for (int I = 0; I < X1.Count; ++I)
-        if (const uint32_t C = X1.Class[size_t(I)]; C != NoClass && Seen2[C] == 1)
+        if (const uint32_t C = X1.ClassAt(size_t(I)); C != NoClass && Seen2[C] == 1)
             X1.AnchorBits[size_t(I) >> Shift] |= TLineIndex::AnchorBit(int64_t(Where[C]) - I);
     for (int I = 0; I < X1.Count; ++I)
-        if (const uint32_t C = X1.Class[size_t(I)]; C != NoClass && Seen1[C] == 1)
+        if (const uint32_t C = X1.ClassAt(size_t(I)); C != NoClass && Seen1[C] == 1)
             Where[C] = uint32_t(I);
     for (int J = 0; J < X2.Count; ++J)
-        if (const uint32_t C = X2.Class[size_t(J)]; C != NoClass && Seen1[C] == 1)
+        if (const uint32_t C = X2.ClassAt(size_t(J)); C != NoClass && Seen1[C] == 1)
             X2.AnchorBits[size_t(J) >> Shift] |= TLineIndex::AnchorBit(J - int64_t(Where[C]));
 }
 
@@ -426,8 +436,8 @@ TLineKind TTextComparison::ClassifyPair(int L1, int L2, int& Weight) {
     Weight = 0;
     const bool Present = L1 >= 0 && L2 >= 0 && L1 < FIndex1->Count && L2 < FIndex2->Count;
     if (Present && FKeysValid) {
-        const uint32_t C1 = FIndex1->Class[size_t(L1)];
-        if (C1 == NoClass || C1 != FIndex2->Class[size_t(L2)])
+        const uint32_t C1 = FIndex1->ClassAt(size_t(L1));
+        if (C1 == NoClass || C1 != FIndex2->ClassAt(size_t(L2)))
             return lkDifferent;
     }
     const char* P1 = Line1Ptr(L1);

@@ -179,6 +179,17 @@ int64_t PairWeightBound(const TRulesObject& R, const char* Line, size_t Length);
 struct TTextComparison::TLineIndex {
     int Count = 0;
     std::vector<uint32_t> Class;       // NoClass: no line of the other side shares the key
+    // For the diagonal search the classes in 16 bits instead, 0xFFFF for
+    // NoClass: it reads half as much. Past 65534 classes they are folded
+    // (NarrowOf); a class shared that way only lets the search try a pair
+    // more, never miss one, as with keys that share a tag.
+    std::vector<uint16_t> Narrow;
+    static uint16_t NarrowOf(uint32_t Class) { return Class == linekeys::NoClass ? 0xFFFF : uint16_t(Class % 0xFFFF); }
+    uint32_t ClassAt(size_t I) const {
+        if (Narrow.empty())
+            return Class[I];
+        return Narrow[I] == 0xFFFF ? linekeys::NoClass : Narrow[I];
+    }
     std::vector<uint32_t> ClassStart;  // lines of class c: Positions[ClassStart[c]..ClassStart[c+1])
     std::vector<uint32_t> Positions;   // ascending within a class
     // Side 1 only: PairWeightBound of each line in a byte (BoundByte).
