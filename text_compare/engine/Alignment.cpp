@@ -56,15 +56,6 @@ void TTextComparison::Compare(int Start1, int End1, int Start2, int End2, bool F
     Align(Start1, End1, Start2, End2, OneSided ? 0 : Rules->MinMatch(), Forced);
 }
 
-void TTextComparison::ProgressTick() {
-    if (++ProgressTicks >= ProgressInterval) {
-        ProgressTicks = 0;
-        if (OnProgress)
-            OnProgress(this, Count1, Count2, LastLine1, LastLine2, SearchLine1, SearchLine2,
-                       MatchNeed, Aborted);
-    }
-}
-
 void TTextComparison::AddResultLine(int L1, int L2, TLineKind Kind) {
     const TLineResult Rec{L1, L2, OneSided ? TLineKind(lkMatch) : Kind, emNone};
     // The longer of Known and the line's length. A line's bytes, its NUL

@@ -14,10 +14,16 @@
 //
 // The walk looks at 64 pairs at a time and passes over pairs from which no
 // run can reach the requirement: a run ends at the first line whose key the
-// other side lacks, so the weight up to there (a line's potential) bounds
+// other side lacks, or where the other side never has the same two keys one
+// after the other, so the weight up to there (a line's potential) bounds
 // every run from it, on any diagonal. Blocks of lines whose potentials all
 // fall short are passed over whole, and a search in which no line of a side
-// can start a run only counts its tries.
+// can start a run only counts its tries. On a given diagonal a block is
+// passed over too when no run can start in it there: such a run either
+// holds a pair whose key one side has only once (an anchor, which lies on
+// one diagonal only) soon after its start, or is of keys both sides have
+// many of, and the blocks tell the diagonals of their anchors and what such
+// runs can weigh.
 #include "TextComparison.h"
 
 #include "LineKeys.h"
@@ -168,8 +174,8 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             return Y ? 2 * D : (D == 0 ? 0 : 2 * D - 1);
         return 2 * Fr.R + (D - Fr.R);
     };
-    auto PairAt = [&](int64_t F, int64_t O, int64_t& L1, int64_t& L2, bool& IsX, int64_t& D) {
-        const TFront Fr = FrontOf(F);
+    // The pair of try O of front F, whose tries are Fr.
+    auto PairOf = [&](int64_t F, const TFront& Fr, int64_t O, int64_t& L1, int64_t& L2, bool& IsX, int64_t& D) {
         if (O <= 2 * Fr.R) {
             D = (O + 1) / 2;
             IsX = O == 0 || (O & 1);
@@ -179,6 +185,9 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         }
         L1 = IsX ? A(F) : A(F) - D;
         L2 = IsX ? B(F) - D : B(F);
+    };
+    auto PairAt = [&](int64_t F, int64_t O, int64_t& L1, int64_t& L2, bool& IsX, int64_t& D) {
+        PairOf(F, FrontOf(F), O, L1, L2, IsX, D);
     };
 
     auto Try = [&](int64_t L1, int64_t L2) -> bool {
@@ -269,7 +278,7 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
                 }
                 if (Reached)
                     break;
-                PairAt(F, O, L1, L2, IsX, D);
+                PairOf(F, Fr, O, L1, L2, IsX, D);
                 SearchLine1 = int(L1);
                 SearchLine2 = int(L2);
                 ProgressTick();

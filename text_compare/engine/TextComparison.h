@@ -172,7 +172,13 @@ protected:
                   int& RunCount);
     static bool IsMatchKind(TLineKind Kind) { return Kind == lkMatch || Kind == lkMinor; }
     void AddResultLine(int L1, int L2, TLineKind Kind);
-    void ProgressTick();
+    void ProgressTick() {
+        if (++ProgressTicks >= ProgressInterval) {
+            ProgressTicks = 0;
+            if (OnProgress)
+                OnProgress(this, Count1, Count2, LastLine1, LastLine2, SearchLine1, SearchLine2, MatchNeed, Aborted);
+        }
+    }
 
 private:
     struct TLineIndex;      // line count and per-line keys of one side
