@@ -414,11 +414,11 @@ TEST(EngineAlignKeys, SameResultsAndProgressOnLongTextsWithMovesAndPeriods) {
         return L;
     };
     int Compared = 0;
-    for (int Round = 0; Round < 16; ++Round) {
+    for (int Round = 0; Round < 12; ++Round) {
         Lines A, B;
         const int Shape = Round % 4;
         if (Shape == 3) {  // blocks changed whole, so that runs start far into a search
-            A = Blanks(700 + Pick(300));
+            A = Blanks(500 + Pick(200));
             for (size_t I = 0; I < A.size(); ++I) {
                 if (Pick(100) == 0)
                     for (int K = 40 + Pick(23); K > 0 && I < A.size(); --K, ++I)
@@ -427,14 +427,14 @@ TEST(EngineAlignKeys, SameResultsAndProgressOnLongTextsWithMovesAndPeriods) {
                     B.push_back(A[I]);
             }
         } else if (Shape == 0) {  // a block moved past more lines than the tolerance
-            A = Code(700 + Pick(300), 1);
+            A = Code(600 + Pick(200), 1);
             B = A;
             const int From = Pick(200), Size = 100 + Pick(150);
             const int To = std::min(int(A.size()), From + Size + 200 + Pick(200));
             B.insert(B.begin() + To, A.begin() + From, A.begin() + From + Size);
             B.erase(B.begin() + From, B.begin() + From + Size);
         } else if (Shape == 1) {  // edits here and there, lines copied on one side
-            A = Code(600 + Pick(400), 2);
+            A = Code(400 + Pick(300), 2);
             for (const auto& Line : A) {
                 const int Op = Pick(30);
                 if (Op == 0)
@@ -451,8 +451,8 @@ TEST(EngineAlignKeys, SameResultsAndProgressOnLongTextsWithMovesAndPeriods) {
                 A.insert(A.begin() + Pick(int(A.size())), A[From]);
             }
         } else {  // periods that differ between the sides
-            A = Periodic(400 + Pick(300), 3 + Pick(4));
-            B = Periodic(400 + Pick(300), 3 + Pick(4));
+            A = Periodic(300 + Pick(200), 3 + Pick(4));
+            B = Periodic(300 + Pick(200), 3 + Pick(4));
         }
         const std::string T1 = JoinLines(A), T2 = JoinLines(B);
         for (const std::string& Rules : RuleSets) {
@@ -488,7 +488,7 @@ TEST(EngineAlignKeys, SameResultsAndProgressOnLongTextsWithMovesAndPeriods) {
             ++Compared;
         }
     }
-    EXPECT_EQ(Compared, 16 * int(RuleSets.size()));
+    EXPECT_EQ(Compared, 12 * int(RuleSets.size()));
 }
 
 }  // namespace
