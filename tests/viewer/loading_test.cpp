@@ -227,7 +227,7 @@ TEST_F(ViewerLoadTest, TheDesktopErrorBoxShowsTheFileNameAsItIs) {
 // against the memory that large texts are read into.
 TEST_F(ViewerLoadTest, FileIsLoadedByteForByteWhateverItsSize) {
     constexpr qint64 K = 1024;
-    for (const qint64 size : {qint64(0), qint64(1), 512 * K - 1, 512 * K, 2048 * K - 1, 2048 * K, 2048 * K + 1,
+    for (const qint64 size : {qint64(0), qint64(1), 256 * K - 1, 256 * K, 2048 * K - 1, 2048 * K, 2048 * K + 1,
                               5000 * K}) {
         SCOPED_TRACE(size);
         QByteArray bytes(size, Qt::Uninitialized);

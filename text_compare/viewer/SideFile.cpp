@@ -78,7 +78,7 @@ class TMappedText final : public QBuffer {
 public:
     static constexpr size_t HugePage = size_t(2) << 20;
     // Texts from this size on are worth the rest of a huge page.
-    static constexpr int64_t Worth = int64_t(512) << 10;
+    static constexpr int64_t Worth = int64_t(256) << 10;
 
     // Room for Size bytes, nullptr when there is none.
     static std::unique_ptr<TMappedText> Make(int64_t Size) {
