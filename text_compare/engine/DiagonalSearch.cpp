@@ -527,14 +527,22 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
 
     // Whether a run can start from some line of each side at all: when the
     // requirement is out of reach everywhere, no diagonal needs a walk.
-    auto AnyRunPossible = [&]() {
-        uint8_t Most1 = 0, Most2 = 0;
-        for (int64_t I = C1; I <= E1; ++I)
-            Most1 = std::max(Most1, P1[I]);
-        for (int64_t I = C2; I <= E2; ++I)
-            Most2 = std::max(Most2, P2[I]);
-        return Most1 >= Need && Most2 >= Need;
+    // The lines from From to To can start a run: line by line at the ends,
+    // by whole blocks between.
+    auto AnyStarts = [&](const uint8_t* P, const uint8_t* Blocks, int64_t From, int64_t To) {
+        const int64_t Block = int64_t(1) << BlockShift;
+        for (; From <= To && (From & (Block - 1)) != 0; ++From)
+            if (P[From] >= Need)
+                return true;
+        for (; From + Block - 1 <= To; From += Block)
+            if (Blocks[From >> BlockShift] >= Need)
+                return true;
+        for (; From <= To; ++From)
+            if (P[From] >= Need)
+                return true;
+        return false;
     };
+    auto AnyRunPossible = [&]() { return AnyStarts(P1, B1, C1, E1) && AnyStarts(P2, B2, C2, E2); };
     constexpr uint64_t None = UINT64_MAX;
     constexpr int64_t LongSearch = 64;  // fronts after which the check pays
     bool Checked = false;
