@@ -1,18 +1,26 @@
-// Alignment benchmark: the text comparison engine against GNU diff on the
-// same two files, in one run. The engine gets its texts the way the viewer
-// does when a file is dropped on it: each file read into a memory stream by
-// the viewer's own loader, then attached and aligned; its time runs from
-// the file names to the finished alignment. Both are timed in processor
-// time (user and system), as the median of interleaved runs.
+// Alignment benchmark: the text comparison engine alone, without the viewer
+// (no progress window, no rows), against GNU diff on the same two files, in
+// one run. The engine gets its texts the way the viewer does when a file is
+// dropped on it: each file read into a memory stream by the viewer's own
+// loader, then attached and aligned; its time runs from the file names to
+// the finished alignment. Each engine run is a process of its own, started
+// afresh: no run finds memory that the texts' making or an earlier run has
+// already faulted in, as a viewer's first drop does not. Both are timed in
+// processor time (user and system), as the median of interleaved runs.
 //
 // Prints per case the engine's time, diff's time and their ratio, the
-// engine's line comparisons, result lines and chunk reads, and the engine's
+// engine's line comparisons, result lines and page faults, and the engine's
 // peak heap growth (its buffers, tables and results, not the loaded texts
 // it reads) against the size of the two texts. A case is flagged when it
-// misses its goal: identical and near-equal texts at most 1x diff, every
-// case at most 2x, heap growth below the texts' size.
+// misses its goal: at most 1x diff for identical and near-equal texts, real
+// code, moved blocks and periods that differ between the sides, at most 2x
+// for the rest, heap growth below the texts' size where lines are of
+// ordinary length (20 bytes on average or more).
 //
 // Usage: bench_align [CASE]   (runs the cases whose name contains CASE)
+//        bench_align --write CASE DIR   (writes that case's texts into DIR)
+//        bench_align --engine-run FILE1 FILE2   (one engine run, for a profiler;
+//                 BENCH_ALIGN_WARM_RUNS=N makes N runs before it)
 #include "SideFile.h"
 #include "TextComparison.h"
 
@@ -95,6 +103,9 @@ namespace {
 using Lines = std::vector<std::string>;
 
 constexpr int Rounds = 7;
+// Texts whose lines average at least this many bytes (line ends included)
+// must keep the engine's heap below their size.
+constexpr int64_t OrdinaryLine = 20;
 
 // Code-like lines: mostly distinct statements, with the blank lines and
 // block words that real program text repeats.
@@ -158,6 +169,139 @@ Lines Edited(const Lines& A, unsigned Seed, unsigned Per, bool Insert, const std
         }
     }
     return B;
+}
+
+// Program text as a code base holds it: functions of statements in nested
+// blocks, comments and blank lines between them. Braces, blank lines and a
+// few common statements repeat; most other lines are distinct.
+class TCodeMaker {
+public:
+    explicit TCodeMaker(unsigned Seed) : FRng(Seed) {}
+
+    // A function of about Size lines, ended by a blank line.
+    Lines Function(int Size) {
+        Lines L;
+        if (Next(3) == 0)
+            L.push_back("/* " + Word() + " the " + Word() + " of each " + Word() + " */");
+        L.push_back("static int " + Word() + "_" + Word() + "_" + std::to_string(FFunctions++) + "(struct " +
+                    Word() + " *" + Word() + ", int " + Word() + ")");
+        L.push_back("{");
+        int Depth = 1;
+        while (int(L.size()) < Size || Depth > 1) {
+            const unsigned K = Next(20);
+            if (K < 2 && Depth < 4) {
+                L.push_back(Pad(Depth) + Opener());
+                ++Depth;
+            } else if (K < 4 && Depth > 1) {
+                --Depth;
+                L.push_back(Pad(Depth) + (Next(5) == 0 ? "} else {" : "}"));
+                if (L.back().back() == '{')
+                    ++Depth;
+            } else if (K == 4) {
+                L.push_back("");
+            } else if (K == 5) {
+                L.push_back(Pad(Depth) + Common());
+            } else {
+                L.push_back(Statement(Depth));
+            }
+        }
+        L.push_back("    return " + (Next(2) ? std::string("0") : Word()) + ";");
+        L.push_back("}");
+        L.push_back("");
+        return L;
+    }
+    Lines File(int N) {
+        Lines L;
+        while (int(L.size()) < N) {
+            const Lines F = Function(8 + int(Next(70)));
+            L.insert(L.end(), F.begin(), F.end());
+        }
+        L.resize(size_t(N));
+        return L;
+    }
+    std::string Statement(int Depth) {
+        switch (Next(4)) {
+        case 0:
+            return Pad(Depth) + Word() + "->" + Word() + " = " + Word() + " + " + std::to_string(Next(64)) + ";";
+        case 1:
+            return Pad(Depth) + Word() + "_" + Word() + "(" + Word() + ", " + Word() + ");";
+        case 2:
+            return Pad(Depth) + Word() + " = " + Word() + "[" + Word() + "] " + Op() + " " + Word() + ";";
+        default:
+            return Pad(Depth) + Word() + " " + Op() + "= " + Word() + "_" + Word() + "(" + Word() + ");";
+        }
+    }
+    unsigned Next(unsigned Range) { return FRng() % Range; }
+
+private:
+    std::string Word() {
+        static const char* const Words[] = {
+            "count", "index", "buffer", "len",   "node",  "next",   "value", "result", "flags", "state",
+            "offset", "size", "item",   "list",  "entry", "key",    "data",  "name",   "pos",   "err",
+            "table", "row",   "column", "width", "limit", "cursor", "head",  "tail",   "page",  "block"};
+        return Words[Next(sizeof Words / sizeof *Words)];
+    }
+    std::string Op() { return std::string(1, "+-*|&^"[Next(6)]); }
+    std::string Opener() {
+        switch (Next(3)) {
+        case 0:
+            return "if (" + Word() + " != " + Word() + ") {";
+        case 1:
+            return "for (" + Word() + " = 0; " + Word() + " < " + Word() + "; ++" + Word() + ") {";
+        default:
+            return "while (" + Word() + "->" + Word() + ") {";
+        }
+    }
+    std::string Common() {
+        static const char* const Common[] = {"break;", "continue;", "return 0;", "return -1;", "i++;", "goto out;"};
+        return Common[Next(sizeof Common / sizeof *Common)];
+    }
+    static std::string Pad(int Depth) { return std::string(size_t(4 * Depth), ' '); }
+    std::mt19937 FRng;
+    int FFunctions = 0;
+};
+
+// Text after Commits commits of development: each adds a few functions,
+// changes, inserts and deletes lines in some thirty places, and now and
+// then moves a function elsewhere.
+Lines History(Lines L, unsigned Seed, int Commits) {
+    TCodeMaker M(Seed);
+    // The line after a function's end: where functions go and come from.
+    auto Boundary = [&](size_t From) {
+        size_t I = From;
+        while (I < L.size() && !(L[I].empty() && I > 0 && L[I - 1] == "}"))
+            ++I;
+        return std::min(I + 1, L.size());
+    };
+    for (int C = 0; C < Commits; ++C) {
+        for (unsigned F = 3 + M.Next(6); F > 0; --F) {
+            const Lines New = M.Function(20 + int(M.Next(120)));
+            L.insert(L.begin() + std::ptrdiff_t(Boundary(M.Next(unsigned(L.size())))), New.begin(), New.end());
+        }
+        for (unsigned H = 20 + M.Next(20); H > 0; --H) {
+            const size_t At = M.Next(unsigned(L.size()));
+            const unsigned Op = M.Next(3);
+            if (Op == 0) {
+                for (size_t I = At, N = 1 + M.Next(3); I < L.size() && N > 0; ++I, --N)
+                    if (L[I].size() > 8)
+                        L[I] = M.Statement(int(L[I].find_first_not_of(' ') / 4));
+            } else if (Op == 1) {
+                for (unsigned N = 1 + M.Next(8); N > 0; --N)
+                    L.insert(L.begin() + std::ptrdiff_t(At), M.Statement(1 + int(M.Next(2))));
+            } else {
+                L.erase(L.begin() + std::ptrdiff_t(At), L.begin() + std::ptrdiff_t(std::min(L.size(), At + 1 + M.Next(6))));
+            }
+        }
+        if (M.Next(3) == 0) {
+            const size_t From = Boundary(M.Next(unsigned(L.size())));
+            const size_t To = Boundary(From);
+            const Lines Moved(L.begin() + std::ptrdiff_t(From), L.begin() + std::ptrdiff_t(To));
+            L.erase(L.begin() + std::ptrdiff_t(From), L.begin() + std::ptrdiff_t(To));
+            const size_t At = Boundary(M.Next(unsigned(L.size())));
+            L.insert(L.begin() + std::ptrdiff_t(At), Moved.begin(), Moved.end());
+        }
+    }
+    return L;
 }
 
 struct TCase {
@@ -330,6 +474,67 @@ std::vector<TCase> MakeCases(const std::string& Only) {
                                B[I][99990] = '#';
                        }
                    }});
+    All.push_back({"unrelated texts 8,000", 2, [](Lines& A, Lines& B) {
+                       A = TTextMaker(1).Text(8000);
+                       B = TTextMaker(2, "w").Text(8000);
+                   }});
+    // Program text and the same after one and after ten commits.
+    All.push_back({"real code, one commit", 1, [](Lines& A, Lines& B) {
+                       A = TCodeMaker(31).File(21500);
+                       B = History(A, 32, 1);
+                   }});
+    All.push_back({"real code, ten commits", 1, [](Lines& A, Lines& B) {
+                       A = TCodeMaker(31).File(21500);
+                       B = History(A, 33, 10);
+                   }});
+    // 24,000 lines of program text with a large block moved: 6,000 lines
+    // down past 9,000 others, or 3,000 lines up by 15,000.
+    auto Moved = [](Lines& A, Lines& B, size_t From, size_t To, size_t At) {
+        A = TCodeMaker(34).File(24000);
+        B = A;
+        const Lines Block(B.begin() + std::ptrdiff_t(From), B.begin() + std::ptrdiff_t(To));
+        B.erase(B.begin() + std::ptrdiff_t(From), B.begin() + std::ptrdiff_t(To));
+        B.insert(B.begin() + std::ptrdiff_t(At), Block.begin(), Block.end());
+    };
+    All.push_back({"large block moved down", 1, [=](Lines& A, Lines& B) { Moved(A, B, 3000, 9000, 12000); }});
+    All.push_back({"large block moved up", 1, [=](Lines& A, Lines& B) { Moved(A, B, 18000, 21000, 3000); }});
+    // Blank lines and braces in a period of its own on each side.
+    auto Periods = [](Lines& L, const Lines& Period, int Every, unsigned Seed) {
+        TTextMaker M(Seed);
+        for (int I = 0; I < N; ++I)
+            L.push_back(Every > 0 && I % Every == Every / 2 ? M.Statement() : Period[size_t(I) % Period.size()]);
+    };
+    All.push_back({"blank and brace periods 7 and 5", 1, [=](Lines& A, Lines& B) {
+                       Periods(A, {"{", "", "}", "", "END;", "BEGIN", ""}, 97, 15);
+                       Periods(B, {"{", "", "}", "", "END;"}, 89, 15);
+                   }});
+    All.push_back({"blank and brace periods 7 and 6", 1, [=](Lines& A, Lines& B) {
+                       Periods(A, {"{", "", "}", "", "END;", "BEGIN", ""}, 97, 15);
+                       Periods(B, {"{", "", "}", "", "BEGIN", ""}, 97, 15);
+                   }});
+    All.push_back({"blank and brace periods 3 and 4", 1, [=](Lines& A, Lines& B) {
+                       Periods(A, {"{", "", "}"}, 0, 0);
+                       Periods(B, {"", "{", "}", ""}, 0, 0);
+                   }});
+    All.push_back({"blank and brace periods 6 and 9", 1, [=](Lines& A, Lines& B) {
+                       Periods(A, {"", "BEGIN", "", "", "END;", "}"}, 0, 0);
+                       Periods(B, {"", "{", "", "BEGIN", "", "}", "", "END;", ""}, 200, 16);
+                   }});
+    // The same statements on both sides, with a blank or brace line after
+    // every few: after a period of its own on each side.
+    auto Between = [](Lines& L, int Every, const Lines& Separators) {
+        TTextMaker M(41);
+        for (int I = 0; int(L.size()) < N; ++I)
+            L.push_back(I % Every == Every - 1 ? Separators[size_t(I / Every) % Separators.size()] : M.Statement());
+    };
+    All.push_back({"blank lines every 7 and every 5 lines", 1, [=](Lines& A, Lines& B) {
+                       Between(A, 7, {""});
+                       Between(B, 5, {""});
+                   }});
+    All.push_back({"braces every 3 and every 4 lines", 1, [=](Lines& A, Lines& B) {
+                       Between(A, 3, {"{", "", "}"});
+                       Between(B, 4, {"{", "}", ""});
+                   }});
     AddRepetitiveCases(All, N, "", false);
     AddEqualCases(All, 32500, " 32,500");
     AddRepetitiveCases(All, 31000, " 31,000", true);
@@ -352,29 +557,53 @@ bool WriteFile(const QString& Path, const Lines& Text, int64_t& Bytes) {
     return F.write(S.data(), qint64(S.size())) == qint64(S.size());
 }
 
-// Processor time (user and system) of one run of GNU diff on the two files,
-// output discarded. posix_spawn shares the address space until the exec, so
-// the benchmark's own memory is not marked copy-on-write by starting diff.
-double DiffSeconds(const QString& A, const QString& B) {
-    const QByteArray PA = A.toLocal8Bit(), PB = B.toLocal8Bit();
+// Starts Program with Args, standard output into a pipe or discarded; the
+// child's processor time (user and system) and, when Out is given, what it
+// wrote. posix_spawn shares the address space until the exec, so the
+// benchmark's own memory is not marked copy-on-write by starting a child.
+double SpawnSeconds(const char* Program, std::vector<std::string> Args, std::string* Out) {
+    int Pipe[2] = {-1, -1};
+    if (Out && pipe(Pipe) != 0)
+        return 0;
     posix_spawn_file_actions_t Actions;
     posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
-    char* Argv[] = {const_cast<char*>("diff"), const_cast<char*>(PA.constData()),
-                    const_cast<char*>(PB.constData()), nullptr};
+    if (Out) {
+        posix_spawn_file_actions_adddup2(&Actions, Pipe[1], 1);
+        posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
+    } else {
+        posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    std::vector<char*> Argv;
+    for (std::string& A : Args)
+        Argv.push_back(A.data());
+    Argv.push_back(nullptr);
     pid_t Pid = 0;
     int Status = 0;
     struct rusage Usage = {};
-    if (posix_spawn(&Pid, "/usr/bin/diff", &Actions, nullptr, Argv, environ) == 0)
-        wait4(Pid, &Status, 0, &Usage);
+    const bool Started = posix_spawn(&Pid, Program, &Actions, nullptr, Argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&Actions);
+    if (Out) {
+        close(Pipe[1]);
+        char Buf[4096];
+        for (ssize_t N; Started && (N = read(Pipe[0], Buf, sizeof Buf)) > 0;)
+            Out->append(Buf, size_t(N));
+        close(Pipe[0]);
+    }
+    if (Started)
+        wait4(Pid, &Status, 0, &Usage);
     auto Seconds = [](const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) / 1e6; };
     return Seconds(Usage.ru_utime) + Seconds(Usage.ru_stime);
 }
 
+// Processor time of one run of GNU diff on the two files, output discarded.
+double DiffSeconds(const QString& A, const QString& B) {
+    return SpawnSeconds("/usr/bin/diff", {"diff", A.toLocal8Bit().toStdString(), B.toLocal8Bit().toStdString()},
+                        nullptr);
+}
+
 double CpuNow() {
     timespec T;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
     return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
 }
 
@@ -385,17 +614,38 @@ double Median(std::vector<double> V) {
 
 struct TEngineRun {
     double Seconds = 0;
-    int64_t Comparisons = 0;
+    long long Comparisons = 0;
     int Results = 0;
     int Outcome = 0;
-    size_t EngineHeap = 0;  // peak growth, less the loaded texts
+    long long EngineHeap = 0;  // peak growth, less the loaded texts
+    long long Faults = 0;      // page faults of the run
 };
 
+long long FaultsNow() {
+    struct rusage Usage = {};
+    getrusage(RUSAGE_SELF, &Usage);
+    return Usage.ru_minflt + Usage.ru_majflt;
+}
+
 // One run as the viewer makes it after a drop: both files read into memory
-// streams by the viewer's loader, attached, aligned. The engine lives for
-// the whole case as the viewer's does; attaching the new texts drops
-// everything it knew of the old ones.
-TEngineRun EngineRun(TTextComparison& E, const QString& A, const QString& B, size_t HeapBeforeEngine) {
+// streams by the viewer's loader, attached to the viewer's engine, aligned.
+// Runs in a process of its own and prints its figures.
+int EngineRunChild(const char* A, const char* B) {
+    if (const char* Warm = std::getenv("BENCH_ALIGN_WARM_RUNS")) {
+        // Runs before the measured one, for a profile of the engine's work
+        // without the cost of first touching its memory.
+        for (int I = std::atoi(Warm); I > 0; --I) {
+            TTextComparison E;
+            int64_t Time = 0;
+            bool Form = false;
+            std::unique_ptr<QIODevice> S1 = ReadSideFile(QString::fromLocal8Bit(A), Time, Form);
+            std::unique_ptr<QIODevice> S2 = ReadSideFile(QString::fromLocal8Bit(B), Time, Form);
+            E.LoadStream1(S1.get());
+            E.LoadStream2(S2.get());
+            E.Execute();
+        }
+    }
+    TTextComparison E;
     TEngineRun R;
     // The viewer always has a progress handler: the engine reports as it
     // would to it (the handler itself, which lets the window repaint, is
@@ -403,62 +653,98 @@ TEngineRun EngineRun(TTextComparison& E, const QString& A, const QString& B, siz
     int64_t Reports = 0;
     E.OnProgress = [&Reports](TTextComparison*, int, int, int, int, int, int, int, bool&) { ++Reports; };
     const size_t Before = HeapNow.load();
+    HeapPeak = Before;
+    const long long Faults0 = FaultsNow();
     const double T0 = CpuNow();
     int64_t Time1 = 0, Time2 = 0;
     bool Form1 = false, Form2 = false;
-    std::unique_ptr<QIODevice> S1 = ReadSideFile(A, Time1, Form1);
-    std::unique_ptr<QIODevice> S2 = ReadSideFile(B, Time2, Form2);
+    std::unique_ptr<QIODevice> S1 = ReadSideFile(QString::fromLocal8Bit(A), Time1, Form1);
+    std::unique_ptr<QIODevice> S2 = ReadSideFile(QString::fromLocal8Bit(B), Time2, Form2);
     const size_t Loaded = HeapNow.load() - Before;
     HeapPeak = HeapNow.load();
     E.LoadStream1(S1.get());
     E.LoadStream2(S2.get());
     R.Outcome = E.Execute();
     R.Seconds = CpuNow() - T0;
-    R.EngineHeap = HeapPeak.load() - HeapBeforeEngine - Loaded;
+    R.Faults = FaultsNow() - Faults0;
+    R.EngineHeap = (long long)(HeapPeak.load() - Before - Loaded);
     R.Comparisons = E.Classifications;
     R.Results = E.Count();
-    E.LoadStream1(nullptr);
-    E.LoadStream2(nullptr);
-    E.Clear();
+    std::printf("%.9f %lld %d %d %lld %lld\n", R.Seconds, R.Comparisons, R.Results, R.Outcome, R.EngineHeap,
+                R.Faults);
+    return 0;
+}
+
+// An engine run in a fresh process of this program.
+TEngineRun EngineRun(const QString& A, const QString& B) {
+    std::string Out;
+    SpawnSeconds("/proc/self/exe",
+                 {"bench_align", "--engine-run", A.toLocal8Bit().toStdString(), B.toLocal8Bit().toStdString()},
+                 &Out);
+    TEngineRun R;
+    if (std::sscanf(Out.c_str(), "%lf %lld %d %d %lld %lld", &R.Seconds, &R.Comparisons, &R.Results, &R.Outcome,
+                    &R.EngineHeap, &R.Faults) != 6)
+        R.Outcome = -2;
     return R;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--engine-run")
+        return EngineRunChild(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "--write") {
+        // The texts of the first case named, for a profiler's run of one
+        // engine run: bench_align --engine-run DIR/side1.txt DIR/side2.txt.
+        const std::vector<TCase> Cases = MakeCases(argv[2]);
+        int64_t Bytes = 0;
+        Lines Text1, Text2;
+        if (!Cases.empty())
+            Cases.front().Make(Text1, Text2);
+        const QString To = QString::fromLocal8Bit(argv[3]);
+        return !Cases.empty() && WriteFile(To + "/side1.txt", Text1, Bytes) && WriteFile(To + "/side2.txt", Text2, Bytes)
+                   ? 0
+                   : 1;
+    }
     const std::string Only = argc > 1 ? argv[1] : "";
     QTemporaryDir Dir;
     if (!Dir.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    std::printf("%-40s %6s %9s %9s %6s %5s %11s %7s %9s %9s  %s\n", "case", "lines", "engine ms",
-                "diff ms", "ratio", "goal", "comparisons", "results", "engine KB", "texts KB",
-                "missed");
+    std::printf("The engine alone, without the viewer: its load path from the file names to the aligned\n"
+                "result, with no progress window and no rows; each run a fresh process. Median processor\n"
+                "time of %d interleaved runs of each.\n\n",
+                Rounds);
+    std::printf("%-40s %6s %6s %9s %9s %6s %5s %11s %7s %7s %9s %9s  %s\n", "case", "lines1", "lines2",
+                "engine ms", "diff ms", "ratio", "goal", "comparisons", "results", "faults", "engine KB",
+                "texts KB", "missed");
     int Missed = 0;
     for (const TCase& C : MakeCases(Only)) {
         const QString A = Dir.filePath("side1.txt"), B = Dir.filePath("side2.txt");
         int64_t Bytes1 = 0, Bytes2 = 0;
-        Lines Text1, Text2;
-        C.Make(Text1, Text2);
-        if (!WriteFile(A, Text1, Bytes1) || !WriteFile(B, Text2, Bytes2)) {
-            std::fprintf(stderr, "cannot write the texts\n");
-            return 1;
+        size_t Lines1 = 0, Lines2 = 0;
+        {
+            Lines Text1, Text2;
+            C.Make(Text1, Text2);
+            Lines1 = Text1.size();
+            Lines2 = Text2.size();
+            if (!WriteFile(A, Text1, Bytes1) || !WriteFile(B, Text2, Bytes2)) {
+                std::fprintf(stderr, "cannot write the texts\n");
+                return 1;
+            }
         }
         std::vector<double> Engine, Diff;
         TEngineRun First;
-        {
-            const size_t HeapBeforeEngine = HeapNow.load();
-            HeapPeak = HeapBeforeEngine;
-            TTextComparison E;
-            for (int I = 0; I < Rounds; ++I) {
-                const TEngineRun R = EngineRun(E, A, B, HeapBeforeEngine);
-                if (I == 0)
-                    First = R;
-                First.EngineHeap = std::max(First.EngineHeap, R.EngineHeap);
-                Engine.push_back(R.Seconds);
-                Diff.push_back(DiffSeconds(A, B));
-            }
+        for (int I = 0; I < Rounds; ++I) {
+            const TEngineRun R = EngineRun(A, B);
+            if (I == 0)
+                First = R;
+            First.EngineHeap = std::max(First.EngineHeap, R.EngineHeap);
+            if (R.Outcome == -2)
+                First.Outcome = -2;
+            Engine.push_back(R.Seconds);
+            Diff.push_back(DiffSeconds(A, B));
         }
         const double EngineS = Median(Engine), DiffS = Median(Diff);
         const double Ratio = EngineS / DiffS;
@@ -466,15 +752,19 @@ int main(int argc, char** argv) {
         std::string Flags;
         if (Ratio > C.Goal)
             Flags += C.Goal == 1 ? " over 1x" : " over 2x";
-        if (int64_t(First.EngineHeap) >= Texts)
+        // Lines of ordinary length: the per-line tables stay below the text.
+        const bool Ordinary = Texts >= OrdinaryLine * int64_t(Lines1 + Lines2);
+        if (Ordinary && First.EngineHeap >= Texts)
             Flags += " memory";
-        if (First.Outcome != 0)
+        if (First.Outcome == -2)
+            Flags += " failed";
+        else if (First.Outcome != 0)
             Flags += " aborted";
         Missed += !Flags.empty();
-        std::printf("%-40s %6zu %9.2f %9.2f %6.2f %4.0fx %11lld %7d %9zu %9lld %s\n", C.Name.c_str(),
-                    Text1.size(), EngineS * 1000, DiffS * 1000, Ratio, C.Goal,
-                    static_cast<long long>(First.Comparisons), First.Results, First.EngineHeap / 1024,
-                    static_cast<long long>(Texts / 1024), Flags.empty() ? "" : (" <<" + Flags).c_str());
+        std::printf("%-40s %6zu %6zu %9.2f %9.2f %6.2f %4.0fx %11lld %7d %7lld %9lld %9lld %s\n", C.Name.c_str(),
+                    Lines1, Lines2, EngineS * 1000, DiffS * 1000, Ratio, C.Goal, First.Comparisons, First.Results,
+                    First.Faults, First.EngineHeap / 1024, static_cast<long long>(Texts / 1024),
+                    Flags.empty() ? "" : (" <<" + Flags).c_str());
         std::fflush(stdout);
     }
     std::printf("%d case(s) missing a goal\n", Missed);

@@ -403,3 +403,206 @@ TEST(EngineAlignKeys, SameResultsAndProgressOnRepetitiveAndWeightedTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Longer texts, where lines fall into many blocks and runs are found far
+// from where the search starts: program-like lines with blocks moved
+// further than the tolerance reaches, lines repeated now and then, and
+// blank and brace lines in a period of their own on each side.
+TEST(EngineAlignKeys, SameResultsAndProgressOnLongTextsWithMovesAndPeriods) {
+    const std::vector<std::string> RuleSets = {"", "s500A00", "s1000500", "s1F4C800", "s1F40300;w3/END", "s1F40A00;w0/}",
+                                               "s1F40A00;w1/{", "sC80600;mF"};
+    const Lines Fill = {"", "{", "}", "END;", "  END;", "BEGIN"};
+    std::mt19937 Rng(777);
+    auto Pick = [&](int N) { return int(Rng() % unsigned(N)); };
+    // Distinct lines with a repeated one, a filler or a run of blank lines
+    // (too light to make a run alone) now and then.
+    auto Code = [&](int N, int Seed) {
+        Lines L;
+        for (int I = 0; I < N; ++I) {
+            const int K = Pick(12);
+            if (K == 0)
+                L.insert(L.end(), size_t(1 + Pick(19)), "");
+            L.push_back(K == 1 ? Fill[size_t(Pick(int(Fill.size())))]
+                               : K == 2 ? "  x := y + " + std::to_string(Pick(8)) + ";"
+                                        : "  v" + std::to_string(Seed) + "_" + std::to_string(I) + " := w;");
+        }
+        return L;
+    };
+    auto Periodic = [&](int N, int Period) {
+        Lines L;
+        for (int I = 0; I < N; ++I)
+            L.push_back(Pick(40) == 0 ? "only " + std::to_string(I) : Fill[size_t(I % Period) % Fill.size()]);
+        return L;
+    };
+    // Distinct lines after runs of blank lines: a run starts on blank lines
+    // and meets its first distinct line up to 19 lines later.
+    auto Blanks = [&](int N) {
+        Lines L;
+        for (int I = 0; int(L.size()) < N; ++I) {
+            L.insert(L.end(), size_t(Pick(20)), "");
+            for (int K = 1 + Pick(3); K > 0; --K)
+                L.push_back("  u" + std::to_string(I) + "_" + std::to_string(K) + ";");
+        }
+        return L;
+    };
+    int Compared = 0;
+    for (int Round = 0; Round < 12; ++Round) {
+        Lines A, B;
+        const int Shape = Round % 4;
+        if (Shape == 3) {  // blocks changed whole, so that runs start far into a search
+            A = Blanks(500 + Pick(200));
+            for (size_t I = 0; I < A.size(); ++I) {
+                if (Pick(100) == 0)
+                    for (int K = 40 + Pick(23); K > 0 && I < A.size(); --K, ++I)
+                        B.push_back("  changed " + std::to_string(I));
+                if (I < A.size())
+                    B.push_back(A[I]);
+            }
+        } else if (Shape == 0) {  // a block moved past more lines than the tolerance
+            A = Code(600 + Pick(200), 1);
+            B = A;
+            const int From = Pick(200), Size = 100 + Pick(150);
+            const int To = std::min(int(A.size()), From + Size + 200 + Pick(200));
+            B.insert(B.begin() + To, A.begin() + From, A.begin() + From + Size);
+            B.erase(B.begin() + From, B.begin() + From + Size);
+        } else if (Shape == 1) {  // edits here and there, lines copied on one side
+            A = Code(400 + Pick(300), 2);
+            for (const auto& Line : A) {
+                const int Op = Pick(30);
+                if (Op == 0)
+                    continue;
+                if (Op == 1)
+                    for (int K = Pick(12); K > 0; --K)
+                        B.push_back("  new " + std::to_string(B.size()));
+                if (Op == 3)
+                    B.push_back(Line);
+                B.push_back(Op == 2 ? Fill[size_t(Pick(int(Fill.size())))] : Line);
+            }
+            for (int K = 0; K < 20; ++K) {
+                const size_t From = size_t(Pick(int(A.size())));
+                A.insert(A.begin() + Pick(int(A.size())), A[From]);
+            }
+        } else {  // periods that differ between the sides
+            A = Periodic(300 + Pick(200), 3 + Pick(4));
+            B = Periodic(300 + Pick(200), 3 + Pick(4));
+        }
+        const std::string T1 = JoinLines(A), T2 = JoinLines(B);
+        for (const std::string& Rules : RuleSets) {
+            // Every tick is reported, as a digest: a try made out of turn
+            // shows even where the results come out the same.
+            const int64_t AbortAt = Round % 2 == 1 ? 1 + Pick(400000) : -1;
+            auto Run = [&](TTextComparison& E, uint64_t& Digest) {
+                TTextStream S1(T1), S2(T2);
+                E.Rules->LoadFromString(Rules);
+                E.LoadStream1(S1.Device());
+                E.LoadStream2(S2.Device());
+                E.ProgressInterval = 1;
+                int64_t Calls = 0;
+                Digest = 0;
+                E.OnProgress = [&](TTextComparison*, int C1, int C2, int L1, int L2, int Sl1, int Sl2, int Need,
+                                   bool& Abort) {
+                    for (const int V : {C1, C2, L1, L2, Sl1, Sl2, Need})
+                        Digest = (Digest ^ uint32_t(V)) * 0x100000001B3ull;
+                    if (++Calls == AbortAt)
+                        Abort = true;
+                };
+                const int Result = E.Execute();
+                return std::make_pair(Result, ResultRows(E));
+            };
+            TTextComparison Fast;
+            TPlainEngine Plain;
+            uint64_t FastDigest = 0, PlainDigest = 0;
+            const auto F = Run(Fast, FastDigest);
+            const auto P = Run(Plain, PlainDigest);
+            ASSERT_EQ(F, P) << Rules << " round " << Round;
+            ASSERT_EQ(FastDigest, PlainDigest) << Rules << " round " << Round;
+            ASSERT_LE(Fast.Classifications, Plain.Classifications);
+            ++Compared;
+        }
+    }
+    EXPECT_EQ(Compared, 12 * int(RuleSets.size()));
+}
+
+}  // namespace
+
+namespace {
+
+// Results and every progress report of a run, as one digest.
+uint64_t RunDigest(TTextComparison& E, const std::string& T1, const std::string& T2) {
+    TTextStream S1(T1), S2(T2);
+    E.LoadStream1(S1.Device());
+    E.LoadStream2(S2.Device());
+    E.ProgressInterval = 1;
+    uint64_t Digest = 0;
+    auto Add = [&Digest](int V) { Digest = (Digest ^ uint32_t(V)) * 0x100000001B3ull; };
+    E.OnProgress = [&](TTextComparison*, int C1, int C2, int L1, int L2, int Sl1, int Sl2, int Need, bool&) {
+        for (const int V : {C1, C2, L1, L2, Sl1, Sl2, Need})
+            Add(V);
+    };
+    Add(E.Execute());
+    for (const TResultRow& R : ResultRows(E)) {
+        Add(std::get<0>(R));
+        Add(std::get<1>(R));
+        Add(std::get<2>(R));
+    }
+    return Digest;
+}
+
+// A run that starts on lines both texts have many of (blank lines, too
+// light to make the run alone) late in a block of 64 lines and meets its
+// first line of a kind one text has only once in the next block; that line
+// unique on both sides, or repeated far away on side 1 or on side 2.
+TEST(EngineAlignKeys, SameTriesWhenARunMeetsItsFirstUniqueLineInTheNextBlock) {
+    for (int Copies = 0; Copies < 3; ++Copies) {
+        for (const int Changed : {40, 45, 52, 59, 63}) {
+            for (const int Blanks : {5, 12, 19}) {
+                Lines A = Numbered(0, 64, "u"), B = A;
+                const Lines Old = Numbered(0, Changed, "old"), New = Numbered(0, Changed, "new");
+                const Lines Empty(size_t(Blanks), ""), After = Numbered(0, 30, "w");
+                A = Concat({A, Old, Empty, After});
+                B = Concat({B, New, Empty, After});
+                const Lines Far = Concat({Numbered(0, 520, "far"), After});
+                if (Copies == 1)
+                    A = Concat({A, Far});
+                if (Copies == 2)
+                    B = Concat({B, Far});
+                const std::string T1 = JoinLines(A), T2 = JoinLines(B);
+                TTextComparison Fast;
+                TPlainEngine Plain;
+                ASSERT_EQ(RunDigest(Fast, T1, T2), RunDigest(Plain, T1, T2))
+                    << Copies << " " << Changed << " " << Blanks;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// More distinct lines than the search's 16-bit classes tell apart: classes
+// fold together there, which may only cost tries, never change a result.
+// The result limit is raised so that every line is in the result.
+TEST(EngineAlignKeys, SameResultsWithMoreDistinctLinesThanClasses) {
+    TMessageRecorder Ui;  // the manual alignment that follows reaches the limit
+    Lines A = Numbered(0, 70000, "line ");
+    Lines B = A;
+    for (size_t I = 500; I < B.size(); I += 1000)
+        B[I] += " changed";
+    const Lines Block(B.begin() + 20000, B.begin() + 20050);
+    B.erase(B.begin() + 20000, B.begin() + 20050);
+    B.insert(B.begin() + 20300, Block.begin(), Block.end());
+    const std::string T1 = JoinLines(A), T2 = JoinLines(B);
+    TTextComparison Fast;
+    TPlainEngine Plain;
+    Fast.MaxLines = Plain.MaxLines = 100000;
+    const TRun F = RunEngine(Fast, "", T1, T2, -1, 128);
+    const TRun P = RunEngine(Plain, "", T1, T2, -1, 128);
+    EXPECT_GT(F.Results.size(), 70000u);
+    EXPECT_EQ(F.Results, P.Results);
+    EXPECT_EQ(F.Result, P.Result);
+}
+
+}  // namespace

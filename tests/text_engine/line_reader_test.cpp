@@ -111,6 +111,17 @@ TEST(EngineReader, HandlesGrowPastChunksAndLinesStayReadable) {
     EXPECT_EQ(Lines, Src);
 }
 
+// Lines long enough that 64 of them span more than 64 KB, between short
+// ones, in the first block of handles, at its end and in a later block.
+TEST(EngineReader, HandlesOfLongLinesAmongShortOnes) {
+    std::vector<std::string> Src;
+    for (int I = 0; I < 20000; ++I) {
+        const bool Long = I == 70 || I == 8191 || I == 8192 || I == 12000 || I == 12063;
+        Src.push_back(std::to_string(I) + std::string(Long ? size_t(66000 + I) : size_t(I % 29), Long ? '#' : '-'));
+    }
+    EXPECT_EQ(ReadAll(JoinLines(Src)), Src);
+}
+
 // A stream that states a size other than its length: the reader sizes its
 // buffers by the stated size but reads what the stream holds.
 class TMisstatedBuffer : public QBuffer {

@@ -48,6 +48,40 @@ TEST(EngineResults, TextsNumbersKindsAndMarks) {
     ExpectOutOfBounds([&] { F.E.SetLineMark(4, 1); });
 }
 
+// The list keeps whatever is stored in it, also records far beyond what an
+// alignment makes, across blocks, overwritten, cut and lengthened again.
+TEST(EngineResults, ListKeepsEveryRecordAsStored) {
+    const std::vector<TLineResult> Records = {
+        {0, 0, lkMatch, emNone},          {-1, 5, lkOnly2, emCopyToLeft}, {7, -1, lkOnly1, 255},
+        {67108862, 3, lkMinor, 8},        {67108863, 3, lkMinor, 8},      {2, 2147483647, lkDifferent, 1},
+        {-5, -1, lkMatch, emNone},        {1, 1, TLineKind(9), 4},        {-2147483647 - 1, 0, lkOnly1, 3}};
+    TLineControl L;
+    for (int I = 0; I < 3 * TLineControl::BlockSize; ++I)
+        L.Add(Records[size_t(I) % Records.size()]);
+    for (int I = 0; I < L.Count; I += 997)
+        EXPECT_EQ(L.Get(I), Records[size_t(I) % Records.size()]) << I;
+    EXPECT_EQ(L.Get(L.Count - 1), Records[size_t(L.Count - 1) % Records.size()]);
+
+    // Every record over every other, in place.
+    for (size_t A = 0; A < Records.size(); ++A)
+        for (size_t B = 0; B < Records.size(); ++B) {
+            L.Put(int(A), Records[B]);
+            ASSERT_EQ(L.Get(int(A)), Records[B]) << A << " " << B;
+            EXPECT_EQ(L.Get(int(A) + 1), Records[(A + 1) % Records.size()]);
+        }
+
+    L.SetCount(TLineControl::BlockSize + 3);
+    EXPECT_EQ(L.Count, TLineControl::BlockSize + 4);
+    EXPECT_EQ(L.Get(L.Count - 1), Records[size_t(L.Count - 1) % Records.size()]);
+    EXPECT_THROW(L.Get(L.Count), ETextCompareError);
+    L.Add({4, 4, lkMatch, emNone});
+    EXPECT_EQ(L.Get(L.Count - 1), (TLineResult{4, 4, lkMatch, emNone}));
+    L.Clear();
+    EXPECT_EQ(L.Count, 0);
+    L.Add(Records[4]);
+    EXPECT_EQ(L.Get(0), Records[4]);
+}
+
 TEST(EngineResults, EditedTextGoesWithItsMark) {
     TEngineFixture F;
     F.LoadLines({"a", "b"}, {"a", "b"});

@@ -1,5 +1,6 @@
 // Loading files into the viewer: drops, form files, load errors and the
 // side-state panels.
+#include "SideFile.h"
 #include "ViewerProcs.h"
 #include "ViewerForm.h"
 #include "streams/ComponentStream.h"
@@ -220,6 +221,30 @@ TEST_F(ViewerLoadTest, TheDesktopErrorBoxShowsTheFileNameAsItIs) {
         EXPECT_EQ(format, Qt::PlainText);
     }
     ui::SetDefaultServices(nullptr);
+}
+
+// The loaded stream holds the file's bytes exactly, whatever the file's size
+// against the memory that large texts are read into.
+TEST_F(ViewerLoadTest, FileIsLoadedByteForByteWhateverItsSize) {
+    constexpr qint64 K = 1024;
+    for (const qint64 size : {qint64(0), qint64(1), 256 * K - 1, 256 * K, 2048 * K - 1, 2048 * K, 2048 * K + 1,
+                              5000 * K}) {
+        SCOPED_TRACE(size);
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qint64 i = 0; i < size; ++i)
+            bytes[i] = char("ab\r\n\0\x1a\xff"[(i * 7 + i / 13) % 7]);
+        const QString path = Write("sized.txt", bytes);
+        int64_t time = 0;
+        bool form = true;
+        const std::unique_ptr<QIODevice> stream = ReadSideFile(path, time, form);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_FALSE(form);
+        EXPECT_FALSE(stream->isSequential());
+        EXPECT_EQ(stream->size(), size);
+        EXPECT_EQ(stream->readAll(), bytes);
+        ASSERT_TRUE(stream->seek(size / 2));
+        EXPECT_EQ(stream->read(3), bytes.mid(size / 2, 3));
+    }
 }
 
 // A file whose bytes change while it is read (here a named pipe written in

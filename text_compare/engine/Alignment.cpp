@@ -56,15 +56,6 @@ void TTextComparison::Compare(int Start1, int End1, int Start2, int End2, bool F
     Align(Start1, End1, Start2, End2, OneSided ? 0 : Rules->MinMatch(), Forced);
 }
 
-void TTextComparison::ProgressTick() {
-    if (++ProgressTicks >= ProgressInterval) {
-        ProgressTicks = 0;
-        if (OnProgress)
-            OnProgress(this, Count1, Count2, LastLine1, LastLine2, SearchLine1, SearchLine2,
-                       MatchNeed, Aborted);
-    }
-}
-
 void TTextComparison::AddResultLine(int L1, int L2, TLineKind Kind) {
     const TLineResult Rec{L1, L2, OneSided ? TLineKind(lkMatch) : Kind, emNone};
     // The longer of Known and the line's length. A line's bytes, its NUL
@@ -112,11 +103,11 @@ bool TTextComparison::RunPossible(int L1, int L2, int End1, int End2, int Need) 
     const int Limit2 = std::min(End2, FIndex2->Count - 1);
     if (L1 + Pairs - 1 > Limit1 || L2 + Pairs - 1 > Limit2)
         return false;
-    const uint32_t* K1 = FIndex1->Class.data() + L1;
-    const uint32_t* K2 = FIndex2->Class.data() + L2;
-    for (int N = 0; N < Pairs; ++N)
-        if (K1[N] == NoClass || K1[N] != K2[N])
+    for (int N = 0; N < Pairs; ++N) {
+        const uint32_t C1 = FIndex1->ClassAt(size_t(L1 + N));
+        if (C1 == NoClass || C1 != FIndex2->ClassAt(size_t(L2 + N)))
             return false;
+    }
     return true;
 }
 
@@ -136,8 +127,8 @@ bool TTextComparison::MatchRun(int L1, int L2, int End1, int End2, int Need,
         if (L1 < 0 || L2 < 0 || L1 >= FIndex1->Count || L2 >= FIndex2->Count)
             return false;
         if (FKeysValid) {
-            const uint32_t C1 = FIndex1->Class[size_t(L1)];
-            if (C1 == NoClass || C1 != FIndex2->Class[size_t(L2)])
+            const uint32_t C1 = FIndex1->ClassAt(size_t(L1));
+            if (C1 == NoClass || C1 != FIndex2->ClassAt(size_t(L2)))
                 return false;
         }
         const char* P1 = Line1Ptr(L1);

@@ -14,10 +14,16 @@
 //
 // The walk looks at 64 pairs at a time and passes over pairs from which no
 // run can reach the requirement: a run ends at the first line whose key the
-// other side lacks, so the weight up to there (a line's potential) bounds
+// other side lacks, or where the other side never has the same two keys one
+// after the other, so the weight up to there (a line's potential) bounds
 // every run from it, on any diagonal. Blocks of lines whose potentials all
 // fall short are passed over whole, and a search in which no line of a side
-// can start a run only counts its tries.
+// can start a run only counts its tries. On a given diagonal a block is
+// passed over too when no run can start in it there: such a run either
+// holds a pair whose key one side has only once (an anchor, which lies on
+// one diagonal only) soon after its start, or is of keys both sides have
+// many of, and the blocks tell the diagonals of their anchors and what such
+// runs can weigh.
 #include "TextComparison.h"
 
 #include "LineKeys.h"
@@ -36,23 +42,26 @@ using namespace linekeys;
 
 namespace {
 
-constexpr int64_t FirstLook = 16;
+constexpr int64_t FirstLook = 64;
 constexpr int64_t MaxLook = int64_t(1) << 16;
 
 // Of N pairs (at most 64), bit I for pair I: in Same those whose lines have
-// the same key class (a line with a class of its own never pairs), in
-// Start those of them from whose lines on a run could weigh the target.
+// the same key class (NoNarrow, a class of its own, never pairs), in Start
+// those of them from whose lines on a run could weigh the target (their
+// potentials at least Need, the target as a byte).
 struct TPairBits {
     uint64_t Same = 0, Start = 0;
 };
 
-TPairBits PairBitsPlain(const uint32_t* A, const uint32_t* B, const uint16_t* PA, const uint16_t* PB, int Target,
+constexpr uint16_t NoNarrow = 0xFFFF;
+
+TPairBits PairBitsPlain(const uint16_t* A, const uint16_t* B, const uint8_t* PA, const uint8_t* PB, int Need,
                         int64_t N) {
     TPairBits Bits;
     for (int64_t I = 0; I < N; ++I) {
-        if (A[I] == B[I] && A[I] != NoClass) {
+        if (A[I] == B[I] && A[I] != NoNarrow) {
             Bits.Same |= uint64_t(1) << I;
-            if (PA[I] >= Target && PB[I] >= Target)
+            if (PA[I] >= Need && PB[I] >= Need)
                 Bits.Start |= uint64_t(1) << I;
         }
     }
@@ -60,64 +69,58 @@ TPairBits PairBitsPlain(const uint32_t* A, const uint32_t* B, const uint16_t* PA
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) TPairBits PairBitsAvx2(const uint32_t* A, const uint32_t* B, const uint16_t* PA,
-                                                       const uint16_t* PB, int Target, int64_t N) {
-    const __m256i None = _mm256_set1_epi32(-1);
-    const __m256i Below = _mm256_set1_epi32(Target - 1);
+__attribute__((target("avx2"))) TPairBits PairBitsAvx2(const uint16_t* A, const uint16_t* B, const uint8_t* PA,
+                                                       const uint8_t* PB, int Need, int64_t N) {
+    const __m256i Alone = _mm256_set1_epi32(NoNarrow);
+    const __m256i Below = _mm256_set1_epi32(Need - 1);
     TPairBits Bits;
     int64_t I = 0;
     for (; I + 8 <= N; I += 8) {
-        const __m256i X = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(A + I));
-        const __m256i Y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + I));
-        const __m256i PX = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(PA + I)));
-        const __m256i PY = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(PB + I)));
+        const __m256i X = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I)));
+        const __m256i Y = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I)));
+        const __m256i PX = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PA + I)));
+        const __m256i PY = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PB + I)));
         const __m256i Ok = _mm256_and_si256(_mm256_cmpgt_epi32(PX, Below), _mm256_cmpgt_epi32(PY, Below));
-        const __m256i Same = _mm256_andnot_si256(_mm256_cmpeq_epi32(X, None), _mm256_cmpeq_epi32(X, Y));
+        const __m256i Same = _mm256_andnot_si256(_mm256_cmpeq_epi32(X, Alone), _mm256_cmpeq_epi32(X, Y));
         Bits.Same |= uint64_t(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(Same)))) << I;
         Bits.Start |= uint64_t(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(Same, Ok))))) << I;
     }
     if (I < N) {
-        const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Target, N - I);
+        const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Need, N - I);
         Bits.Same |= Rest.Same << I;
         Bits.Start |= Rest.Start << I;
     }
     return Bits;
 }
 
-TPairBits PairBitsSse2(const uint32_t* A, const uint32_t* B, const uint16_t* PA, const uint16_t* PB, int Target,
+TPairBits PairBitsSse2(const uint16_t* A, const uint16_t* B, const uint8_t* PA, const uint8_t* PB, int Need,
                        int64_t N) {
-    const __m128i None = _mm_set1_epi32(-1);
-    // Potentials are at most 511: a signed compare of 16-bit lanes is safe.
-    const __m128i Below = _mm_set1_epi16(short(Target - 1));
+    const __m128i Alone = _mm_set1_epi16(short(NoNarrow));
+    const __m128i Zero = _mm_setzero_si128();
+    // Potentials widened to 16-bit lanes, at most 255: a signed compare is safe.
+    const __m128i Below = _mm_set1_epi16(short(Need - 1));
     TPairBits Bits;
     int64_t I = 0;
     for (; I + 8 <= N; I += 8) {
-        const __m128i PX = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PA + I));
-        const __m128i PY = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PB + I));
+        const __m128i PX = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PA + I)), Zero);
+        const __m128i PY = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PB + I)), Zero);
         const __m128i Ok = _mm_and_si128(_mm_cmpgt_epi16(PX, Below), _mm_cmpgt_epi16(PY, Below));
-        const __m128i X0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I));
-        const __m128i Y0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I));
-        const __m128i X1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I + 4));
-        const __m128i Y1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I + 4));
-        const __m128i S0 = _mm_andnot_si128(_mm_cmpeq_epi32(X0, None), _mm_cmpeq_epi32(X0, Y0));
-        const __m128i S1 = _mm_andnot_si128(_mm_cmpeq_epi32(X1, None), _mm_cmpeq_epi32(X1, Y1));
-        auto Mask = [](__m128i V0, __m128i V1) {
-            return uint64_t(unsigned(_mm_movemask_ps(_mm_castsi128_ps(V0))) |
-                            (unsigned(_mm_movemask_ps(_mm_castsi128_ps(V1))) << 4));
-        };
-        Bits.Same |= Mask(S0, S1) << I;
-        Bits.Start |= Mask(_mm_and_si128(S0, _mm_unpacklo_epi16(Ok, Ok)), _mm_and_si128(S1, _mm_unpackhi_epi16(Ok, Ok)))
-                      << I;
+        const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I));
+        const __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I));
+        const __m128i Same = _mm_andnot_si128(_mm_cmpeq_epi16(X, Alone), _mm_cmpeq_epi16(X, Y));
+        // One byte per pair, then one bit.
+        Bits.Same |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(Same, Zero)))) << I;
+        Bits.Start |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_and_si128(Same, Ok), Zero)))) << I;
     }
     if (I < N) {
-        const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Target, N - I);
+        const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Need, N - I);
         Bits.Same |= Rest.Same << I;
         Bits.Start |= Rest.Start << I;
     }
     return Bits;
 }
 
-using TPairBitsOf = TPairBits (*)(const uint32_t*, const uint32_t*, const uint16_t*, const uint16_t*, int, int64_t);
+using TPairBitsOf = TPairBits (*)(const uint16_t*, const uint16_t*, const uint8_t*, const uint8_t*, int, int64_t);
 const TPairBitsOf PairBits = __builtin_cpu_supports("avx2") ? PairBitsAvx2 : PairBitsSse2;
 #else
 const auto PairBits = PairBitsPlain;
@@ -171,8 +174,8 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             return Y ? 2 * D : (D == 0 ? 0 : 2 * D - 1);
         return 2 * Fr.R + (D - Fr.R);
     };
-    auto PairAt = [&](int64_t F, int64_t O, int64_t& L1, int64_t& L2, bool& IsX, int64_t& D) {
-        const TFront Fr = FrontOf(F);
+    // The pair of try O of front F, whose tries are Fr.
+    auto PairOf = [&](int64_t F, const TFront& Fr, int64_t O, int64_t& L1, int64_t& L2, bool& IsX, int64_t& D) {
         if (O <= 2 * Fr.R) {
             D = (O + 1) / 2;
             IsX = O == 0 || (O & 1);
@@ -182,6 +185,9 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         }
         L1 = IsX ? A(F) : A(F) - D;
         L2 = IsX ? B(F) - D : B(F);
+    };
+    auto PairAt = [&](int64_t F, int64_t O, int64_t& L1, int64_t& L2, bool& IsX, int64_t& D) {
+        PairOf(F, FrontOf(F), O, L1, L2, IsX, D);
     };
 
     auto Try = [&](int64_t L1, int64_t L2) -> bool {
@@ -272,7 +278,7 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
                 }
                 if (Reached)
                     break;
-                PairAt(F, O, L1, L2, IsX, D);
+                PairOf(F, Fr, O, L1, L2, IsX, D);
                 SearchLine1 = int(L1);
                 SearchLine2 = int(L2);
                 ProgressTick();
@@ -313,15 +319,19 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     }
 
     // ---- diagonals ----
-    const uint32_t* K1 = X1.Class.data();
-    const uint32_t* K2 = X2.Class.data();
-    const uint16_t* W1 = X1.WeightBound.data();
-    const uint8_t* R1 = X1.RunLength.data();
-    const uint8_t* R2 = X2.RunLength.data();
-    const uint16_t* P1 = X1.Potential.data();
-    const uint16_t* P2 = X2.Potential.data();
-    const uint16_t* B1 = X1.BlockPotential.data();
-    const uint16_t* B2 = X2.BlockPotential.data();
+    const uint8_t* W1 = X1.WeightBound.data();
+    const uint16_t* K1 = X1.Narrow.data();
+    const uint16_t* K2 = X2.Narrow.data();
+    const uint8_t* P1 = X1.Potential.data();
+    const uint8_t* P2 = X2.Potential.data();
+    const uint8_t* B1 = X1.BlockPotential.data();
+    const uint8_t* B2 = X2.BlockPotential.data();
+    const uint8_t* M1 = X1.BlockCommon.data();
+    const uint8_t* M2 = X2.BlockCommon.data();
+    const int Need = TLineIndex::Least(Target);  // what potentials in a byte compare with
+    const uint64_t* A1 = X1.AnchorBits.data();
+    const uint64_t* A2 = X2.AnchorBits.data();
+    const int64_t Count1Last = X1.Count - 1, Count2Last = X2.Count - 1;
     constexpr int BlockShift = TLineIndex::BlockShift;
     // No run has fewer pairs than the target over the heaviest pair.
     const int64_t MinPairs = std::max<int64_t>(1, (Target + FMostWeight - 1) / FMostWeight);
@@ -329,8 +339,10 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         FSearchScratch = std::make_unique<TSearchScratch>();
     using TDiagonal = TSearchScratch::TDiagonal;
     std::vector<TDiagonal>& Diagonals = FSearchScratch->Diagonals;
+    std::vector<uint32_t>& Free = FSearchScratch->Free;
     std::vector<TSearchScratch::TEvent>& Events = FSearchScratch->Events;
     Diagonals.clear();
+    Free.clear();
     Events.clear();
     const std::greater<TSearchScratch::TEvent> Later;
 
@@ -350,8 +362,10 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     };
     auto Schedule = [&](uint32_t Index) {
         const TDiagonal& Dg = Diagonals[Index];
-        if (Dg.Next > Dg.Last)
+        if (Dg.Next > Dg.Last) {
+            Free.push_back(Index);
             return;
+        }
         int64_t F, D;
         KeyOf(Dg, Dg.Next, F, D);
         Events.push_back({Key(F, D, Dg.Y), Index});
@@ -363,19 +377,39 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     const int Span = int(std::min<int64_t>(MinPairs, 64));
     auto FirstRun = [&](const TDiagonal& Dg, int64_t From, int64_t Stop) -> int64_t {
         const int64_t Off = Dg.Offset;
-        const int64_t End = std::min(Dg.Last, Stop + MinPairs - 1);
+        const int64_t End = std::min<int64_t>(Dg.Last, Stop + MinPairs - 1);
         auto BitsAt = [&](int64_t Pos) {
             if (Pos > End)
                 return TPairBits();
-            return PairBits(K1 + Pos, K2 + Pos + Off, P1 + Pos, P2 + Pos + Off, int(Target),
+            return PairBits(K1 + Pos, K2 + Pos + Off, P1 + Pos, P2 + Pos + Off, Need,
                             std::min<int64_t>(64, End + 1 - Pos));
         };
         // Whether a run may start at one of the 64 pairs from Pos, told by
         // the blocks of lines they lie in.
         auto StartsIn = [&](int64_t Pos) {
             const int64_t Hi = std::min(Pos + 63, Stop);
-            return std::max(B1[Pos >> BlockShift], B1[Hi >> BlockShift]) >= Target &&
-                   std::max(B2[(Pos + Off) >> BlockShift], B2[(Hi + Off) >> BlockShift]) >= Target;
+            if (std::max(B1[Pos >> BlockShift], B1[Hi >> BlockShift]) < Need ||
+                std::max(B2[(Pos + Off) >> BlockShift], B2[(Hi + Off) >> BlockShift]) < Need)
+                return false;
+            if (!FAnchored)
+                return true;
+            // A run of common lines alone, or one with an anchor on this
+            // diagonal: a pair weighs at least 1, so a run that its common
+            // lines do not carry to the target meets its first anchor
+            // within Target - 1 pairs.
+            if (std::max(M1[Pos >> BlockShift], M1[Hi >> BlockShift]) >= Need &&
+                std::max(M2[(Pos + Off) >> BlockShift], M2[(Hi + Off) >> BlockShift]) >= Need)
+                return true;
+            const uint64_t Bit = TLineIndex::AnchorBit(Off);
+            const int64_t Reach1 = std::min(Hi + Target - 1, Count1Last);
+            for (int64_t B = Pos >> BlockShift; B <= Reach1 >> BlockShift; ++B)
+                if (A1[B] & Bit)
+                    return true;
+            const int64_t Reach2 = std::min(Hi + Off + Target - 1, Count2Last);
+            for (int64_t B = (Pos + Off) >> BlockShift; B <= Reach2 >> BlockShift; ++B)
+                if (A2[B] & Bit)
+                    return true;
+            return false;
         };
         TPairBits Now;
         int64_t NowAt = -1;
@@ -384,11 +418,20 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
                 continue;
             if (NowAt != Pos)
                 Now = BitsAt(Pos);
-            const TPairBits Next = BitsAt(Pos + 64);
-            if (const uint64_t Found = RunStarts(Now.Same, Next.Same, Span) & Now.Start)
+            // The next 64 pairs are needed only for a start whose pairs
+            // reach past these: taken as equal, a start found before the
+            // last Span - 1 pairs stands whatever they hold.
+            uint64_t Found = RunStarts(Now.Same, ~uint64_t(0), Span) & Now.Start;
+            if (Found == 0)
+                continue;
+            if (std::countr_zero(Found) > 64 - Span) {
+                const TPairBits Next = BitsAt(Pos + 64);
+                Found = RunStarts(Now.Same, Next.Same, Span) & Now.Start;
+                Now = Next;
+                NowAt = Pos + 64;
+            }
+            if (Found != 0)
                 return std::min(Pos + std::countr_zero(Found), Stop + 1);
-            Now = Next;
-            NowAt = Pos + 64;
         }
         return Stop + 1;
     };
@@ -396,46 +439,56 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     // at least the target, or Look lines on; Next is left there.
     auto Walk = [&](TDiagonal& Dg) {
         const int64_t Off = Dg.Offset;
-        const int64_t Stop = std::min(Dg.Last, Dg.Next + Dg.Look - 1);
+        const int64_t Stop = std::min<int64_t>(Dg.Last, int64_t(Dg.Next) + Dg.Look - 1);
         int64_t I = Dg.Next;
         while (I <= Stop) {
             I = FirstRun(Dg, I, Stop);
             if (I > Stop)
                 break;
-            // Key-equal pairs from I on, a stretch of like lines on both
-            // sides at a time.
+            // Key-equal pairs from I on.
             int64_t Sum = 0;
             int64_t K = I;
-            while (K <= Dg.Last && K1[K] == K2[K + Off] && K1[K] != NoClass) {
-                const int64_t Like = std::min<int64_t>({R1[K], R2[K + Off], Dg.Last + 1 - K});
-                Sum += Like * W1[K];
+            while (K <= Dg.Last && K1[K] == K2[K + Off] && K1[K] != NoNarrow) {
+                Sum += TLineIndex::BoundOf(W1[K]);
                 if (Sum >= Target) {
-                    Dg.Next = I;
+                    Dg.Next = int32_t(I);
                     Dg.Found = true;
                     return;
                 }
-                K += Like;
+                ++K;
             }
             // Every try from I to K fails: the pair at K ends their runs.
             I = K + 1;
         }
-        Dg.Next = I;
+        Dg.Next = int32_t(std::min<int64_t>(I, int64_t(Dg.Last) + 1));
         Dg.Found = false;
-        Dg.Look = std::min(MaxLook, 2 * Dg.Look);
+        Dg.Look = int32_t(std::min<int64_t>(MaxLook, 2 * int64_t(Dg.Look)));
     };
     auto Activate = [&](int64_t Distance, bool Y, int64_t L1) {
         TDiagonal Dg;
-        Dg.Distance = Distance;
-        Dg.Y = Y;
-        Dg.Offset = Y ? (C2 - C1) + Distance : (C2 - C1) - Distance;
-        Dg.Next = L1;
-        Dg.Last = std::min(E1, E2 - Dg.Offset);
-        Dg.Look = FirstLook;
-        if (Dg.Next > Dg.Last)
+        const int64_t Offset = Y ? (C2 - C1) + Distance : (C2 - C1) - Distance;
+        const int64_t Last = std::min(E1, E2 - Offset);
+        if (L1 > Last)
             return;
+        Dg.Distance = int32_t(Distance);
+        Dg.Y = Y;
+        Dg.Offset = int32_t(Offset);
+        Dg.Next = int32_t(L1);
+        Dg.Last = int32_t(Last);
+        Dg.Look = int32_t(FirstLook);
         Walk(Dg);
-        Diagonals.push_back(Dg);
-        Schedule(uint32_t(Diagonals.size() - 1));
+        if (Dg.Next > Dg.Last)
+            return;  // no run on it
+        uint32_t Index;
+        if (Free.empty()) {
+            Index = uint32_t(Diagonals.size());
+            Diagonals.push_back(Dg);
+        } else {
+            Index = Free.back();
+            Free.pop_back();
+            Diagonals[Index] = Dg;
+        }
+        Schedule(Index);
     };
 
     // Diagonals start when the fronts reach their first try: those within
@@ -474,14 +527,22 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
 
     // Whether a run can start from some line of each side at all: when the
     // requirement is out of reach everywhere, no diagonal needs a walk.
-    auto AnyRunPossible = [&]() {
-        uint16_t Most1 = 0, Most2 = 0;
-        for (int64_t I = C1; I <= E1; ++I)
-            Most1 = std::max(Most1, P1[I]);
-        for (int64_t I = C2; I <= E2; ++I)
-            Most2 = std::max(Most2, P2[I]);
-        return Most1 >= Target && Most2 >= Target;
+    // The lines from From to To can start a run: line by line at the ends,
+    // by whole blocks between.
+    auto AnyStarts = [&](const uint8_t* P, const uint8_t* Blocks, int64_t From, int64_t To) {
+        const int64_t Block = int64_t(1) << BlockShift;
+        for (; From <= To && (From & (Block - 1)) != 0; ++From)
+            if (P[From] >= Need)
+                return true;
+        for (; From + Block - 1 <= To; From += Block)
+            if (Blocks[From >> BlockShift] >= Need)
+                return true;
+        for (; From <= To; ++From)
+            if (P[From] >= Need)
+                return true;
+        return false;
     };
+    auto AnyRunPossible = [&]() { return AnyStarts(P1, B1, C1, E1) && AnyStarts(P2, B2, C2, E2); };
     constexpr uint64_t None = UINT64_MAX;
     constexpr int64_t LongSearch = 64;  // fronts after which the check pays
     bool Checked = false;
@@ -531,7 +592,7 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         if (Aborted)
             return FinishAbort(F, O);
         // The pair that ended the run ends the runs of the tries between.
-        Dg.Next = L1 + RunCount + 1;
+        Dg.Next = int32_t(std::min<int64_t>(L1 + RunCount + 1, int64_t(Dg.Last) + 1));
         Walk(Dg);
         Schedule(Index);
     }

@@ -4,6 +4,8 @@
 
 #include "LineKeys.h"
 
+#include <QIODevice>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -232,15 +234,15 @@ void TTextComparison::PrepareIndex() {
     const bool UseKeys = OpenEnded && typeid(*this) == typeid(TTextComparison);
 
     // Keys go into a table of side 1's distinct keys; a line's class is first
-    // the number of its key in that table, and is renumbered below to count
-    // only the keys that side 2 has too.
+    // its key's tag, then its key's slot in that table, then the number of
+    // that slot among those of the keys that side 2 has too.
     const TKeyTables Tables(*Rules);
     TKeyTable Table;
-    std::vector<uint32_t> SharedId;  // per table entry: dense class, or NoClass
     for (int Side = 0; Side < 2; ++Side) {
         auto X = std::make_unique<TLineIndex>();
         TLineHandles& H = Side == 0 ? *Handles1 : *Handles2;
         TStreamCache& C = Side == 0 ? *Cache1 : *Cache2;
+        const int64_t Size = C.Stream && !C.Stream->isSequential() ? int64_t(C.Stream->size()) : 0;
         for (int I = 0;; ++I) {
             const bool Known = I < H.Count;
             const TLineHandle Handle = H.Handles(I);
@@ -249,41 +251,57 @@ void TTextComparison::PrepareIndex() {
             const char* P = C.LinePtr(Handle);
             const size_t Length = Known ? std::strlen(P) : C.LastLineLength;
             ++X->Count;
-            // A line's class starts as its key's tag and is made a number below.
-            if (UseKeys)
-                X->Class.push_back(TKeyTable::TagOf(LineKey(*Rules, Tables, P, Length)));
-            if (UseKeys && Side == 0)
-                X->WeightBound.push_back(
-                    uint16_t(std::clamp<int64_t>(PairWeightBound(*Rules, Tables, P, Length), 0, TLineIndex::MaxBound)));
+            if (!UseKeys)
+                continue;
+            if (I == 1024 && Handle > 0) {
+                // Room for as many lines as the first ones let expect: the
+                // tables then grow only for a text whose lines get shorter.
+                const size_t Expected = size_t(double(Size) / double(Handle) * 1.05 * I) + 64;
+                X->Class.reserve(Expected);
+                if (Side == 0)
+                    X->WeightBound.reserve(Expected);
+            }
+            X->Class.push_back(TKeyTable::TagOf(LineKey(*Rules, Tables, P, Length)));
+            if (Side == 0)
+                X->WeightBound.push_back(TLineIndex::BoundByte(PairWeightBound(*Rules, Tables, P, Length)));
         }
+        (Side == 0 ? FIndex1 : FIndex2) = std::move(X);
+    }
+    size_t Classes = 0;
+    if (UseKeys) {
+        TLineIndex& X1 = *FIndex1;
+        TLineIndex& X2 = *FIndex2;
         // The table is probed apart from the reading, a few keys ahead of
         // their turn, so that its slots are on hand when they are looked at.
         constexpr size_t Ahead = 64;
-        const size_t Lines = X->Class.size();
         // Room for the distinct keys that the first lines let expect: a
         // text of few distinct lines needs a small table.
         constexpr size_t Sample = 2048;
-        for (size_t I = 0; I < Lines; ++I) {
-            if (Side == 0 && I == Sample)
-                Table.Reserve(Table.Size() * Lines / Sample);
-            if (I + Ahead < Lines)
-                Table.Prefetch(X->Class[I + Ahead]);
-            if (Side == 0) {
-                X->Class[I] = Table.Insert(X->Class[I]);
-            } else {
-                const uint32_t Entry = Table.Find(X->Class[I]);
-                if (Entry != NoClass) {
-                    if (SharedId.empty())
-                        SharedId.assign(Table.Size(), NoClass);
-                    if (SharedId[Entry] == NoClass)
-                        SharedId[Entry] = uint32_t(Table.SharedCount++);
-                }
-                X->Class[I] = Entry;
-            }
+        const size_t Lines1 = X1.Class.size(), Lines2 = X2.Class.size();
+        for (size_t I = 0; I < Lines1; ++I) {
+            if (I == Sample)
+                Table.Reserve(Table.Size() * Lines1 / Sample);
+            if (I + Ahead < Lines1)
+                Table.Prefetch(X1.Class[I + Ahead]);
+            Table.Insert(X1.Class[I]);
         }
-        X->Class.shrink_to_fit();
-        X->WeightBound.shrink_to_fit();
-        (Side == 0 ? FIndex1 : FIndex2) = std::move(X);
+        for (size_t I = 0; I < Lines2; ++I) {
+            if (I + Ahead < Lines2)
+                Table.Prefetch(X2.Class[I + Ahead]);
+            const uint32_t Slot = Table.Find(X2.Class[I]);
+            if (Slot != NoClass)
+                Table.Share(Slot);
+            X2.Class[I] = Slot;
+        }
+        Classes = Table.NumberShared();
+        for (uint32_t& Class : X2.Class)
+            Class = Table.ClassOf(Class);
+        for (size_t I = 0; I < Lines1; ++I) {
+            if (I + Ahead < Lines1)
+                Table.Prefetch(X1.Class[I + Ahead]);
+            X1.Class[I] = Table.ClassOf(Table.Find(X1.Class[I]));
+        }
+        Table.Clear();
     }
     FKeysValid = UseKeys;
     // Runs can be followed along their diagonals only while no pair weighs
@@ -294,66 +312,134 @@ void TTextComparison::PrepareIndex() {
     for (const TWeightItem& Item : Rules->Weights)
         FMaxWeight = std::max(FMaxWeight, int(Item.Weight));
     if (UseKeys) {
-        const size_t Classes = Table.SharedCount;
-        Table.Clear();
-        std::vector<uint16_t> ClassWeight;  // the most a pair of each class weighs
-        for (int Side = 0; Side < 2; ++Side) {
-            TLineIndex& X = Side == 0 ? *FIndex1 : *FIndex2;
-            for (uint32_t& Class : X.Class)
-                Class = Class == NoClass || SharedId.empty() ? NoClass : SharedId[Class];
-            if (FDiagonalSearch) {
-                // The diagonal search needs no class lists: it steps over
-                // runs of like lines instead.
-                X.RunLength.resize(size_t(X.Count));
-                for (int I = X.Count - 1; I >= 0; --I) {
-                    const size_t K = size_t(I);
-                    const bool Like = K + 1 < size_t(X.Count) && X.Class[K + 1] == X.Class[K] &&
-                                      (Side == 1 || X.WeightBound[K + 1] == X.WeightBound[K]);
-                    X.RunLength[K] = Like ? uint8_t(std::min(255, X.RunLength[K + 1] + 1)) : 1;
-                }
-                // The most a run from each line can weigh before a line
-                // without a partner anywhere on the other side ends it.
-                if (Side == 0) {
-                    FMostWeight = 1;
-                    for (const uint16_t W : X.WeightBound)
-                        FMostWeight = std::max(FMostWeight, int(W));
-                    ClassWeight.assign(Classes, 0);
-                    for (size_t K = 0; K < size_t(X.Count); ++K)
-                        if (X.Class[K] != NoClass)
-                            ClassWeight[X.Class[K]] = std::max(ClassWeight[X.Class[K]], X.WeightBound[K]);
-                }
-                X.Potential.resize(size_t(X.Count));
-                int Ahead = 0;
-                for (int I = X.Count - 1; I >= 0; --I) {
-                    const uint32_t C = X.Class[size_t(I)];
-                    if (C == NoClass)
-                        Ahead = 0;
-                    else
-                        Ahead = std::min(TLineIndex::MaxBound,
-                                         Ahead + (Side == 0 ? X.WeightBound[size_t(I)] : ClassWeight[C]));
-                    X.Potential[size_t(I)] = uint16_t(Ahead);
-                }
-                X.BlockPotential.assign((size_t(X.Count) >> TLineIndex::BlockShift) + 1, 0);
-                for (size_t K = 0; K < size_t(X.Count); ++K) {
-                    uint16_t& Most = X.BlockPotential[K >> TLineIndex::BlockShift];
-                    Most = std::max(Most, X.Potential[K]);
-                }
-                continue;
+        if (FDiagonalSearch) {
+            for (TLineIndex* X : {FIndex1.get(), FIndex2.get()}) {
+                X->Narrow.resize(X->Class.size());
+                for (size_t K = 0; K < X->Class.size(); ++K)
+                    X->Narrow[K] = TLineIndex::NarrowOf(X->Class[K]);
+                std::vector<uint32_t>().swap(X->Class);
             }
-            X.ClassStart.assign(Classes + 1, 0);
-            for (const uint32_t Class : X.Class)
-                if (Class != NoClass)
-                    ++X.ClassStart[Class + 1];
-            for (size_t K = 1; K < X.ClassStart.size(); ++K)
-                X.ClassStart[K] += X.ClassStart[K - 1];
-            X.Positions.resize(X.ClassStart.back());
-            std::vector<uint32_t> Fill(X.ClassStart.begin(), X.ClassStart.end() - 1);
-            for (int I = 0; I < X.Count; ++I)
-                if (X.Class[size_t(I)] != NoClass)
-                    X.Positions[Fill[X.Class[size_t(I)]]++] = uint32_t(I);
+            // Everything the search knows of the lines is of their classes
+            // as it sees them.
+            PrepareDiagonals(std::min<size_t>(Classes, 0xFFFF));
+        } else {
+            for (TLineIndex* X : {FIndex1.get(), FIndex2.get()}) {
+                X->ClassStart.assign(Classes + 1, 0);
+                for (const uint32_t Class : X->Class)
+                    if (Class != NoClass)
+                        ++X->ClassStart[Class + 1];
+                for (size_t K = 1; K < X->ClassStart.size(); ++K)
+                    X->ClassStart[K] += X->ClassStart[K - 1];
+                X->Positions.resize(X->ClassStart.back());
+                std::vector<uint32_t> Fill(X->ClassStart.begin(), X->ClassStart.end() - 1);
+                for (int I = 0; I < X->Count; ++I)
+                    if (X->Class[size_t(I)] != NoClass)
+                        X->Positions[Fill[X->Class[size_t(I)]]++] = uint32_t(I);
+            }
         }
     }
+    FAnchored = FDiagonalSearch && std::none_of(Rules->Weights.begin(), Rules->Weights.end(),
+                                                [](const TWeightItem& I) { return !I.Text.empty() && I.Weight < 1; });
     FKeyRules = RulesNow;
+}
+
+// What the diagonal search needs of both sides (TLineIndex): like lines
+// ahead, potentials, and the anchors and common lines of each block.
+void TTextComparison::PrepareDiagonals(size_t Classes) {
+    TLineIndex& X1 = *FIndex1;
+    TLineIndex& X2 = *FIndex2;
+    constexpr int Shift = TLineIndex::BlockShift;
+    FMostWeight = 1;
+    for (const uint8_t W : X1.WeightBound)
+        FMostWeight = std::max(FMostWeight, TLineIndex::BoundOf(W));
+    // The most a pair of each class weighs, and how often each side has
+    // the class: 0, 1 or 2 for more.
+    std::vector<uint16_t> ClassWeight(Classes, 0);
+    std::vector<uint8_t> Seen1(Classes, 0), Seen2(Classes, 0);
+    for (size_t K = 0; K < size_t(X1.Count); ++K) {
+        if (const uint32_t C = X1.ClassAt(K); C != NoClass) {
+            ClassWeight[C] = std::max(ClassWeight[C], uint16_t(TLineIndex::BoundOf(X1.WeightBound[K])));
+            Seen1[C] += Seen1[C] < 2;
+        }
+    }
+    for (size_t K = 0; K < size_t(X2.Count); ++K)
+        if (const uint32_t C = X2.ClassAt(K); C != NoClass)
+            Seen2[C] += Seen2[C] < 2;
+
+    // The pairs of consecutive lines each side has, by their classes, as
+    // bits of a filter: a run goes on from a line to the next only where
+    // the other side has the same two classes one after the other.
+    const size_t Most = size_t(std::max(X1.Count, X2.Count));
+    int Bits = 9;
+    while ((size_t(1) << Bits) < 8 * Most)
+        ++Bits;
+    auto PairBit = [Bits](uint32_t A, uint32_t B) {
+        return size_t(((uint64_t(A) << 32 | B) * 0x9E3779B97F4A7C15ull) >> (64 - Bits));
+    };
+    std::vector<uint64_t> Pairs1(size_t(1) << (Bits - 6), 0), Pairs2(Pairs1.size(), 0);
+    for (int Side = 0; Side < 2; ++Side) {
+        const TLineIndex& X = Side == 0 ? X1 : X2;
+        std::vector<uint64_t>& Pairs = Side == 0 ? Pairs1 : Pairs2;
+        for (size_t K = 0; K + 1 < size_t(X.Count); ++K) {
+            const uint32_t C = X.ClassAt(K), Next = X.ClassAt(K + 1);
+            if (C != NoClass && Next != NoClass) {
+                const size_t P = PairBit(C, Next);
+                Pairs[P >> 6] |= uint64_t(1) << (P & 63);
+            }
+        }
+    }
+
+    for (int Side = 0; Side < 2; ++Side) {
+        TLineIndex& X = Side == 0 ? X1 : X2;
+        const std::vector<uint64_t>& Other = Side == 0 ? Pairs2 : Pairs1;
+        const size_t N = size_t(X.Count);
+        // Potentials: the most a run from each line can weigh before it
+        // meets a line without a partner on the other side, or a pair of
+        // lines that the other side never has one after the other. The
+        // same for runs of common lines alone, per block.
+        const size_t Blocks = (N >> Shift) + 1;
+        X.Potential.resize(N);
+        X.BlockPotential.assign(Blocks, 0);
+        X.BlockCommon.assign(Blocks, 0);
+        int Ahead = 0, Common = 0;
+        for (size_t K = N; K-- > 0;) {
+            const uint32_t C = X.ClassAt(K);
+            if (C == NoClass) {
+                Ahead = Common = 0;
+            } else {
+                bool Goes = false;
+                if (const uint32_t Next = K + 1 < N ? X.ClassAt(K + 1) : NoClass; Next != NoClass) {
+                    const size_t P = PairBit(C, Next);
+                    Goes = (Other[P >> 6] >> (P & 63)) & 1;
+                }
+                const int W = Side == 0 ? TLineIndex::BoundOf(X.WeightBound[K]) : ClassWeight[C];
+                Ahead = std::min(TLineIndex::MaxBound, (Goes ? Ahead : 0) + W);
+                Common = Seen1[C] < 2 || Seen2[C] < 2 ? 0 : std::min(TLineIndex::MaxBound, (Goes ? Common : 0) + W);
+            }
+            X.Potential[K] = TLineIndex::ByteOf(Ahead);
+            uint8_t& MostPotential = X.BlockPotential[K >> Shift];
+            MostPotential = std::max(MostPotential, X.Potential[K]);
+            uint8_t& MostCommon = X.BlockCommon[K >> Shift];
+            MostCommon = std::max(MostCommon, TLineIndex::ByteOf(Common));
+        }
+        X.AnchorBits.assign(Blocks, 0);
+    }
+
+    // Anchors: where the one line of a class lies, on side 2 and then on
+    // side 1, gives the diagonal of every pair of the class.
+    std::vector<uint32_t> Where(Classes);
+    for (int J = 0; J < X2.Count; ++J)
+        if (const uint32_t C = X2.ClassAt(size_t(J)); C != NoClass && Seen2[C] == 1)
+            Where[C] = uint32_t(J);
+    for (int I = 0; I < X1.Count; ++I)
+        if (const uint32_t C = X1.ClassAt(size_t(I)); C != NoClass && Seen2[C] == 1)
+            X1.AnchorBits[size_t(I) >> Shift] |= TLineIndex::AnchorBit(int64_t(Where[C]) - I);
+    for (int I = 0; I < X1.Count; ++I)
+        if (const uint32_t C = X1.ClassAt(size_t(I)); C != NoClass && Seen1[C] == 1)
+            Where[C] = uint32_t(I);
+    for (int J = 0; J < X2.Count; ++J)
+        if (const uint32_t C = X2.ClassAt(size_t(J)); C != NoClass && Seen1[C] == 1)
+            X2.AnchorBits[size_t(J) >> Shift] |= TLineIndex::AnchorBit(J - int64_t(Where[C]));
 }
 
 // CompareLines of two lines by number, told apart by their keys where they can be.
@@ -361,8 +447,8 @@ TLineKind TTextComparison::ClassifyPair(int L1, int L2, int& Weight) {
     Weight = 0;
     const bool Present = L1 >= 0 && L2 >= 0 && L1 < FIndex1->Count && L2 < FIndex2->Count;
     if (Present && FKeysValid) {
-        const uint32_t C1 = FIndex1->Class[size_t(L1)];
-        if (C1 == NoClass || C1 != FIndex2->Class[size_t(L2)])
+        const uint32_t C1 = FIndex1->ClassAt(size_t(L1));
+        if (C1 == NoClass || C1 != FIndex2->ClassAt(size_t(L2)))
             return lkDifferent;
     }
     const char* P1 = Line1Ptr(L1);

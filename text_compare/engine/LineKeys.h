@@ -7,6 +7,7 @@
 #include "charset/SystemCharset.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <utility>
@@ -50,45 +51,47 @@ struct TKeyTables {
     }
 };
 
-// The distinct keys of one side, numbered in order of first appearance. A
-// key is taken by its high half (its tag) only: keys that share it share a
-// class, which only lets the search try a pair more, never miss one. A slot
-// holds the tag above the number (number + 1; 0 for a free slot).
+// The distinct keys of side 1 and which of them side 2 has too. A key is
+// taken by its high half (its tag) only: keys that share it share a class,
+// which only lets the search try a pair more, never miss one (a tag of 0,
+// which marks a free slot, is taken as 1 for the same reason). A key is
+// known by its slot; the slots side 2 has are then numbered densely, in
+// slot order, to give the classes.
 class TKeyTable {
 public:
-    static uint32_t TagOf(uint64_t Key) { return uint32_t(Key >> 32); }
+    static uint32_t TagOf(uint64_t Key) {
+        const uint32_t Tag = uint32_t(Key >> 32);
+        return Tag != 0 ? Tag : 1;
+    }
 
-    uint32_t Insert(uint32_t Tag) {
-        if ((FSize + 1) * 2 > FSlots.size())
-            Grow(FSlots.empty() ? 1024 : FSlots.size() * 2);
+    // Room for N tags without growing.
+    void Reserve(size_t N) {
+        if (SlotsFor(N) > FSlots.size())
+            Grow(SlotsFor(N));
+    }
+    void Insert(uint32_t Tag) {
+        if (SlotsFor(FSize + 1) > FSlots.size())
+            Grow(SlotsFor(FSize + 1));
         size_t I = Slot(Tag);
         for (; FSlots[I] != 0; I = (I + 1) & (FSlots.size() - 1))
-            if (uint32_t(FSlots[I] >> 32) == Tag)
-                return uint32_t(FSlots[I]) - 1;
-        FSlots[I] = (uint64_t(Tag) << 32) | ++FSize;
-        return uint32_t(FSize - 1);
+            if (FSlots[I] == Tag)
+                return;
+        FSlots[I] = Tag;
+        ++FSize;
     }
+    // Slot of Tag, NoClass when side 1 lacks it.
     uint32_t Find(uint32_t Tag) const {
         if (FSlots.empty())
             return NoClass;
         for (size_t I = Slot(Tag); FSlots[I] != 0; I = (I + 1) & (FSlots.size() - 1))
-            if (uint32_t(FSlots[I] >> 32) == Tag)
-                return uint32_t(FSlots[I]) - 1;
+            if (FSlots[I] == Tag)
+                return uint32_t(I);
         return NoClass;
-    }
-    size_t Size() const { return FSize; }
-    // Room for N keys without growing.
-    void Reserve(size_t N) {
-        size_t Slots = 1024;
-        while ((N + 1) * 2 > Slots)
-            Slots *= 2;
-        if (Slots > FSlots.size())
-            Grow(Slots);
     }
     void Prefetch(uint32_t Tag) const {
         if (FSlots.empty())
             return;
-        const uint64_t* P = FSlots.data() + Slot(Tag);
+        const uint32_t* P = FSlots.data() + Slot(Tag);
 #if defined(__x86_64__) || defined(__i386__)
         // The compiler drops a plain prefetch hint here as dead code.
         asm volatile("prefetcht0 %0" : : "m"(*P));
@@ -96,28 +99,64 @@ public:
         __builtin_prefetch(P);
 #endif
     }
+    size_t Size() const { return FSize; }
+
+    // Side 2 has the key in Slot.
+    void Share(uint32_t Slot) {
+        if (FShared.empty())
+            FShared.assign((FSlots.size() + 63) / 64, 0);
+        FShared[Slot / 64] |= uint64_t(1) << (Slot % 64);
+    }
+    // Numbers the shared slots; their count.
+    size_t NumberShared() {
+        FRank.assign(FShared.size(), 0);
+        uint32_t Count = 0;
+        for (size_t W = 0; W < FShared.size(); ++W) {
+            FRank[W] = Count;
+            Count += uint32_t(std::popcount(FShared[W]));
+        }
+        return Count;
+    }
+    // Class of the key in Slot: NoClass when side 2 lacks it.
+    uint32_t ClassOf(uint32_t Slot) const {
+        if (Slot == NoClass || FShared.empty())
+            return NoClass;
+        const uint64_t Word = FShared[Slot / 64];
+        const uint64_t Bit = uint64_t(1) << (Slot % 64);
+        return (Word & Bit) ? FRank[Slot / 64] + uint32_t(std::popcount(Word & (Bit - 1))) : NoClass;
+    }
     void Clear() {
-        std::vector<uint64_t>().swap(FSlots);
+        std::vector<uint32_t>().swap(FSlots);
+        std::vector<uint64_t>().swap(FShared);
+        std::vector<uint32_t>().swap(FRank);
         FSize = 0;
     }
-    size_t SharedCount = 0;
 
 private:
+    // Slots for N tags, at most seven in ten of them used.
+    static size_t SlotsFor(size_t N) {
+        size_t Slots = 1024;
+        while (N * 10 > Slots * 7)
+            Slots *= 2;
+        return Slots;
+    }
     size_t Slot(uint32_t Tag) const { return size_t((uint64_t(Tag) * 0xD6E8FEB86659FD93ull) >> 32) & (FSlots.size() - 1); }
     void Grow(size_t Slots) {
-        std::vector<uint64_t> Old(Slots, 0);
+        std::vector<uint32_t> Old(Slots, 0);
         Old.swap(FSlots);
-        for (const uint64_t S : Old) {
-            if (S == 0)
+        for (const uint32_t Tag : Old) {
+            if (Tag == 0)
                 continue;
-            size_t I = Slot(uint32_t(S >> 32));
+            size_t I = Slot(Tag);
             while (FSlots[I] != 0)
                 I = (I + 1) & (FSlots.size() - 1);
-            FSlots[I] = S;
+            FSlots[I] = Tag;
         }
     }
-    std::vector<uint64_t> FSlots;
+    std::vector<uint32_t> FSlots;
     size_t FSize = 0;
+    std::vector<uint64_t> FShared;  // a bit per slot
+    std::vector<uint32_t> FRank;    // shared slots before each word of FShared
 };
 
 // Key of a line under the rules: a hash of the characters that a line
@@ -144,23 +183,51 @@ int64_t PairWeightBound(const TRulesObject& R, const TKeyTables& T, const char* 
 struct TTextComparison::TLineIndex {
     int Count = 0;
     std::vector<uint32_t> Class;       // NoClass: no line of the other side shares the key
+    // For the diagonal search the classes in 16 bits instead, 0xFFFF for
+    // NoClass: it reads half as much. Past 65534 classes they are folded
+    // (NarrowOf); a class shared that way only lets the search try a pair
+    // more, never miss one, as with keys that share a tag.
+    std::vector<uint16_t> Narrow;
+    static uint16_t NarrowOf(uint32_t Class) { return Class == linekeys::NoClass ? 0xFFFF : uint16_t(Class % 0xFFFF); }
+    uint32_t ClassAt(size_t I) const {
+        if (Narrow.empty())
+            return Class[I];
+        return Narrow[I] == 0xFFFF ? linekeys::NoClass : Narrow[I];
+    }
     std::vector<uint32_t> ClassStart;  // lines of class c: Positions[ClassStart[c]..ClassStart[c+1])
     std::vector<uint32_t> Positions;   // ascending within a class
-    // Side 1 only: PairWeightBound of each line, at most MaxBound (no run
-    // needs more: the requirement is a byte, the target twice that).
-    std::vector<uint16_t> WeightBound;
-    // For the diagonal search (which then needs no class lists): how many
-    // lines from each on have its class (on side 1 also its weight bound),
-    // at most 255.
-    std::vector<uint8_t> RunLength;
-    // Also for it: the most a run from each line on can weigh (at most
-    // MaxBound), from the weight bounds of the lines up to the next one
-    // whose key the other side lacks.
-    std::vector<uint16_t> Potential;
+    // Side 1 only: PairWeightBound of each line in a byte (BoundByte).
+    std::vector<uint8_t> WeightBound;
+    // For the diagonal search (which then needs no class lists): the most
+    // a run from each line on can weigh, from the weight bounds of the
+    // lines up to the next one whose key the other side lacks, in a byte
+    // (ByteOf).
+    std::vector<uint8_t> Potential;
     // The largest potential of each block of 1 << BlockShift lines.
-    std::vector<uint16_t> BlockPotential;
+    std::vector<uint8_t> BlockPotential;
+    // Per block, what a run needs to start in it on a given diagonal. A
+    // pair whose class one of the sides has only once (an anchor) lies on
+    // one diagonal only: AnchorBits holds the diagonals (L2 - L1) of the
+    // anchors of the block's lines, as bits of a filter (AnchorBit). A run
+    // without an anchor is of lines whose classes both sides have more than
+    // once: BlockCommon is the most such lines from a line of the block on
+    // can weigh, as Potential counts.
+    std::vector<uint64_t> AnchorBits;
+    std::vector<uint8_t> BlockCommon;
+    static uint64_t AnchorBit(int64_t Diagonal) {
+        return uint64_t(1) << ((uint64_t(Diagonal) * 0x9E3779B97F4A7C15ull) >> 58);
+    }
     static constexpr int BlockShift = 6;
     static constexpr int MaxBound = 2 * 255 + 1;
+    // A weight bound in a byte: 255 stands for anything from 255 on, read
+    // back as MaxBound (no run needs more: the requirement is a byte, the
+    // target twice that). Bounds are only ever taken too high.
+    static uint8_t BoundByte(int64_t Bound) { return uint8_t(std::clamp<int64_t>(Bound, 0, 255)); }
+    static int BoundOf(uint8_t Byte) { return Byte == 255 ? MaxBound : Byte; }
+    // A weight in a byte: 255 stands for anything from 255 on, so that a
+    // target above it is taken as 255 (Least), only ever too low.
+    static uint8_t ByteOf(int Weight) { return uint8_t(std::min(Weight, 255)); }
+    static int Least(int64_t Target) { return int(std::min<int64_t>(Target, 255)); }
 
     // Lines of class C lying in Lo..Hi, as a range of Positions.
     std::pair<const uint32_t*, const uint32_t*> Range(uint32_t C, int Lo, int Hi) const {
@@ -179,15 +246,16 @@ struct TTextComparison::TSearchScratch {
     // L1 + Offset. X diagonals hold the tries made at side 1's front (side 2
     // some distance behind it), Y diagonals those made at side 2's.
     struct TDiagonal {
-        int64_t Offset = 0;    // L2 - L1
-        int64_t Distance = 0;  // distance while both fronts advance
+        int32_t Offset = 0;    // L2 - L1
+        int32_t Distance = 0;  // distance while both fronts advance
+        int32_t Next = 0;      // first L1 not walked yet
+        int32_t Last = 0;      // last L1 with both lines in range
+        int32_t Look = 0;      // lines walked ahead before the walk waits
         bool Y = false;
         bool Found = false;    // Next is a pair from which a run may start
-        int64_t Next = 0;      // first L1 not walked yet
-        int64_t Last = 0;      // last L1 with both lines in range
-        int64_t Look = 0;      // lines walked ahead before the walk waits
     };
     std::vector<TDiagonal> Diagonals;
+    std::vector<uint32_t> Free;  // Diagonals walked to their end, for reuse
     // Pending work, a heap with the soonest first: the try (front, distance,
     // X or Y) at which a diagonal has its next possible run or goes on with
     // its walk, and the diagonal.

@@ -343,15 +343,32 @@ TLineHandle TLineHandles::HandlesSlow(int Index) {
             break;
         }
         const size_t Block = size_t(Count / BlockSize);
-        if (Count % BlockSize == 0 && Blocks.size() <= Block) {
+        const int I = Count % BlockSize;
+        if (I == 0 && Blocks.size() <= Block) {
             Blocks.emplace_back();
             Blocks.back().Base = H;
         }
-        Blocks[Block].Offsets[Count % BlockSize] = uint32_t(H - Blocks[Block].Base);
+        TBlock& B = Blocks[Block];
+        const uint32_t Offset = uint32_t(H - B.Base);
+        if (!B.Wide) {
+            if ((I & ((1 << GroupShift) - 1)) == 0)
+                B.Groups[I >> GroupShift] = Offset;
+            const uint32_t InGroup = Offset - B.Groups[I >> GroupShift];
+            if (InGroup <= UINT16_MAX) {
+                B.Offsets[I] = uint16_t(InGroup);
+            } else {
+                std::unique_ptr<uint32_t[]> Wide(new uint32_t[BlockSize]);
+                for (int K = 0; K < I; ++K)
+                    Wide[K] = uint32_t(B.At(K) - B.Base);
+                B.Wide = std::move(Wide);
+            }
+        }
+        if (B.Wide)
+            B.Wide[I] = Offset;
         ++Count;
     }
     if (Index >= 0 && Index < Count)
-        return Blocks[size_t(Index / BlockSize)].Base + Blocks[size_t(Index / BlockSize)].Offsets[Index % BlockSize];
+        return Blocks[size_t(Index / BlockSize)].At(Index % BlockSize);
     return -1;
 }
 

@@ -99,25 +99,33 @@ private:
 };
 
 // Maps a 0-based line number of one side to its handle, reading on demand.
-// A block holds the handles of 8192 lines as 32-bit offsets from the
-// block's first handle (its lines span well under 4 GB), so a text may be
-// of any size at 4 bytes per line.
+// A block holds the handles of 8192 lines as offsets from the block's first
+// handle: those of each 64 lines as 16-bit offsets from the first of them,
+// so that a handle takes a little over 2 bytes. A block in which 64 lines
+// span 64 KB or more (very long lines) keeps 32-bit offsets instead: its
+// lines span well under 4 GB, so a text may be of any size.
 class TLineHandles {
 public:
     static constexpr int BlockSize = 8192;
+    static constexpr int GroupShift = 6;
     struct TBlock {
         TLineHandle Base = 0;
-        std::unique_ptr<uint32_t[]> Offsets{new uint32_t[BlockSize]};
+        std::unique_ptr<uint32_t[]> Groups{new uint32_t[BlockSize >> GroupShift]};
+        std::unique_ptr<uint16_t[]> Offsets{new uint16_t[BlockSize]};
+        std::unique_ptr<uint32_t[]> Wide;  // all offsets from Base, once one does not fit
+        TLineHandle At(int I) const {
+            if (Wide)
+                return Base + Wide[I];
+            return Base + Groups[I >> GroupShift] + Offsets[I];
+        }
     };
 
     explicit TLineHandles(TStreamCache* ACache);
     void Clear();
     // Handle of line Index, -1 when the text has fewer lines.
     TLineHandle Handles(int Index) {
-        if (Index >= 0 && Index < Count) {
-            const TBlock& B = Blocks[size_t(Index / BlockSize)];
-            return B.Base + B.Offsets[Index % BlockSize];
-        }
+        if (Index >= 0 && Index < Count)
+            return Blocks[size_t(Index / BlockSize)].At(Index % BlockSize);
         return HandlesSlow(Index);
     }
     // Reads the whole text; the number of its lines.

@@ -15,7 +15,17 @@
 void TLineControl::Get(int Index, TLineResult& Rec) const {
     if (Index < 0 || Index >= Count)
         throw ETextCompareError("Line out of bounds");
-    Rec = Blocks[size_t(Index / BlockSize)][Index % BlockSize];
+    const uint64_t Slot = FBlocks[size_t(Index / BlockSize)][Index % BlockSize];
+    if (Slot & Wide) {
+        Rec = std::lower_bound(FWide.begin(), FWide.end(), Index,
+                               [](const std::pair<int, TLineResult>& W, int I) { return W.first < I; })
+                  ->second;
+        return;
+    }
+    Rec.Line1 = int32_t(Slot & LineMask) - 1;
+    Rec.Line2 = int32_t((Slot >> LineBits) & LineMask) - 1;
+    Rec.Kind = TLineKind((Slot >> (2 * LineBits)) & 7);
+    Rec.Mark = uint8_t(Slot >> (2 * LineBits + 3));
 }
 
 TLineResult TLineControl::Get(int Index) const {
@@ -27,19 +37,42 @@ TLineResult TLineControl::Get(int Index) const {
 void TLineControl::Put(int Index, const TLineResult& Rec) {
     if (Index < 0 || Index >= Count)
         throw ETextCompareError("Line out of bounds");
-    const size_t Block = size_t(Index / BlockSize);
-    while (Blocks.size() <= Block)
-        Blocks.emplace_back(new TLineResult[BlockSize]);
-    Blocks[Block][Index % BlockSize] = Rec;
+    Store(Index, Rec, false);
 }
 
-void TLineControl::SetCount(int LastIndex) { Count = std::max(0, LastIndex + 1); }
+void TLineControl::SetCount(int LastIndex) {
+    const int Old = Count;
+    Count = std::max(0, LastIndex + 1);
+    // Lines beyond the old end read as no lines, matching.
+    while (FBlocks.size() * size_t(BlockSize) < size_t(Count))
+        FBlocks.emplace_back(new uint64_t[BlockSize]);
+    for (int I = Old; I < Count; ++I)
+        FBlocks[size_t(I / BlockSize)][I % BlockSize] = 0;
+    while (!FWide.empty() && FWide.back().first >= Count)
+        FWide.pop_back();
+}
 
 void TLineControl::Clear() {
-    Blocks.clear();
+    FBlocks.clear();
+    FWide.clear();
     Count = 0;
 }
 
+void TLineControl::StoreWide(int Index, const TLineResult& Rec) {
+    const auto It = std::lower_bound(FWide.begin(), FWide.end(), Index,
+                                     [](const std::pair<int, TLineResult>& W, int I) { return W.first < I; });
+    if (It != FWide.end() && It->first == Index)
+        It->second = Rec;
+    else
+        FWide.insert(It, {Index, Rec});
+}
+
+void TLineControl::DropWide(int Index) {
+    const auto It = std::lower_bound(FWide.begin(), FWide.end(), Index,
+                                     [](const std::pair<int, TLineResult>& W, int I) { return W.first < I; });
+    if (It != FWide.end() && It->first == Index)
+        FWide.erase(It);
+}
 
 // ---- TTextComparison ---------------------------------------------------------
 

@@ -43,17 +43,21 @@ struct TLineResult {
     bool operator==(const TLineResult&) const = default;
 };
 
-// The result list, in blocks of 8192 records.
+// The result list, in blocks of 8192 records of 8 bytes each: the two line
+// numbers (plus one) in 26 bits each, the kind and the mark. A record whose
+// lines or kind do not fit there (never one that an alignment makes: its
+// lines come before its place in the list) is kept whole apart.
 class TLineControl {
 public:
     static constexpr int BlockSize = 8192;
 
     int Add(const TLineResult& Rec) {
         const size_t Block = size_t(Count / BlockSize);
-        while (Blocks.size() <= Block)
-            Blocks.emplace_back(new TLineResult[BlockSize]);
-        Blocks[Block][Count % BlockSize] = Rec;
-        return Count++;
+        while (FBlocks.size() <= Block)
+            FBlocks.emplace_back(new uint64_t[BlockSize]);
+        ++Count;
+        Store(Count - 1, Rec, true);
+        return Count - 1;
     }
     // Index must lie in 0..Count-1, else "Line out of bounds".
     void Get(int Index, TLineResult& Rec) const;
@@ -62,8 +66,30 @@ public:
     void SetCount(int LastIndex);  // keeps lines 0..LastIndex
     void Clear();
 
-    std::vector<std::unique_ptr<TLineResult[]>> Blocks;
     int Count = 0;
+
+private:
+    static constexpr int LineBits = 26;
+    static constexpr uint64_t LineMask = (uint64_t(1) << LineBits) - 1;
+    static constexpr uint64_t Wide = uint64_t(1) << 63;
+    static bool Fits(int32_t Line) { return Line >= -1 && uint64_t(int64_t(Line) + 1) <= LineMask; }
+    // Fresh: nothing was stored at Index before.
+    void Store(int Index, const TLineResult& Rec, bool Fresh) {
+        uint64_t& Slot = FBlocks[size_t(Index / BlockSize)][Index % BlockSize];
+        if (Fits(Rec.Line1) && Fits(Rec.Line2) && Rec.Kind < 8) {
+            if (!Fresh && (Slot & Wide))
+                DropWide(Index);
+            Slot = uint64_t(Rec.Line1 + 1) | (uint64_t(Rec.Line2 + 1) << LineBits) |
+                   (uint64_t(Rec.Kind) << (2 * LineBits)) | (uint64_t(Rec.Mark) << (2 * LineBits + 3));
+        } else {
+            StoreWide(Index, Rec);
+            Slot = Wide;
+        }
+    }
+    void StoreWide(int Index, const TLineResult& Rec);
+    void DropWide(int Index);
+    std::vector<std::unique_ptr<uint64_t[]>> FBlocks;
+    std::vector<std::pair<int, TLineResult>> FWide;  // by index
 };
 
 class TTextComparison;
@@ -146,7 +172,13 @@ protected:
                   int& RunCount);
     static bool IsMatchKind(TLineKind Kind) { return Kind == lkMatch || Kind == lkMinor; }
     void AddResultLine(int L1, int L2, TLineKind Kind);
-    void ProgressTick();
+    void ProgressTick() {
+        if (++ProgressTicks >= ProgressInterval) {
+            ProgressTicks = 0;
+            if (OnProgress)
+                OnProgress(this, Count1, Count2, LastLine1, LastLine2, SearchLine1, SearchLine2, MatchNeed, Aborted);
+        }
+    }
 
 private:
     struct TLineIndex;      // line count and per-line keys of one side
@@ -167,6 +199,7 @@ private:
     bool FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int End2,
                                std::vector<TLineKind>& Kinds, int& RunCount);
     void PrepareIndex();
+    void PrepareDiagonals(size_t Classes);
     void AttachStream(int Side, QIODevice* Stream);
     void CheckIndex(int Index) const;
 
@@ -178,5 +211,6 @@ private:
     int FMaxWeight = 2;            // the most one matching pair can weigh
     bool FDiagonalSearch = false;  // the search may follow runs along diagonals
     int FMostWeight = 1;           // the heaviest weight bound of a side-1 line
+    bool FAnchored = false;        // every matching pair weighs something: runs are found by their anchors
     std::unique_ptr<TSearchScratch> FSearchScratch;
 };

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -70,6 +71,73 @@ QByteArray ReadWhole(QFile& F) {
     return Bytes;
 }
 
+// A memory stream over a text held in memory mapped for it alone. The
+// mapping is of whole huge pages and advised for them: filling it then
+// costs a fault per 2 MB instead of one per 4 KB page.
+class TMappedText final : public QBuffer {
+public:
+    static constexpr size_t HugePage = size_t(2) << 20;
+    // Texts from this size on are worth the rest of a huge page.
+    static constexpr int64_t Worth = int64_t(256) << 10;
+
+    // Room for Size bytes, nullptr when there is none.
+    static std::unique_ptr<TMappedText> Make(int64_t Size) {
+        const size_t Length = (size_t(Size) + HugePage - 1) / HugePage * HugePage;
+        // Mapped with a huge page to spare, so that the text can start on
+        // a huge page's boundary.
+        void* Map = mmap(nullptr, Length + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (Map == MAP_FAILED)
+            return nullptr;
+        auto* Base = static_cast<char*>(Map);
+        char* Start = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(Base) + HugePage - 1) & ~(HugePage - 1));
+#ifdef MADV_HUGEPAGE
+        madvise(Start, Length, MADV_HUGEPAGE);
+#endif
+        return std::unique_ptr<TMappedText>(new TMappedText(Base, Length + HugePage, Start));
+    }
+    ~TMappedText() override {
+        close();
+        setData(QByteArray());
+        munmap(FMap, FLength);
+    }
+    char* Data() const { return FData; }
+    // The text is the first Size bytes: the stream reads them in place.
+    void Finish(int64_t Size) {
+        setData(QByteArray::fromRawData(FData, qsizetype(Size)));
+        open(QIODevice::ReadOnly);
+    }
+
+private:
+    TMappedText(char* Map, size_t Length, char* Data) : FMap(Map), FLength(Length), FData(Data) {}
+    char* FMap;
+    size_t FLength;
+    char* FData;
+};
+
+// A regular file of Stated bytes, read into mapped memory; nullptr (with
+// the file back at its start) when it turns out longer than stated.
+std::unique_ptr<TMappedText> ReadLarge(QFile& F, int64_t Stated) {
+    std::unique_ptr<TMappedText> Text = TMappedText::Make(Stated);
+    if (!Text)
+        return nullptr;
+    int64_t Done = 0;
+    while (Done < Stated) {
+        const qint64 N = F.read(Text->Data() + Done, Stated - Done);
+        if (N < 0)
+            Fail("EReadError");
+        if (N == 0)
+            break;
+        Done += N;
+    }
+    char More;
+    if (Done == Stated && F.read(&More, 1) > 0) {
+        F.seek(0);
+        return nullptr;
+    }
+    Text->Finish(Done);
+    return Text;
+}
+
 }  // namespace
 
 std::unique_ptr<QIODevice> ReadSideFile(const QString& FileName, int64_t& FileTime, bool& IsFormFile) {
@@ -81,6 +149,16 @@ std::unique_ptr<QIODevice> ReadSideFile(const QString& FileName, int64_t& FileTi
     IsFormFile = Suffix == QLatin1String("dfm") || Suffix == QLatin1String("~df");
 
     const TFileVersion Before = VersionOf(F);
+    if (!IsFormFile && Before.Size >= TMappedText::Worth) {
+        struct stat St;
+        if (fstat(F.handle(), &St) == 0 && S_ISREG(St.st_mode)) {
+            if (std::unique_ptr<TMappedText> Text = ReadLarge(F, Before.Size)) {
+                if (F.error() != QFileDevice::NoError || !(VersionOf(F) == Before))
+                    Fail("EReadError");
+                return Text;
+            }
+        }
+    }
     QByteArray Bytes = ReadWhole(F);
     if (F.error() != QFileDevice::NoError || !(VersionOf(F) == Before))
         Fail("EReadError");
