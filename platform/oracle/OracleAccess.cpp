@@ -466,20 +466,6 @@ void TOracleDataSet::RebuildVisible() {
     }
 }
 
-bool TOracleDataSet::UsingFilter() const { return FFiltered && !FTests.empty(); }
-
-size_t TOracleDataSet::VisibleCount() const { return UsingFilter() ? FVisible.size() : FRows.size(); }
-
-size_t TOracleDataSet::RowAt(size_t Pos) const { return UsingFilter() ? FVisible[Pos] : Pos; }
-
-void TOracleDataSet::First() { FPos = 0; }
-
-void TOracleDataSet::Next() {
-    if (FPos < VisibleCount()) ++FPos;
-}
-
-bool TOracleDataSet::Eof() const { return !FActive || FPos >= VisibleCount(); }
-
 int TOracleDataSet::RecordCount() const { return FActive ? int(VisibleCount()) : 0; }
 
 int TOracleDataSet::FieldIndex(const std::string& Name) const { return FindColumn(FColumns, Name); }
@@ -492,12 +478,9 @@ std::string TOracleDataSet::FieldByName(const std::string& Name) const {
     return FRows[RowAt(FPos)][C];
 }
 
-const std::string& TOracleDataSet::FieldValue(int Index) const {
-    static const std::string None;
+void TOracleDataSet::FailFieldValue() const {
     if (!FActive) throw EOracleError("Data set is not open");
-    if (Index < 0 || size_t(Index) >= FColumns.size()) throw EOracleError("Field index out of range");
-    if (Eof()) return None;
-    return FRows[RowAt(FPos)][size_t(Index)];
+    throw EOracleError("Field index out of range");
 }
 
 }  // namespace ora

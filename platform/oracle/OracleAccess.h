@@ -201,22 +201,32 @@ public:
     void SetFiltered(bool Value);
     bool Filtered() const { return FFiltered; }
 
-    void First();
-    void Next();
-    bool Eof() const;
+    // A comparison walks these once per row of every detail it reads: they
+    // are defined here, where the walk can inline them.
+    void First() { FPos = 0; }
+    void Next() {
+        if (FPos < VisibleCount()) ++FPos;
+    }
+    bool Eof() const { return !FActive || FPos >= VisibleCount(); }
     int RecordCount() const;  // visible rows
     int FieldIndex(const std::string& Name) const;
     std::string FieldByName(const std::string& Name) const;  // value of the current row
     // The same by column index, without a copy: for walks over many rows.
     // Valid until the data set moves or closes; empty past the last row.
-    const std::string& FieldValue(int Index) const;
+    const std::string& FieldValue(int Index) const {
+        if (!FActive || Index < 0 || size_t(Index) >= FColumns.size()) FailFieldValue();
+        if (Eof()) return FNoValue;
+        return FRows[RowAt(FPos)][size_t(Index)];
+    }
 
 private:
     void ResolveFilter();
     void RebuildVisible();
-    bool UsingFilter() const;
-    size_t VisibleCount() const;
-    size_t RowAt(size_t Pos) const;
+    bool UsingFilter() const { return FFiltered && !FTests.empty(); }
+    size_t VisibleCount() const { return UsingFilter() ? FVisible.size() : FRows.size(); }
+    size_t RowAt(size_t Pos) const { return UsingFilter() ? FVisible[Pos] : Pos; }
+    [[noreturn]] void FailFieldValue() const;
+    inline static const std::string FNoValue;
     std::vector<TColumnInfo> FColumns;
     std::vector<std::vector<std::string>> FRows;
     std::vector<std::pair<std::string, std::string>> FNamedTests;  // column name, value
