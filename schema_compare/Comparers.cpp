@@ -184,6 +184,16 @@ std::string RemoveCrLfPairs(const std::string& S) {
 
 QString Text(const std::string& S) { return NodeText(S); }
 
+// Whether both data sets hold as many rows and every row the same Column
+// value, byte for byte. Leaves both data sets past their last row.
+bool SameLines(ora::TOracleDataSet& D1, ora::TOracleDataSet& D2, const char* Column) {
+    const int C1 = D1.FieldIndex(Column), C2 = D2.FieldIndex(Column);
+    if (C1 < 0 || C2 < 0 || D1.RecordCount() != D2.RecordCount()) return false;
+    for (D1.First(), D2.First(); !D1.Eof(); D1.Next(), D2.Next())
+        if (D1.FieldValue(C1) != D2.FieldValue(C2)) return false;
+    return true;
+}
+
 }  // namespace
 
 // Stored source is equal when it differs only in ASCII letter case and in
@@ -449,6 +459,9 @@ void TfmMain::CompareSource(const std::string& ObjType, const std::string& Name,
                   "Unable to open \r\nSource Metadata for Schema 1\r\n(Error: 1567)",
                   "Unable to open \r\nSource Metadata for Schema 2\r\n(Error: 1575)"))
         return;
+    // Most stored sources are the same in both schemas line for line: their
+    // texts are then equal byte for byte, and neither is put together.
+    if (SameLines(QCol1, QCol2, "TEXT")) return;
     auto Read = [](ora::TOracleDataSet& D) {
         std::string Text;
         const int Column = D.FieldIndex("TEXT");
