@@ -4,6 +4,7 @@
 
 #include "OracleAccess.h"
 
+#include <array>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -82,6 +83,12 @@ public:
 private:
     void Learn(QTreeWidgetItem* Child);
     QTreeWidgetItem* FParent;
+    // Most parents reached this way get a handful of children (the columns
+    // of an index, the indexes of a table): those are looked through in
+    // place, and only a parent with more gets a hash table.
+    static constexpr size_t FewChildren = 8;
+    std::array<std::pair<std::string, QTreeWidgetItem*>, FewChildren> FFew;
+    size_t FFewCount = 0;
     std::unordered_map<std::string, QTreeWidgetItem*> FByName;
 };
 
