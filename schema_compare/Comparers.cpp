@@ -17,7 +17,9 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_set>
 
 namespace {
@@ -210,19 +212,35 @@ std::string NormaliseSource(const std::string& Source) {
 
 namespace {
 
-bool DroppedFromSource(char C) { return C == ' ' || C == '\r' || C == '\n' || C == '\t'; }
-char SourceUpper(char C) { return (C >= 'a' && C <= 'z') ? char(C - 'a' + 'A') : C; }
+constexpr bool DroppedFromSource(char C) { return C == ' ' || C == '\r' || C == '\n' || C == '\t'; }
+constexpr char SourceUpper(char C) { return (C >= 'a' && C <= 'z') ? char(C - 'a' + 'A') : C; }
 
-// StringCRC of NormaliseSource(Source), a block at a time.
-uint32_t NormalisedSourceCRC(const std::string& Source) {
-    char Block[4096];
+// What normalising makes of each byte, as tables: the walk over a text then
+// takes no branch per byte, where blanks and line ends come at random.
+struct TNormalTables {
+    unsigned char Out[256];   // the byte upper-cased
+    unsigned char Keep[256];  // 1, or 0 for a byte that is dropped
+};
+constexpr TNormalTables MakeNormalTables() {
+    TNormalTables T{};
+    for (int C = 0; C < 256; ++C) {
+        T.Out[C] = static_cast<unsigned char>(SourceUpper(char(C)));
+        T.Keep[C] = DroppedFromSource(char(C)) ? 0 : 1;
+    }
+    return T;
+}
+constexpr TNormalTables NormalTables = MakeNormalTables();
+
+// Continues Crc over the normalised form of Count bytes from P.
+uint32_t UpdateNormalisedCRC(uint32_t Crc, const char* P, size_t Count) {
+    constexpr size_t BlockSize = 4096;
+    unsigned char Block[BlockSize];
     size_t N = 0;
-    uint32_t Crc = 0;
-    for (const char C : Source) {
-        if (DroppedFromSource(C))
-            continue;
-        Block[N++] = SourceUpper(C);
-        if (N == sizeof Block) {
+    for (size_t I = 0; I < Count; ++I) {
+        const auto C = static_cast<unsigned char>(P[I]);
+        Block[N] = NormalTables.Out[C];
+        N += NormalTables.Keep[C];
+        if (N == BlockSize) {
             Crc = UpdateCRC32(Crc, Block, N);
             N = 0;
         }
@@ -230,11 +248,28 @@ uint32_t NormalisedSourceCRC(const std::string& Source) {
     return UpdateCRC32(Crc, Block, N);
 }
 
+// How many bytes A and B have in common from their start, eight at a time.
+size_t CommonPrefix(const std::string& A, const std::string& B) {
+    const size_t End = std::min(A.size(), B.size());
+    size_t K = 0;
+    for (uint64_t X, Y; K + 8 <= End; K += 8) {
+        std::memcpy(&X, A.data() + K, 8);
+        std::memcpy(&Y, B.data() + K, 8);
+        if (X != Y) break;
+    }
+    while (K < End && A[K] == B[K]) ++K;
+    return K;
+}
+
 }  // namespace
 
 bool SameNormalisedSource(const std::string& A, const std::string& B) {
     if (A == B) return true;  // most stored sources are the same byte for byte
-    size_t I = 0, J = 0;
+    // Copies that differ mostly share a long start, which normalises alike:
+    // the comparison begins where the bytes part, and that start is summed
+    // once for both.
+    const size_t Common = CommonPrefix(A, B);
+    size_t I = Common, J = Common;
     for (;;) {
         while (I < A.size() && DroppedFromSource(A[I])) ++I;
         while (J < B.size() && DroppedFromSource(B[J])) ++J;
@@ -244,7 +279,9 @@ bool SameNormalisedSource(const std::string& A, const std::string& B) {
     }
     if (I == A.size() && J == B.size()) return true;
     // Different texts still count as equal when their checksums are.
-    return NormalisedSourceCRC(A) == NormalisedSourceCRC(B);
+    const uint32_t Start = UpdateNormalisedCRC(0, A.data(), Common);
+    return UpdateNormalisedCRC(Start, A.data() + Common, A.size() - Common) ==
+           UpdateNormalisedCRC(Start, B.data() + Common, B.size() - Common);
 }
 
 // Trigger bodies lose their blanks and their CR LF pairs, then are upper-cased;
