@@ -92,8 +92,8 @@ void NameOrderedMerge(TMergeList& L1, TMergeList& L2, const TMergeSpec& Spec) {
         Reach(L1, Reached1, Spec.OnReach1);
         Reach(L2, Reached2, Spec.OnReach2);
         if (L1.Eof() || L2.Eof()) break;
-        const std::string K1 = L1.Key();
-        const std::string K2 = L2.Key();
+        const std::string& K1 = L1.Key();
+        const std::string& K2 = L2.Key();
         if (K1 == K2) {
             QTreeWidgetItem* N1 = Make1(K1);
             QTreeWidgetItem* N2 = Make2(K2);
