@@ -41,6 +41,14 @@ public:
     explicit TResultNode(const QString& Text) : QTreeWidgetItem(QStringList{Text}, NodeType) {}
     explicit TResultNode(std::string Name) : QTreeWidgetItem(NodeType), Name(std::move(Name)), HasName(true) {}
 
+    // The base class deletes the children one after the other, each first
+    // read from memory that a whole run has passed over since: they are asked
+    // for all at once here, so that their reads overlap instead of waiting
+    // one for the other.
+    ~TResultNode() override {
+        for (int I = 0, N = childCount(); I < N; ++I) __builtin_prefetch(child(I), 1);
+    }
+
     QVariant data(int Column, int Role) const override {
         if (Column == 0) {
             if (HasName && (Role == Qt::DisplayRole || Role == Qt::EditRole))

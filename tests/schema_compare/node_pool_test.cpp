@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -54,21 +55,46 @@ TEST(NodePool, BlocksAreAlignedAndApart) {
 // some of the blocks came back.
 TEST(NodePool, ReleasedBlocksAreHandedOutAgain) {
     TNodePool Pool(152);
-    const size_t Count = 2 * TNodePool::ChunkSize / Pool.BlockSize();
+    const size_t Count = 2 * Pool.BlocksPerChunk() + 1;
     std::vector<void*> Blocks = Take(Pool, Count);
     const size_t Chunks = Pool.ChunkCount();
-    const std::set<void*> First(Blocks.begin(), Blocks.end());
+    EXPECT_EQ(Chunks, 3u);
+    auto Distinct = [](const std::vector<void*>& B) { return std::set<void*>(B.begin(), B.end()).size(); };
     for (int Run = 0; Run < 5; ++Run) {
         for (void* P : Blocks) Pool.Release(P);
         Blocks = Take(Pool, Count);
         EXPECT_EQ(Pool.ChunkCount(), Chunks);
-        EXPECT_EQ(std::set<void*>(Blocks.begin(), Blocks.end()), First);
+        EXPECT_EQ(Distinct(Blocks), Count);
     }
-    // Half given back, then as many taken again: the freed half is reused.
+    // Half given back, then as many taken again: no more memory either.
     for (size_t I = 0; I < Count; I += 2) Pool.Release(Blocks[I]);
     for (size_t I = 0; I < Count; I += 2) Blocks[I] = Pool.Allocate();
     EXPECT_EQ(Pool.ChunkCount(), Chunks);
-    EXPECT_EQ(std::set<void*>(Blocks.begin(), Blocks.end()), First);
+    EXPECT_EQ(Distinct(Blocks), Count);
     for (void* P : Blocks) Pool.Release(P);
     Pool.Release(nullptr);  // as delete on a null pointer: nothing
+}
+
+// Once a run has deleted the last run's nodes, in whatever order, the new
+// nodes are laid out one after the next again, chunk by chunk, as on the
+// first run; not in the order the old ones went.
+TEST(NodePool, EmptiedChunksAreHandedOutFromTheirStart) {
+    TNodePool Pool(152);
+    const size_t Count = 3 * Pool.BlocksPerChunk();
+    std::vector<void*> Blocks = Take(Pool, Count + 1);
+    void* Kept = Blocks.front();  // a root, alive all the while
+    Blocks.erase(Blocks.begin());
+    std::shuffle(Blocks.begin(), Blocks.end(), std::mt19937(7));
+    for (void* P : Blocks) Pool.Release(P);
+    Blocks = Take(Pool, Count);
+    size_t Steps = 0;
+    for (size_t I = 1; I < Count; ++I)
+        Steps += static_cast<char*>(Blocks[I]) - static_cast<char*>(Blocks[I - 1]) == std::ptrdiff_t(Pool.BlockSize());
+    // Every block follows the one before, but where one chunk ends and the
+    // next begins, and in the chunk that holds the root: its blocks came
+    // back around it, and go out again in the order they came back.
+    EXPECT_GE(Steps, Count - Pool.BlocksPerChunk() - 4);
+    EXPECT_EQ(Pool.ChunkCount(), 4u);
+    for (void* P : Blocks) Pool.Release(P);
+    Pool.Release(Kept);
 }
