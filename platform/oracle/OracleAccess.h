@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -231,7 +232,15 @@ private:
     std::vector<std::vector<std::string>> FRows;
     std::vector<std::pair<std::string, std::string>> FNamedTests;  // column name, value
     std::vector<std::pair<int, std::string>> FTests;               // resolved column index, value
-    std::unordered_map<int, std::unordered_map<std::string, std::vector<size_t>>> FIndexes;
+    // Rows by value, for each column a filter has tested since the rows
+    // were fetched: each value's first row, and each row's next with the
+    // same value (NoRow after the last). The values are viewed in place.
+    struct TColumnIndex {
+        std::unordered_map<std::string_view, size_t> First;
+        std::vector<size_t> Next;
+    };
+    static constexpr size_t NoRow = size_t(-1);
+    std::unordered_map<int, TColumnIndex> FIndexes;
     std::vector<size_t> FVisible;
     std::string FFilterText;
     bool FFiltered = false;
