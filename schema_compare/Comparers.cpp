@@ -560,7 +560,8 @@ void TfmMain::CompareTriggerBody(const std::string& Name, QTreeWidgetItem* Node1
     std::string Body2 = QCol2.FieldByName("TRIGGER_BODY");
     SetStatusText(QStringLiteral("Comparing Schema 1 Triggers to Schema2 "));
     KeepResponsive();
-    if (StringCRC(NormaliseTriggerBody(Body1)) == StringCRC(NormaliseTriggerBody(Body2))) return;
+    // Bodies the same byte for byte normalise alike: most do, and need no checksum.
+    if (Body1 == Body2 || StringCRC(NormaliseTriggerBody(Body1)) == StringCRC(NormaliseTriggerBody(Body2))) return;
     MarkTextPair(Node1, Node2, icTextDiffers, std::move(Body1), std::move(Body2));
 }
 
