@@ -17,7 +17,9 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_set>
 
 namespace {
@@ -184,6 +186,16 @@ std::string RemoveCrLfPairs(const std::string& S) {
 
 QString Text(const std::string& S) { return NodeText(S); }
 
+// Whether both data sets hold as many rows and every row the same Column
+// value, byte for byte. Leaves both data sets past their last row.
+bool SameLines(ora::TOracleDataSet& D1, ora::TOracleDataSet& D2, const char* Column) {
+    const int C1 = D1.FieldIndex(Column), C2 = D2.FieldIndex(Column);
+    if (C1 < 0 || C2 < 0 || D1.RecordCount() != D2.RecordCount()) return false;
+    for (D1.First(), D2.First(); !D1.Eof(); D1.Next(), D2.Next())
+        if (D1.FieldValue(C1) != D2.FieldValue(C2)) return false;
+    return true;
+}
+
 }  // namespace
 
 // Stored source is equal when it differs only in ASCII letter case and in
@@ -200,19 +212,35 @@ std::string NormaliseSource(const std::string& Source) {
 
 namespace {
 
-bool DroppedFromSource(char C) { return C == ' ' || C == '\r' || C == '\n' || C == '\t'; }
-char SourceUpper(char C) { return (C >= 'a' && C <= 'z') ? char(C - 'a' + 'A') : C; }
+constexpr bool DroppedFromSource(char C) { return C == ' ' || C == '\r' || C == '\n' || C == '\t'; }
+constexpr char SourceUpper(char C) { return (C >= 'a' && C <= 'z') ? char(C - 'a' + 'A') : C; }
 
-// StringCRC of NormaliseSource(Source), a block at a time.
-uint32_t NormalisedSourceCRC(const std::string& Source) {
-    char Block[4096];
+// What normalising makes of each byte, as tables: the walk over a text then
+// takes no branch per byte, where blanks and line ends come at random.
+struct TNormalTables {
+    unsigned char Out[256];   // the byte upper-cased
+    unsigned char Keep[256];  // 1, or 0 for a byte that is dropped
+};
+constexpr TNormalTables MakeNormalTables() {
+    TNormalTables T{};
+    for (int C = 0; C < 256; ++C) {
+        T.Out[C] = static_cast<unsigned char>(SourceUpper(char(C)));
+        T.Keep[C] = DroppedFromSource(char(C)) ? 0 : 1;
+    }
+    return T;
+}
+constexpr TNormalTables NormalTables = MakeNormalTables();
+
+// Continues Crc over the normalised form of Count bytes from P.
+uint32_t UpdateNormalisedCRC(uint32_t Crc, const char* P, size_t Count) {
+    constexpr size_t BlockSize = 4096;
+    unsigned char Block[BlockSize];
     size_t N = 0;
-    uint32_t Crc = 0;
-    for (const char C : Source) {
-        if (DroppedFromSource(C))
-            continue;
-        Block[N++] = SourceUpper(C);
-        if (N == sizeof Block) {
+    for (size_t I = 0; I < Count; ++I) {
+        const auto C = static_cast<unsigned char>(P[I]);
+        Block[N] = NormalTables.Out[C];
+        N += NormalTables.Keep[C];
+        if (N == BlockSize) {
             Crc = UpdateCRC32(Crc, Block, N);
             N = 0;
         }
@@ -220,11 +248,28 @@ uint32_t NormalisedSourceCRC(const std::string& Source) {
     return UpdateCRC32(Crc, Block, N);
 }
 
+// How many bytes A and B have in common from their start, eight at a time.
+size_t CommonPrefix(const std::string& A, const std::string& B) {
+    const size_t End = std::min(A.size(), B.size());
+    size_t K = 0;
+    for (uint64_t X, Y; K + 8 <= End; K += 8) {
+        std::memcpy(&X, A.data() + K, 8);
+        std::memcpy(&Y, B.data() + K, 8);
+        if (X != Y) break;
+    }
+    while (K < End && A[K] == B[K]) ++K;
+    return K;
+}
+
 }  // namespace
 
 bool SameNormalisedSource(const std::string& A, const std::string& B) {
     if (A == B) return true;  // most stored sources are the same byte for byte
-    size_t I = 0, J = 0;
+    // Copies that differ mostly share a long start, which normalises alike:
+    // the comparison begins where the bytes part, and that start is summed
+    // once for both.
+    const size_t Common = CommonPrefix(A, B);
+    size_t I = Common, J = Common;
     for (;;) {
         while (I < A.size() && DroppedFromSource(A[I])) ++I;
         while (J < B.size() && DroppedFromSource(B[J])) ++J;
@@ -234,7 +279,9 @@ bool SameNormalisedSource(const std::string& A, const std::string& B) {
     }
     if (I == A.size() && J == B.size()) return true;
     // Different texts still count as equal when their checksums are.
-    return NormalisedSourceCRC(A) == NormalisedSourceCRC(B);
+    const uint32_t Start = UpdateNormalisedCRC(0, A.data(), Common);
+    return UpdateNormalisedCRC(Start, A.data() + Common, A.size() - Common) ==
+           UpdateNormalisedCRC(Start, B.data() + Common, B.size() - Common);
 }
 
 // Trigger bodies lose their blanks and their CR LF pairs, then are upper-cased;
@@ -449,6 +496,9 @@ void TfmMain::CompareSource(const std::string& ObjType, const std::string& Name,
                   "Unable to open \r\nSource Metadata for Schema 1\r\n(Error: 1567)",
                   "Unable to open \r\nSource Metadata for Schema 2\r\n(Error: 1575)"))
         return;
+    // Most stored sources are the same in both schemas line for line: their
+    // texts are then equal byte for byte, and neither is put together.
+    if (SameLines(QCol1, QCol2, "TEXT")) return;
     auto Read = [](ora::TOracleDataSet& D) {
         std::string Text;
         const int Column = D.FieldIndex("TEXT");
@@ -510,7 +560,8 @@ void TfmMain::CompareTriggerBody(const std::string& Name, QTreeWidgetItem* Node1
     std::string Body2 = QCol2.FieldByName("TRIGGER_BODY");
     SetStatusText(QStringLiteral("Comparing Schema 1 Triggers to Schema2 "));
     KeepResponsive();
-    if (StringCRC(NormaliseTriggerBody(Body1)) == StringCRC(NormaliseTriggerBody(Body2))) return;
+    // Bodies the same byte for byte normalise alike: most do, and need no checksum.
+    if (Body1 == Body2 || StringCRC(NormaliseTriggerBody(Body1)) == StringCRC(NormaliseTriggerBody(Body2))) return;
     MarkTextPair(Node1, Node2, icTextDiffers, std::move(Body1), std::move(Body2));
 }
 

@@ -48,10 +48,23 @@ TChildIndex::TChildIndex(QTreeWidgetItem* Parent) : FParent(Parent) {
 
 // A child answers to its name alone, never to text read back from its
 // label. The first child to answer to a name keeps it.
-void TChildIndex::Learn(QTreeWidgetItem* Child) { FByName.emplace(NodeName(Child), Child); }
+void TChildIndex::Learn(QTreeWidgetItem* Child) {
+    if (FFewCount < FewChildren) {
+        FFew[FFewCount++] = {NodeName(Child), Child};
+        return;
+    }
+    if (FByName.empty())
+        for (auto& [Name, Node] : FFew) FByName.emplace(std::move(Name), Node);
+    FByName.emplace(NodeName(Child), Child);
+}
 
 QTreeWidgetItem* TChildIndex::FindOrAdd(const std::string& Name) {
-    if (auto It = FByName.find(Name); It != FByName.end()) return It->second;
+    if (FByName.empty()) {
+        for (size_t I = 0; I < FFewCount; ++I)
+            if (FFew[I].first == Name) return FFew[I].second;
+    } else if (auto It = FByName.find(Name); It != FByName.end()) {
+        return It->second;
+    }
     QTreeWidgetItem* Node = NewNameNode(Name);
     FParent->addChild(Node);
     Learn(Node);
@@ -79,8 +92,8 @@ void NameOrderedMerge(TMergeList& L1, TMergeList& L2, const TMergeSpec& Spec) {
         Reach(L1, Reached1, Spec.OnReach1);
         Reach(L2, Reached2, Spec.OnReach2);
         if (L1.Eof() || L2.Eof()) break;
-        const std::string K1 = L1.Key();
-        const std::string K2 = L2.Key();
+        const std::string& K1 = L1.Key();
+        const std::string& K2 = L2.Key();
         if (K1 == K2) {
             QTreeWidgetItem* N1 = Make1(K1);
             QTreeWidgetItem* N2 = Make2(K2);

@@ -4,6 +4,7 @@
 
 #include "OracleAccess.h"
 
+#include <array>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -16,7 +17,10 @@ class TMergeList {
 public:
     virtual ~TMergeList() = default;
     virtual bool Eof() = 0;
-    virtual std::string Key() = 0;
+    // The current row's key, valid until the list moves on. The merge asks
+    // for it once per step, so a row is asked about as often as the other
+    // list moves while it waits.
+    virtual const std::string& Key() = 0;
     virtual void Next() = 0;
 };
 
@@ -25,17 +29,27 @@ class TQueryMergeList : public TMergeList {
 public:
     TQueryMergeList(ora::TOracleQuery& Q, std::string KeyField) : FQ(Q), FKey(std::move(KeyField)) {}
     bool Eof() override { return FQ.Eof(); }
-    std::string Key() override {
-        // The key column is looked up by name once: every row has the same columns.
-        if (FIndex < 0) FIndex = FQ.FieldIndex(FKey);
-        return FIndex < 0 ? FQ.Field(FKey) : FQ.Field(FIndex);
+    const std::string& Key() override {
+        // Read once per row, the key column looked up by name once: every
+        // row has the same columns.
+        if (!FHaveValue) {
+            if (FIndex < 0) FIndex = FQ.FieldIndex(FKey);
+            FValue = FIndex < 0 ? FQ.Field(FKey) : FQ.Field(FIndex);
+            FHaveValue = true;
+        }
+        return FValue;
     }
-    void Next() override { FQ.Next(); }
+    void Next() override {
+        FHaveValue = false;
+        FQ.Next();
+    }
 
 private:
     ora::TOracleQuery& FQ;
     std::string FKey;
     int FIndex = -1;
+    std::string FValue;  // the current row's key, when FHaveValue
+    bool FHaveValue = false;
 };
 
 // An open data set from its current row on, keyed by one column.
@@ -43,10 +57,13 @@ class TDataSetMergeList : public TMergeList {
 public:
     TDataSetMergeList(ora::TOracleDataSet& D, std::string KeyField) : FD(D), FKey(std::move(KeyField)) {}
     bool Eof() override { return FD.Eof(); }
-    std::string Key() override {
-        // As for a query: the key column is looked up by name once.
+    const std::string& Key() override {
+        // As for a query: the key column is looked up by name once. The
+        // data set holds its rows, so the key is read in place.
         if (FIndex < 0) FIndex = FD.FieldIndex(FKey);
-        return FIndex < 0 ? FD.FieldByName(FKey) : FD.FieldValue(FIndex);
+        if (FIndex >= 0) return FD.FieldValue(FIndex);
+        FValue = FD.FieldByName(FKey);  // fails as a missing field does
+        return FValue;
     }
     void Next() override { FD.Next(); }
 
@@ -54,6 +71,7 @@ private:
     ora::TOracleDataSet& FD;
     std::string FKey;
     int FIndex = -1;
+    std::string FValue;
 };
 
 // A list of keys held in memory.
@@ -61,7 +79,7 @@ class TVectorMergeList : public TMergeList {
 public:
     explicit TVectorMergeList(const std::vector<std::string>& Keys) : FKeys(Keys) {}
     bool Eof() override { return FPos >= FKeys.size(); }
-    std::string Key() override { return FKeys[FPos]; }
+    const std::string& Key() override { return FKeys[FPos]; }
     void Next() override { ++FPos; }
     size_t Position() const { return FPos; }
 
@@ -82,6 +100,12 @@ public:
 private:
     void Learn(QTreeWidgetItem* Child);
     QTreeWidgetItem* FParent;
+    // Most parents reached this way get a handful of children (the columns
+    // of an index, the indexes of a table): those are looked through in
+    // place, and only a parent with more gets a hash table.
+    static constexpr size_t FewChildren = 8;
+    std::array<std::pair<std::string, QTreeWidgetItem*>, FewChildren> FFew;
+    size_t FFewCount = 0;
     std::unordered_map<std::string, QTreeWidgetItem*> FByName;
 };
 

@@ -3,6 +3,7 @@
 #include "ResultTrees.h"
 
 #include "Checksum.h"
+#include "NodePool.h"
 #include "charset/SystemCharset.h"
 
 #include <QTreeWidget>
@@ -28,12 +29,25 @@ QByteArray Bytes(const std::string& S) { return QByteArray(S.data(), qsizetype(S
 // state is kept in plain members rather than as item data: the image as its
 // index (the view asks for the icon when it paints), and a named node's text
 // as the bytes it shows, decoded when asked for.
-class TResultNode : public QTreeWidgetItem {
+class TResultNode final : public QTreeWidgetItem {
 public:
     static constexpr int NodeType = QTreeWidgetItem::UserType + 1;
 
+    // Nodes come from a pool of their own (see NodePool.h); the class is
+    // final, so every request is for one node.
+    static void* operator new(size_t) { return Pool().Allocate(); }
+    static void operator delete(void* P) { Pool().Release(P); }
+
     explicit TResultNode(const QString& Text) : QTreeWidgetItem(QStringList{Text}, NodeType) {}
     explicit TResultNode(std::string Name) : QTreeWidgetItem(NodeType), Name(std::move(Name)), HasName(true) {}
+
+    // The base class deletes the children one after the other, each first
+    // read from memory that a whole run has passed over since: they are asked
+    // for all at once here, so that their reads overlap instead of waiting
+    // one for the other.
+    ~TResultNode() override {
+        for (int I = 0, N = childCount(); I < N; ++I) __builtin_prefetch(child(I), 1);
+    }
 
     QVariant data(int Column, int Role) const override {
         if (Column == 0) {
@@ -67,6 +81,13 @@ public:
     std::unique_ptr<std::string> Detailed;  // what its text shows, when more than the name
     int Image = -1;
     bool HasName = false;
+
+private:
+    // Never destroyed: a tree may still go while static objects are.
+    static TNodePool& Pool() {
+        static TNodePool* const Nodes = new TNodePool(sizeof(TResultNode));
+        return *Nodes;
+    }
 };
 
 TResultNode* AsResultNode(QTreeWidgetItem* Node) {

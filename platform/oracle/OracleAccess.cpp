@@ -441,44 +441,32 @@ void TOracleDataSet::SetFiltered(bool Value) {
 
 // The filter of a detail data set is changed once per object while the rows
 // stay the same, so an index per filtered column keeps each change cheap.
+// The rows come from the first test's value; any further tests are checked
+// row by row.
 void TOracleDataSet::RebuildVisible() {
     FVisible.clear();
     if (!FActive || !FFiltered || FTests.empty()) return;
-    const std::vector<size_t>* Best = nullptr;
-    static const std::vector<size_t> Empty;
-    for (auto& T : FTests) {
-        auto& Index = FIndexes[T.first];
-        if (Index.empty() && !FRows.empty()) {
-            for (size_t R = 0; R < FRows.size(); ++R) Index[FRows[R][T.first]].push_back(R);
-        }
-        auto It = Index.find(T.second);
-        const std::vector<size_t>* Rows = It == Index.end() ? &Empty : &It->second;
-        if (!Best || Rows->size() < Best->size()) Best = Rows;
-    }
-    for (size_t R : *Best) {
-        bool Ok = true;
-        for (auto& T : FTests)
-            if (FRows[R][T.first] != T.second) {
-                Ok = false;
-                break;
+    const auto& [Column, Value] = FTests.front();
+    TColumnIndex& Index = FIndexes[Column];
+    if (Index.Next.size() != FRows.size()) {
+        Index.First.reserve(FRows.size());
+        Index.Next.assign(FRows.size(), NoRow);
+        for (size_t R = FRows.size(); R-- > 0;) {
+            const auto [It, New] = Index.First.try_emplace(std::string_view(FRows[R][size_t(Column)]), R);
+            if (!New) {
+                Index.Next[R] = It->second;
+                It->second = R;
             }
+        }
+    }
+    const auto It = Index.First.find(std::string_view(Value));
+    for (size_t R = It == Index.First.end() ? NoRow : It->second; R != NoRow; R = Index.Next[R]) {
+        bool Ok = true;
+        for (size_t T = 1; T < FTests.size() && Ok; ++T)
+            Ok = FRows[R][size_t(FTests[T].first)] == FTests[T].second;
         if (Ok) FVisible.push_back(R);
     }
 }
-
-bool TOracleDataSet::UsingFilter() const { return FFiltered && !FTests.empty(); }
-
-size_t TOracleDataSet::VisibleCount() const { return UsingFilter() ? FVisible.size() : FRows.size(); }
-
-size_t TOracleDataSet::RowAt(size_t Pos) const { return UsingFilter() ? FVisible[Pos] : Pos; }
-
-void TOracleDataSet::First() { FPos = 0; }
-
-void TOracleDataSet::Next() {
-    if (FPos < VisibleCount()) ++FPos;
-}
-
-bool TOracleDataSet::Eof() const { return !FActive || FPos >= VisibleCount(); }
 
 int TOracleDataSet::RecordCount() const { return FActive ? int(VisibleCount()) : 0; }
 
@@ -492,12 +480,9 @@ std::string TOracleDataSet::FieldByName(const std::string& Name) const {
     return FRows[RowAt(FPos)][C];
 }
 
-const std::string& TOracleDataSet::FieldValue(int Index) const {
-    static const std::string None;
+void TOracleDataSet::FailFieldValue() const {
     if (!FActive) throw EOracleError("Data set is not open");
-    if (Index < 0 || size_t(Index) >= FColumns.size()) throw EOracleError("Field index out of range");
-    if (Eof()) return None;
-    return FRows[RowAt(FPos)][size_t(Index)];
+    throw EOracleError("Field index out of range");
 }
 
 }  // namespace ora

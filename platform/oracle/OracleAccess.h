@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -201,27 +202,45 @@ public:
     void SetFiltered(bool Value);
     bool Filtered() const { return FFiltered; }
 
-    void First();
-    void Next();
-    bool Eof() const;
+    // A comparison walks these once per row of every detail it reads: they
+    // are defined here, where the walk can inline them.
+    void First() { FPos = 0; }
+    void Next() {
+        if (FPos < VisibleCount()) ++FPos;
+    }
+    bool Eof() const { return !FActive || FPos >= VisibleCount(); }
     int RecordCount() const;  // visible rows
     int FieldIndex(const std::string& Name) const;
     std::string FieldByName(const std::string& Name) const;  // value of the current row
     // The same by column index, without a copy: for walks over many rows.
     // Valid until the data set moves or closes; empty past the last row.
-    const std::string& FieldValue(int Index) const;
+    const std::string& FieldValue(int Index) const {
+        if (!FActive || Index < 0 || size_t(Index) >= FColumns.size()) FailFieldValue();
+        if (Eof()) return FNoValue;
+        return FRows[RowAt(FPos)][size_t(Index)];
+    }
 
 private:
     void ResolveFilter();
     void RebuildVisible();
-    bool UsingFilter() const;
-    size_t VisibleCount() const;
-    size_t RowAt(size_t Pos) const;
+    bool UsingFilter() const { return FFiltered && !FTests.empty(); }
+    size_t VisibleCount() const { return UsingFilter() ? FVisible.size() : FRows.size(); }
+    size_t RowAt(size_t Pos) const { return UsingFilter() ? FVisible[Pos] : Pos; }
+    [[noreturn]] void FailFieldValue() const;
+    inline static const std::string FNoValue;
     std::vector<TColumnInfo> FColumns;
     std::vector<std::vector<std::string>> FRows;
     std::vector<std::pair<std::string, std::string>> FNamedTests;  // column name, value
     std::vector<std::pair<int, std::string>> FTests;               // resolved column index, value
-    std::unordered_map<int, std::unordered_map<std::string, std::vector<size_t>>> FIndexes;
+    // Rows by value, for each column a filter has tested since the rows
+    // were fetched: each value's first row, and each row's next with the
+    // same value (NoRow after the last). The values are viewed in place.
+    struct TColumnIndex {
+        std::unordered_map<std::string_view, size_t> First;
+        std::vector<size_t> Next;
+    };
+    static constexpr size_t NoRow = size_t(-1);
+    std::unordered_map<int, TColumnIndex> FIndexes;
     std::vector<size_t> FVisible;
     std::string FFilterText;
     bool FFiltered = false;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <tuple>
 
 namespace {
@@ -179,6 +180,44 @@ TEST(ComparisonRun, SourcesWithTheSameChecksumAreEqual) {
         EXPECT_EQ(SameNormalisedSource(C.A, C.B), StringCRC(NormaliseSource(C.A)) == StringCRC(NormaliseSource(C.B)))
             << C.A.substr(0, 20) << " / " << C.B.substr(0, 20);
     EXPECT_TRUE(SameNormalisedSource("50fy8eqf0o", "E=D8B6GWBC"));
+}
+
+// Random pairs of program texts as the comparison meets them: copies that
+// share a long start and then part (an edit), copies that differ only in
+// letter case and blanks, over more than one block of the checksum. The
+// answer is always that of the checksums of the normalised texts.
+TEST(ComparisonRun, SameNormalisedSourceAgreesWithTheChecksumsOnRandomTexts) {
+    std::mt19937 Random(20240611);
+    auto Pick = [&](int N) { return int(Random() % unsigned(N)); };
+    const char Alphabet[] = "abcXYZ :=;()\t\r\n\xe9_01";
+    auto RandomText = [&](int Length) {
+        std::string T;
+        for (int I = 0; I < Length; ++I) T += Alphabet[Pick(int(sizeof Alphabet) - 1)];
+        return T;
+    };
+    for (int Round = 0; Round < 400; ++Round) {
+        const std::string A = RandomText(Pick(3) == 0 ? Pick(20) : Pick(9000));
+        std::string B = A;
+        switch (Pick(4)) {
+        case 0:  // one edit somewhere
+            if (!B.empty()) B[size_t(Pick(int(B.size())))] = Alphabet[Pick(int(sizeof Alphabet) - 1)];
+            break;
+        case 1:  // a piece cut out or put in
+            if (!B.empty() && Pick(2)) B.erase(size_t(Pick(int(B.size()))), size_t(Pick(50)));
+            else B.insert(size_t(Pick(int(B.size()) + 1)), RandomText(Pick(50)));
+            break;
+        case 2:  // letter case and blanks only
+            for (char& C : B)
+                if (C >= 'a' && C <= 'z' && Pick(3) == 0) C = char(C - 'a' + 'A');
+            for (int K = 0; K < 5; ++K) B.insert(size_t(Pick(int(B.size()) + 1)), Pick(2) ? " " : "\r\n");
+            break;
+        default:  // another text altogether
+            B = RandomText(Pick(9000));
+        }
+        EXPECT_EQ(SameNormalisedSource(A, B), StringCRC(NormaliseSource(A)) == StringCRC(NormaliseSource(B)))
+            << "round " << Round;
+        EXPECT_EQ(SameNormalisedSource(B, A), SameNormalisedSource(A, B)) << "round " << Round;
+    }
 }
 
 // Each failing dictionary query shows its own fixed text once, the kind ends

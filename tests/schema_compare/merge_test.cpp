@@ -133,7 +133,8 @@ TEST(NameOrderedMerge, ChildIndexAgreesWithFindOrAddChild) {
         {"CODE2", ""}, {"CODE", "VARCHAR2, 4"}, {"A (x)", "y"}, {"x IN ('A')", ""}, {"CODE", ""}, {"B (", ""},
         {"AMOUNT (USD)", ""}};
     const std::string Names[] = {"CODE", "CODE2", "COD",  "A",      "A (x)",        "x IN",   "x",
-                                 "B",    "B (",   "NEW",  "NEW",    "AMOUNT (USD)", "AMOUNT", ""};
+                                 "B",    "B (",   "NEW",  "NEW",    "AMOUNT (USD)", "AMOUNT", "",
+                                 "CODE", "x"};  // again, once the parent has many children
     QTreeWidget T1, T2;
     auto* P1 = new QTreeWidgetItem(&T1, QStringList{"P"});
     auto* P2 = new QTreeWidgetItem(&T2, QStringList{"P"});
