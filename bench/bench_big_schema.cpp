@@ -6,7 +6,7 @@
 // flags a step that misses its bound or grows faster than the schema does.
 //
 // Usage: bench_big_schema [TABLES...] (default 2000 8000; units = TABLES, triggers = TABLES / 2)
-#include "SchemaGenerator.h"
+#include "BenchSession.h"
 #include "MainWindow.h"
 #include "ResultTrees.h"
 #include "ViewerForm.h"
@@ -121,12 +121,7 @@ std::string Time(double S) {
 // One size: a new dictionary and the steps, round after round. The median of
 // each step's times, in the order of Steps.
 std::vector<double> RunSize(const QString& Folder, int Tables) {
-    const std::string Db = QDir(Folder).filePath(QStringLiteral("big%1.db").arg(Tables)).toStdString();
-    std::printf("%d tables x 20 columns, %d units, %d triggers", Tables, Tables, Tables / 2);
-    std::fflush(stdout);
-    const auto G0 = Clock::now();
-    GenerateSchemas(Db, Tables);
-    std::printf(" (generated in %.2f s)\n", std::chrono::duration<double>(Clock::now() - G0).count());
+    const std::string Db = MakeSchemas(Folder, "big", Tables);
 
     ui::TScriptedUi Ui;  // no message box may block the run
     auto* Main = new TfmMain;
@@ -137,18 +132,7 @@ std::vector<double> RunSize(const QString& Folder, int Tables) {
     Main->show();
     QApplication::setActiveWindow(Main);
     Drain();
-    for (auto [S, User, Pw] :
-         {std::tuple{&Main->OracleSession1, "A", "a"}, std::tuple{&Main->OracleSession2, "B", "b"}}) {
-        S->LogonUsername = User;
-        S->LogonPassword = Pw;
-        S->LogonDatabase = Db;
-        S->LogOn();
-    }
-    Main->FRootNode1 = AddChild(Main->TreeView1, nullptr, QStringLiteral("A@bench"));
-    Main->FRootNode2 = AddChild(Main->TreeView2, nullptr, QStringLiteral("B@bench"));
-    SetNodeImage(Main->FRootNode1, 0);
-    SetNodeImage(Main->FRootNode2, 0);
-    for (QCheckBox* B : Main->findChildren<QCheckBox*>()) B->setChecked(true);
+    LogOnBoth(*Main, Db);
     QTreeWidget* T1 = Main->TreeView1;
     QTreeWidget* T2 = Main->TreeView2;
 
@@ -211,10 +195,7 @@ std::vector<double> RunSize(const QString& Folder, int Tables) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication App(argc, argv);
-    std::vector<int> Sizes;
-    for (int I = 1; I < argc; ++I) Sizes.push_back(std::max(10, std::atoi(argv[I])));
-    if (Sizes.empty()) Sizes = {2000, 8000};
-    std::sort(Sizes.begin(), Sizes.end());
+    const std::vector<int> Sizes = TableSizes(argc, argv);
     QTemporaryDir Dir;
     std::vector<std::vector<double>> Times;
     for (const int Tables : Sizes) Times.push_back(RunSize(Dir.path(), Tables));

@@ -4,7 +4,7 @@
 // and their ratio, flagged when the run takes more than 1.2 times the queries.
 //
 // Usage: bench_compare [TABLES...] (default 2000 8000; units = TABLES, triggers = TABLES / 2)
-#include "SchemaGenerator.h"
+#include "BenchSession.h"
 #include "OracleAccess.h"
 #include "MainWindow.h"
 #include "ui/UiServices.h"
@@ -28,12 +28,6 @@
 #include <vector>
 
 namespace {
-
-double Seconds(const std::function<void()>& F) {
-    auto T0 = std::chrono::steady_clock::now();
-    F();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
-}
 
 std::vector<std::string> Keys(ora::TOracleQuery& Q, const std::string& Sql, const std::string& Key,
                               const ora::TBindList& Binds = {}) {
@@ -138,25 +132,14 @@ int CountNodes(QTreeWidgetItem* N) {
 // interleaved, the median processor time of each; then each kind alone.
 // False when the run misses its goal.
 bool RunSize(const QString& Folder, int Tables) {
-    const std::string Db = QDir(Folder).filePath(QStringLiteral("bench%1.db").arg(Tables)).toStdString();
-    std::printf("%d tables x 20 columns, %d units x 200 lines, %d triggers", Tables, Tables, Tables / 2);
-    std::fflush(stdout);
-    std::printf(" (generated in %.2f s)\n", Seconds([&] { GenerateSchemas(Db, Tables); }));
+    const std::string Db = MakeSchemas(Folder, "bench", Tables);
 
     ui::TScriptedUi Ui;  // no message box may block the run
     TfmMain Main;
     // On screen, as the user runs it: status line, trees and their repaints.
     Main.show();
     QApplication::processEvents();
-    for (auto [S, User, Pw] : {std::tuple{&Main.OracleSession1, "A", "a"}, std::tuple{&Main.OracleSession2, "B", "b"}}) {
-        S->LogonUsername = User;
-        S->LogonPassword = Pw;
-        S->LogonDatabase = Db;
-        S->LogOn();
-    }
-    Main.FRootNode1 = new QTreeWidgetItem(Main.TreeView1, QStringList{"A@bench"});
-    Main.FRootNode2 = new QTreeWidgetItem(Main.TreeView2, QStringList{"B@bench"});
-    for (QCheckBox* B : Main.findChildren<QCheckBox*>()) B->setChecked(true);
+    LogOnBoth(Main, Db);
 
     // The first full run also builds the trees for the first time: not counted.
     Main.btnCompareClick();
@@ -199,9 +182,7 @@ bool RunSize(const QString& Folder, int Tables) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication App(argc, argv);
-    std::vector<int> Sizes;
-    for (int I = 1; I < argc; ++I) Sizes.push_back(std::max(10, std::atoi(argv[I])));
-    if (Sizes.empty()) Sizes = {2000, 8000};
+    const std::vector<int> Sizes = TableSizes(argc, argv);
     QTemporaryDir Dir;
     std::printf("%d rounds of a bare and a full run; the median of their ratios; goal: full run at most %.1fx the bare queries\n",
                 Rounds, Goal);

@@ -10,7 +10,7 @@
 // schema.
 //
 // Usage: bench_report [TABLES...] (default 2000 8000; units = TABLES, triggers = TABLES / 2)
-#include "SchemaGenerator.h"
+#include "BenchSession.h"
 #include "MainWindow.h"
 #include "PreviewControl.h"
 #include "PreviewWindow.h"
@@ -196,24 +196,13 @@ struct TFigures {
 TFigures RunSize(const QString& Folder, int Tables) {
     TFigures F;
     F.Tables = Tables;
-    const std::string Db = QDir(Folder).filePath(QStringLiteral("bench%1.db").arg(Tables)).toStdString();
-    std::printf("%d tables x 20 columns, %d units x 200 lines, %d triggers", Tables, Tables, Tables / 2);
-    std::fflush(stdout);
-    std::printf(" (generated in %.2f s)\n", Seconds([&] { GenerateSchemas(Db, Tables); }));
+    const std::string Db = MakeSchemas(Folder, "bench", Tables);
 
     ui::TScriptedUi Ui;  // no message box may block the run
     TfmMain Main;
     Main.show();
     QApplication::processEvents();
-    for (auto [S, User, Pw] : {std::tuple{&Main.OracleSession1, "A", "a"}, std::tuple{&Main.OracleSession2, "B", "b"}}) {
-        S->LogonUsername = User;
-        S->LogonPassword = Pw;
-        S->LogonDatabase = Db;
-        S->LogOn();
-    }
-    Main.FRootNode1 = new QTreeWidgetItem(Main.TreeView1, QStringList{"A@bench"});
-    Main.FRootNode2 = new QTreeWidgetItem(Main.TreeView2, QStringList{"B@bench"});
-    for (QCheckBox* B : Main.findChildren<QCheckBox*>()) B->setChecked(true);
+    LogOnBoth(Main, Db);
     std::printf("  comparison run %.2f s\n", Seconds([&] { Main.btnCompareClick(); }));
     Drain();
     const QStringList Rows1 = TreeRowLines(*Main.TreeView1), Rows2 = TreeRowLines(*Main.TreeView2);
@@ -296,10 +285,7 @@ bool Growth(const char* Step, double A, double B, int TablesA, int TablesB, doub
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication App(argc, argv);
-    std::vector<int> Sizes;
-    for (int I = 1; I < argc; ++I) Sizes.push_back(std::max(10, std::atoi(argv[I])));
-    if (Sizes.empty()) Sizes = {2000, 8000};
-    std::sort(Sizes.begin(), Sizes.end());
+    const std::vector<int> Sizes = TableSizes(argc, argv);
     QTemporaryDir Dir;
     std::printf("processor time; %d rounds a size, medians; goals: building at most %.1fx and printing at most %.1fx the direct draw,"
                 " at most %.0f KB a page\n",
