@@ -80,8 +80,8 @@ void* TNodePool::Allocate() {
         }
         FCurrent = C;
     }
-    // A chunk with room has blocks never handed out since it was last empty,
-    // or blocks given back (Live counts the one and not the other).
+    // A chunk with room has blocks not handed out since it was last empty,
+    // or blocks given back, or both: the former go first, in order.
     char* P;
     if (C->Fresh < FPerChunk) {
         P = C->Start + C->Fresh++ * FBlockSize;
