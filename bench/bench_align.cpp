@@ -21,6 +21,7 @@
 //        bench_align --write CASE DIR   (writes that case's texts into DIR)
 //        bench_align --engine-run FILE1 FILE2   (one engine run, for a profiler;
 //                 BENCH_ALIGN_WARM_RUNS=N makes N runs before it)
+#include "BenchTiming.h"
 #include "SideFile.h"
 #include "TextComparison.h"
 
@@ -605,11 +606,6 @@ double CpuNow() {
     timespec T;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
     return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
-}
-
-double Median(std::vector<double> V) {
-    std::sort(V.begin(), V.end());
-    return V.size() % 2 ? V[V.size() / 2] : (V[V.size() / 2 - 1] + V[V.size() / 2]) / 2;
 }
 
 struct TEngineRun {

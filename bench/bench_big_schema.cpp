@@ -7,6 +7,7 @@
 //
 // Usage: bench_big_schema [TABLES...] (default 2000 8000; units = TABLES, triggers = TABLES / 2)
 #include "BenchSession.h"
+#include "BenchTiming.h"
 #include "MainWindow.h"
 #include "ResultTrees.h"
 #include "ViewerForm.h"
@@ -81,11 +82,6 @@ double Seconds(const std::function<void()>& F) {
     F();
     Drain();
     return std::chrono::duration<double>(Clock::now() - T0).count();
-}
-
-double Median(std::vector<double> V) {
-    std::sort(V.begin(), V.end());
-    return V.size() % 2 ? V[V.size() / 2] : (V[V.size() / 2 - 1] + V[V.size() / 2]) / 2;
 }
 
 int CountNodes(const QTreeWidgetItem* N) {

@@ -5,6 +5,7 @@
 //
 // Usage: bench_compare [TABLES...] (default 2000 8000; units = TABLES, triggers = TABLES / 2)
 #include "BenchSession.h"
+#include "BenchTiming.h"
 #include "OracleAccess.h"
 #include "MainWindow.h"
 #include "ui/UiServices.h"
@@ -106,21 +107,7 @@ constexpr int Rounds = 7;
 constexpr double Goal = 1.2;
 
 // Processor time of this thread, which runs the queries and the trees.
-double CpuSeconds(const std::function<void()>& F) {
-    auto Now = [] {
-        timespec T;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
-        return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
-    };
-    const double T0 = Now();
-    F();
-    return Now() - T0;
-}
-
-double Median(std::vector<double> V) {
-    std::sort(V.begin(), V.end());
-    return V.size() % 2 ? V[V.size() / 2] : (V[V.size() / 2 - 1] + V[V.size() / 2]) / 2;
-}
+double CpuSeconds(const std::function<void()>& F) { return ::CpuSeconds(CLOCK_THREAD_CPUTIME_ID, F); }
 
 int CountNodes(QTreeWidgetItem* N) {
     int C = 1;

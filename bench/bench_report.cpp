@@ -11,6 +11,7 @@
 //
 // Usage: bench_report [TABLES...] (default 2000 8000; units = TABLES, triggers = TABLES / 2)
 #include "BenchSession.h"
+#include "BenchTiming.h"
 #include "MainWindow.h"
 #include "PreviewControl.h"
 #include "PreviewWindow.h"
@@ -62,21 +63,7 @@ double Seconds(const std::function<void()>& F) {
 
 // Processor time of the whole process: other guests share the machine, so
 // its wall clock says more about them than about the report.
-double CpuSeconds(const std::function<void()>& F) {
-    auto Now = [] {
-        timespec T;
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
-        return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
-    };
-    const double T0 = Now();
-    F();
-    return Now() - T0;
-}
-
-double Median(std::vector<double> V) {
-    std::sort(V.begin(), V.end());
-    return V.size() % 2 ? V[V.size() / 2] : (V[V.size() / 2 - 1] + V[V.size() / 2]) / 2;
-}
+double CpuSeconds(const std::function<void()>& F) { return ::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID, F); }
 
 // Heap bytes in use: what the preview keeps, whatever the allocator hands
 // back to the system or not.

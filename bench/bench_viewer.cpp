@@ -20,6 +20,7 @@
 // engine alone. A case that misses its goal is flagged.
 //
 // Usage: bench_viewer [CASE]   (runs the cases whose name contains CASE)
+#include "BenchTiming.h"
 #include "SideFile.h"
 #include "TextComparison.h"
 #include "ViewerForm.h"
@@ -56,11 +57,6 @@ using Lines = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point T0) { return std::chrono::duration<double>(Clock::now() - T0).count(); }
-
-double Median(std::vector<double> V) {
-    std::sort(V.begin(), V.end());
-    return V.size() % 2 ? V[V.size() / 2] : (V[V.size() / 2 - 1] + V[V.size() / 2]) / 2;
-}
 
 // ---- the texts ----------------------------------------------------------------
 

@@ -9,10 +9,9 @@
 #include "ResultTrees.h"
 #include "ui/UiServices.h"
 #include "ui/BusyState.h"
+#include "ui/EventPacer.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -42,22 +41,19 @@ enum : int {
     icTrigger = 16,
 };
 
-QElapsedTimer& SinceDrained() {
-    static QElapsedTimer Timer;
-    return Timer;
+ui::TEventPacer& Pacer() {
+    static ui::TEventPacer P;
+    return P;
 }
 
-void Drain() {
-    QCoreApplication::processEvents();
-    SinceDrained().start();
-}
+void Drain() { Pacer().Drain(); }
 
 // Within a kind, the run passes here once per table, trigger, key or index:
 // thousands of times a second on a large schema. Handling the window's events
 // at display rate keeps it as responsive and the status line as current as
 // handling them at every pass, at a fraction of the cost.
 void KeepResponsive() {
-    if (!SinceDrained().isValid() || SinceDrained().elapsed() >= 15) Drain();
+    if (Pacer().Due()) Drain();
 }
 
 // Runs one dictionary query under its own error trap: the user sees the

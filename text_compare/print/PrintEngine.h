@@ -9,7 +9,7 @@
 // (origin: its top left corner) unless a unit is named.
 #pragma once
 
-#include "graphics/FontSpec.h"
+#include "graphics/FontDescription.h"
 
 #include <QByteArrayView>
 #include <QObject>

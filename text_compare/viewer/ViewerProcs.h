@@ -2,7 +2,7 @@
 #pragma once
 
 #include "graphics/Colors.h"
-#include "graphics/FontSpec.h"
+#include "graphics/FontDescription.h"
 
 #include <QColor>
 #include <QFont>

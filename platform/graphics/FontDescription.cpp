@@ -1,4 +1,4 @@
-#include "FontSpec.h"
+#include "FontDescription.h"
 
 #include <algorithm>
 #include <cstdlib>

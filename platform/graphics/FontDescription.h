@@ -13,9 +13,9 @@ struct TFontSpec {
     bool Bold = false;
     bool Italic = false;
     TColor Color = 0;
-    int Charset = 1;  // the platform's default character set
+    int Charset = 1;  // the default character set
 
-    // Height in the platform's sense: negative character height in pixels.
+    // Height as font records count it: the character height in pixels, negated.
     int Height() const;
     QFont ToQFont() const;
 };
