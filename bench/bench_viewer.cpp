@@ -240,8 +240,9 @@ struct TTimes {
 
 // The engine alone as the viewer drives it after a drop: both files read by
 // the viewer's loader, attached and aligned, without a progress handler or
-// with one that counts the reports.
+// with one that counts the reports the viewer's handler would get.
 TTimes EngineAlone(TTextComparison& E, TTimedUi& Ui, const QString& A, const QString& B, int64_t* Reports) {
+    E.CoalesceSkippedProgress = true;
     if (Reports)
         E.OnProgress = [Reports](TTextComparison*, int, int, int, int, int, int, int, bool&) { ++*Reports; };
     else

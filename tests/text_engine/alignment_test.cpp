@@ -335,7 +335,7 @@ TEST(EngineAlignKeys, SameResultsAndProgressOnRepetitiveAndWeightedTexts) {
     const std::vector<std::string> Vocabulary = {"", "", "{", "}", "END;", "BEGIN", "end;", "  ", "\tEND;", "x"};
     const std::vector<std::string> RuleSets = {
         "",                   "s30A00",           "s80500",        "s10300",          "s00A00",
-        "s1F40A00;w1/END",    "s1F40A00;w0/{",    "sC0400;w14/BEGIN;w3/END",      "s1F40A00;w-2/}",
+        "s1F40A00;w1/END",    "s1F40A00;w0/{",    "sC0400;w14/BEGIN;w3/END",      "s1F40A00;wFFFFFFFE/}",
         "s1F40A00;c3",        "t2;s1F40600;c2",   "s1F40A01",      "s1F40A02;m1F",    "s1F40500;mF",
         "s1F41400",           "s50300;w1/E;w2/e", "s1F40A00;w20/END"};
     std::mt19937 Rng(4242);

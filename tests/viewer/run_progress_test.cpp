@@ -118,10 +118,18 @@ TEST_F(ViewerRunTest, AlignmentDrainsTheQueueAtDisplayRateWithCurrentFigures) {
     watch.OnPaint = [&] { stalePaints += SyncProgress->Position1 != lastPosition1; };
     SyncProgress->Bar->installEventFilter(&watch);
 
+    // The viewer has the stretches of tries the search passes by make one
+    // report each; reporting at every interval gives many more to pace.
+    AttachAndRun(v, Unrelated(6000, "left "), Unrelated(6000, "right "));
+    const int coalesced = reports;
+    reports = 0;
+    counter.reset();
+    v.FComparison->CoalesceSkippedProgress = false;
     AttachAndRun(v, Unrelated(6000, "left "), Unrelated(6000, "right "));
     const double elapsedMs = double(end - start) / 1e6;
     SyncProgress->Bar->removeEventFilter(&watch);
 
+    EXPECT_LT(coalesced * 10, reports);
     ASSERT_GT(reports, 1000);
     // Drains at least about 15 ms apart: the clock's steps make that 11 at
     // the least.

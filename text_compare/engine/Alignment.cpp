@@ -266,6 +266,25 @@ bool TTextComparison::FindNextMatchFast(int& Cur1, int& Cur2, int End1, int End2
                 ProgressTicks = 0;
             else
                 ProgressTicks = int((ProgressTicks + (To - From)) % ProgressInterval);
+        } else if (CoalesceSkippedProgress) {
+            // One front at most: the call comes at once.
+            const int64_t N = To - From;
+            const int64_t Last = LastCallingTick(N);
+            if (Last >= 0) {
+                const int64_t F = From + Last;
+                PairAt(F, L1, L2, IsX, D);
+                SearchLine1 = L1;
+                SearchLine2 = L2;
+                ProgressTicks = std::max(0, ProgressInterval - 1);
+                ProgressTick();
+                if (Aborted) {
+                    AbortAt = F;
+                    return false;
+                }
+                ProgressTicks = int(N - 1 - Last);
+            } else {
+                ProgressTicks += int(N);
+            }
         } else {
             while (From < To) {
                 const int64_t Left = std::max<int64_t>(1, int64_t(ProgressInterval) - ProgressTicks);

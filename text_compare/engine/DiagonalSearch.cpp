@@ -251,6 +251,38 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
                 ProgressTicks = 0;
             else
                 ProgressTicks = int((ProgressTicks + N) % ProgressInterval);
+        } else if (CoalesceSkippedProgress) {
+            // A few thousand fronts at a time, so that a call still comes
+            // within microseconds however long the stretch.
+            constexpr int64_t StretchFronts = 4096;
+            int64_t F = PosF, O = PosO;
+            while (F != ToF || O != ToO) {
+                const int64_t StopF = std::min(ToF, F + StretchFronts);
+                const int64_t StopO = StopF == ToF ? ToO : 0;
+                const int64_t N = Between(F, O, StopF, StopO);
+                const int64_t Last = LastCallingTick(N);
+                if (Last >= 0) {
+                    Advance(F, O, Last);
+                    PairAt(F, O, L1, L2, IsX, D);
+                    SearchLine1 = int(L1);
+                    SearchLine2 = int(L2);
+                    ProgressTicks = std::max(0, ProgressInterval - 1);
+                    ProgressTick();
+                    if (Aborted) {
+                        AbortF = F;
+                        AbortO = O;
+                        PosF = F;
+                        PosO = O;
+                        Advance(PosF, PosO, 1);
+                        return false;
+                    }
+                    ProgressTicks = int(N - 1 - Last);
+                } else {
+                    ProgressTicks += int(N);
+                }
+                F = StopF;
+                O = StopO;
+            }
         } else {
             // From one try whose tick calls the handler to the next, a
             // front at a time.

@@ -7,6 +7,7 @@
 #include "DisplayFormat.h"
 #include "LineReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -155,6 +156,13 @@ public:
     TComparisonProgressEvent OnProgress;
     std::vector<TEditedLine> EditedLines;
     int ProgressInterval = 128;
+    // The search passes over long stretches of tries it knows will fail,
+    // each costing next to nothing, yet at one call every ProgressInterval
+    // ticks such a stretch can make millions of calls. When set, a stretch
+    // makes only the last of the calls it would make in each few thousand
+    // fronts, with the figures that call would have had; the ticks counted,
+    // every other call and what an abort in a call does stay as they are.
+    bool CoalesceSkippedProgress = false;
     bool Aborted = false;
     int Count1 = 0, Count2 = 0;
     int LastLine1 = -1, LastLine2 = -1;
@@ -172,6 +180,13 @@ protected:
                   int& RunCount);
     static bool IsMatchKind(TLineKind Kind) { return Kind == lkMatch || Kind == lkMinor; }
     void AddResultLine(int L1, int L2, TLineKind Kind);
+    // Of N ticks counted from now, the offset of the last whose count calls
+    // the handler; -1 when none does.
+    int64_t LastCallingTick(int64_t N) const {
+        const int64_t Interval = std::max(1, ProgressInterval);
+        const int64_t First = std::max<int64_t>(0, Interval - 1 - ProgressTicks);
+        return N <= First ? -1 : First + (N - 1 - First) / Interval * Interval;
+    }
     void ProgressTick() {
         if (++ProgressTicks >= ProgressInterval) {
             ProgressTicks = 0;

@@ -218,6 +218,9 @@ TViewerForm::TViewerForm(QWidget* parent) : QWidget(parent) {
                                      int need, bool& abort) {
         ComparisonProgress(sender, c1, c2, l1, l2, s1, s2, need, abort);
     };
+    // The progress window paints a report every 15 ms at most: the millions
+    // a long search would make over tries it passes by are of no use to it.
+    FComparison->CoalesceSkippedProgress = true;
 
     // The progress windows live as long as the viewer.
     if (!SyncProgress) SyncProgress = new TSyncProgress(this);
