@@ -15,7 +15,8 @@
 // misses its goal: at most 1x diff for identical and near-equal texts, real
 // code, moved blocks and periods that differ between the sides, at most 2x
 // for the rest, heap growth below the texts' size where lines are of
-// ordinary length (20 bytes on average or more).
+// ordinary length (20 bytes on average or more) and the texts are of 1 MB
+// or more.
 //
 // Usage: bench_align [CASE]   (runs the cases whose name contains CASE)
 //        bench_align --write CASE DIR   (writes that case's texts into DIR)
@@ -107,6 +108,12 @@ constexpr int Rounds = 7;
 // Texts whose lines average at least this many bytes (line ends included)
 // must keep the engine's heap below their size.
 constexpr int64_t OrdinaryLine = 20;
+// From this size on. Whatever its length, the reader keeps up to two chunks
+// of 200,001 bytes a side in memory (so that going back and forth between
+// two chunks never reads again), and a side shorter than a chunk whole: up
+// to 800 KB of the two texts are always in the engine's buffers, which
+// leaves smaller texts no room for their line tables and results.
+constexpr int64_t HeapGoalFrom = 1 << 20;
 
 // Code-like lines: mostly distinct statements, with the blank lines and
 // block words that real program text repeats.
@@ -644,10 +651,12 @@ int EngineRunChild(const char* A, const char* B) {
     TTextComparison E;
     TEngineRun R;
     // The viewer always has a progress handler: the engine reports as it
-    // would to it (the handler itself, which lets the window repaint, is
+    // would to it, one report for each stretch of tries passed by as the
+    // viewer has it (the handler itself, which lets the window repaint, is
     // left out).
     int64_t Reports = 0;
     E.OnProgress = [&Reports](TTextComparison*, int, int, int, int, int, int, int, bool&) { ++Reports; };
+    E.CoalesceSkippedProgress = true;
     const size_t Before = HeapNow.load();
     HeapPeak = Before;
     const long long Faults0 = FaultsNow();
@@ -750,7 +759,7 @@ int main(int argc, char** argv) {
             Flags += C.Goal == 1 ? " over 1x" : " over 2x";
         // Lines of ordinary length: the per-line tables stay below the text.
         const bool Ordinary = Texts >= OrdinaryLine * int64_t(Lines1 + Lines2);
-        if (Ordinary && First.EngineHeap >= Texts)
+        if (Ordinary && Texts >= HeapGoalFrom && First.EngineHeap >= Texts)
             Flags += " memory";
         if (First.Outcome == -2)
             Flags += " failed";

@@ -1,7 +1,9 @@
 // Two texts (the input split at its first NUL byte) aligned under several
 // rule sets. The result places every line of each side once and in order,
 // the search through the line keys gives the same result as the plain search
-// of a descendant engine, and a manual link re-aligns as both agree.
+// of a descendant engine, and a manual link re-aligns as both agree. A
+// progress handler changes no result, and with the stretches of tries passed
+// by making one call each, every call is one that full reporting makes.
 #include "FuzzSupport.h"
 
 #include "LineReader.h"
@@ -11,6 +13,7 @@
 
 #include <QBuffer>
 
+#include <array>
 #include <tuple>
 #include <vector>
 
@@ -66,6 +69,26 @@ TAligned Align(TTextComparison& E, const char* Rules, const QByteArray& T1, cons
     return A;
 }
 
+using TCalls = std::vector<std::array<int, 7>>;
+
+// Records every call of E's progress handler into Calls.
+void Record(TTextComparison& E, bool Coalesce, TCalls& Calls) {
+    E.ProgressInterval = 3;
+    E.CoalesceSkippedProgress = Coalesce;
+    E.OnProgress = [&Calls](TTextComparison*, int C1, int C2, int L1, int L2, int S1, int S2, int Need, bool&) {
+        Calls.push_back({C1, C2, L1, L2, S1, S2, Need});
+    };
+}
+
+bool IsSubsequence(const TCalls& Some, const TCalls& All) {
+    size_t J = 0;
+    for (const auto& C : Some) {
+        while (J < All.size() && All[J] != C) ++J;
+        if (J++ == All.size()) return false;
+    }
+    return true;
+}
+
 // Each side's lines appear once each, in order.
 void CheckPlacement(const TRows& Rows, int Count1, int Count2) {
     int Next1 = 0, Next2 = 0;
@@ -105,6 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (!(A == Align(Plain, Rules, T1, T2)))
             FuzzFault(std::string("key search and plain search differ under ") + Rules);
         CheckPlacement(A.Compared, A.Count1, A.Count2);
+        TTextComparison Full, Merged;
+        TCalls FullCalls, MergedCalls;
+        Record(Full, false, FullCalls);
+        Record(Merged, true, MergedCalls);
+        if (!(Align(Full, Rules, T1, T2) == A) || !(Align(Merged, Rules, T1, T2) == A))
+            FuzzFault(std::string("a progress handler changes the result under ") + Rules);
+        if (!IsSubsequence(MergedCalls, FullCalls))
+            FuzzFault(std::string("a merged progress call that full reporting does not make under ") + Rules);
     }
     return 0;
 }
