@@ -166,6 +166,42 @@ TEST_F(ViewerLineDetailsTest, ClickBoxesTheColumnUnderTheMouse) {
     EXPECT_EQ(v.LDColumnDisplay->text(), QString());
 }
 
+// Columns are counted in whole widths of a character: the characters must
+// be drawn that wide, or a click far along the line names a column several
+// characters off and its box misses the character.
+TEST_F(ViewerLineDetailsTest, ClickedColumnIsTheCharacterUnderTheMouse) {
+    TViewerForm v;
+    Show(v);
+    v.resize(1400, v.height());
+    const QByteArray line = "a" + QByteArray(98, ' ') + "#" + QByteArray(20, ' ') + "\r\n";
+    AttachAndRun(v, line, line);
+    v.GoToItem(0, false);
+    const int h = v.FLineHeight;
+    QImage img = Grab(v);
+    // The rightmost ink of the top row is the '#' of column 100.
+    int left = -1, right = -1;
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 1; y < h - 1; ++y)
+            if (qGray(img.pixel(x, y)) < 100) {
+                if (x > right + 2) left = x;
+                right = x;
+                break;
+            }
+    ASSERT_GT(left, 600);
+    v.LineViewMouseDown((left + right) / 2, 1);
+    EXPECT_EQ(v.LDColumnDisplay->text().toStdString(), "col=100");
+    img = Grab(v);
+    const QColor shadow = ToQColor(clBtnShadow);
+    int boxLeft = -1, boxRight = -1;
+    for (int x = 0; x < img.width(); ++x)
+        if (QColor(img.pixel(x, 2 * h - 1)) == shadow) {
+            if (boxLeft < 0) boxLeft = x;
+            boxRight = x;
+        }
+    EXPECT_LE(boxLeft, left);
+    EXPECT_GE(boxRight, right);
+}
+
 TEST_F(ViewerLineDetailsTest, LineEditStartsOnlyOnAnEditableSide) {
     TViewerForm v;
     Show(v);

@@ -302,7 +302,13 @@ void TViewerForm::WriteSettings(TProfileFile& ini) {
 
 void TViewerForm::SetListFont(const TFontSpec& font) {
     FListFont = font;
-    const QFont f = font.ToQFont();
+    QFont f = font.ToQFont();
+    // Columns are placed at whole multiples of a character's width (the
+    // rules' column markers, the line details' columns, sideways scrolling).
+    // Fully hinted, a fixed-pitch font's characters are whole pixels wide;
+    // otherwise they are a fraction wider and the text drifts off its
+    // columns, by a character every 40 or so at the default size.
+    f.setHintingPreference(QFont::PreferFullHinting);
     FListBox->setFont(f);
     QPalette pal = FListBox->palette();
     pal.setColor(QPalette::Text, ToQColor(font.Color));
