@@ -552,6 +552,13 @@ TEST(HandOff, TheDockedViewerAndTheTreesStayWholeWhateverTheSplitterAndWindow) {
         {"window taller, dragged up", [&] { M.resize(M.width(), 700); Settle(); Drag(1000); }},
         {"window at its smallest again", [&] { M.resize(M.width(), 100); Settle(); }},
         {"next object in a small window", [&] { Open("RAISE_SALARY"); }},
+        {"larger row font in a small window",
+         [&] {
+             TFontSpec Big = F.Viewer->FListFont;
+             Big.Size = 20;
+             F.Viewer->SetListFont(Big);
+             Settle();
+         }},
     };
     Open("RAISE_SALARY");
     for (const Case& C : Cases) {
