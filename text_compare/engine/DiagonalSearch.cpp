@@ -238,6 +238,24 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             N += FrontOf(F).Total();
         return N + ToO;
     };
+    // The tick of the try at (F, O), which calls the progress handler; false
+    // when the call aborted the run.
+    auto CallAt = [&](int64_t F, int64_t O) -> bool {
+        int64_t L1, L2, D;
+        bool IsX;
+        PairAt(F, O, L1, L2, IsX, D);
+        SearchLine1 = int(L1);
+        SearchLine2 = int(L2);
+        ProgressTick();
+        if (!Aborted)
+            return true;
+        AbortF = F;
+        AbortO = O;
+        PosF = F;
+        PosO = O;
+        Advance(PosF, PosO, 1);
+        return false;
+    };
     // Counts the ticks of the failing tries up to (ToF, ToO), calling the
     // progress handler where the tries would; false when it aborted.
     auto Skip = [&](int64_t ToF, int64_t ToO) -> bool {
@@ -263,19 +281,9 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
                 const int64_t Last = LastCallingTick(N);
                 if (Last >= 0) {
                     Advance(F, O, Last);
-                    PairAt(F, O, L1, L2, IsX, D);
-                    SearchLine1 = int(L1);
-                    SearchLine2 = int(L2);
                     ProgressTicks = std::max(0, ProgressInterval - 1);
-                    ProgressTick();
-                    if (Aborted) {
-                        AbortF = F;
-                        AbortO = O;
-                        PosF = F;
-                        PosO = O;
-                        Advance(PosF, PosO, 1);
+                    if (!CallAt(F, O))
                         return false;
-                    }
                     ProgressTicks = int(N - 1 - Last);
                 } else {
                     ProgressTicks += int(N);
@@ -310,18 +318,8 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
                 }
                 if (Reached)
                     break;
-                PairOf(F, Fr, O, L1, L2, IsX, D);
-                SearchLine1 = int(L1);
-                SearchLine2 = int(L2);
-                ProgressTick();
-                if (Aborted) {
-                    AbortF = F;
-                    AbortO = O;
-                    PosF = F;
-                    PosO = O;
-                    Advance(PosF, PosO, 1);
+                if (!CallAt(F, O))
                     return false;
-                }
                 if (++O == Fr.Total() && F != ToF) {
                     ++F;
                     O = 0;
