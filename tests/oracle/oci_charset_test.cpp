@@ -82,6 +82,12 @@ protected:
             dlclose(Lib);
         }
     }
+    // The stand-in's demo account, which SetUp lets log on.
+    static void SetDemoLogOn(TOracleSession& S) {
+        S.LogonUsername = "DEVEL";
+        S.LogonPassword = "devel";
+        S.LogonDatabase = "DEMO";
+    }
     void* Lib = nullptr;
     int (*LastCharset)() = nullptr;
     int (*LiveHandles)() = nullptr;
@@ -110,9 +116,7 @@ TEST_F(OciCharset, TheClientIsAskedForTheLocalesOrNlsLangsCharacterSet) {
     for (const Case& C : Cases) {
         const TCharsetScope Scope(C.Codeset, C.NlsLang);
         TOracleSession S;
-        S.LogonUsername = "DEVEL";
-        S.LogonPassword = "devel";
-        S.LogonDatabase = "DEMO";
+        SetDemoLogOn(S);
         EXPECT_NO_THROW(S.LogOn()) << C.Codeset;
         EXPECT_TRUE(S.Connected());
         EXPECT_EQ(LastCharset(), C.Id) << C.Codeset << " " << (C.NlsLang ? C.NlsLang : "");
@@ -125,9 +129,7 @@ TEST_F(OciCharset, ALocaleWithoutAnOracleSetFailsTheLogOnNamingNlsLang) {
     for (const char* NlsLang : {static_cast<const char*>(nullptr), "AMERICAN_AMERICA"}) {
         const TCharsetScope Scope("KOI8-T", NlsLang);
         TOracleSession S;
-        S.LogonUsername = "DEVEL";
-        S.LogonPassword = "devel";
-        S.LogonDatabase = "DEMO";
+        SetDemoLogOn(S);
         try {
             S.LogOn();
             ADD_FAILURE() << "logged on";
@@ -145,9 +147,7 @@ TEST_F(OciCharset, ALocaleWithoutAnOracleSetFailsTheLogOnNamingNlsLang) {
 TEST_F(OciCharset, AnUnknownCharacterSetIsAClearClientError) {
     const TCharsetScope Scope("UTF-8", "AMERICAN_AMERICA.NO_SUCH_SET");
     TOracleSession S;
-    S.LogonUsername = "DEVEL";
-    S.LogonPassword = "devel";
-    S.LogonDatabase = "DEMO";
+    SetDemoLogOn(S);
     try {
         S.LogOn();
         ADD_FAILURE() << "logged on";

@@ -155,6 +155,13 @@ protected:
             SetNodeImage(AddChild(Tree, Root, "Empty"), 5);
         }
     }
+    // Both trees built afresh, collapsed, with the expand button released.
+    void RebuildTrees() {
+        Main->TreeView1->clear();
+        Main->TreeView2->clear();
+        Main->ExpandTrees1->setChecked(false);
+        BuildTrees();
+    }
 };
 
 TEST_F(TreeCommandTest, DifferencesOnlyKeepsExactlyTheObjectsWithADifference) {
@@ -260,10 +267,7 @@ TEST_F(TreeCommandTest, DifferencesOnlyLeavesWhatStaysExpandedAsItWas) {
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
-        Main->TreeView1->clear();
-        Main->TreeView2->clear();
-        Main->ExpandTrees1->setChecked(false);
-        BuildTrees();
+        RebuildTrees();
         C.Expand();
         QApplication::processEvents();
         std::map<QString, bool> Before[2], After[2];
@@ -331,10 +335,7 @@ TEST_F(TreeCommandTest, DifferencesOnlyMovesARemovedCurrentObjectAsTheTreeMovesA
 TEST_F(TreeCommandTest, DifferencesOnlyLeavesTheTreeScrolledWhereTheRemovalsLeaveIt) {
     for (const int Scrolled : {2, 1000}) {
         SCOPED_TRACE(Scrolled);
-        Main->TreeView1->clear();
-        Main->TreeView2->clear();
-        Main->ExpandTrees1->setChecked(false);
-        BuildTrees();
+        RebuildTrees();
         Main->btnExpandClick();
         QScrollBar* Bar = Main->TreeView1->verticalScrollBar();
         Bar->setValue(Scrolled);
@@ -368,10 +369,7 @@ TEST_F(TreeCommandTest, ExpandCommandLaysTheTreesOutAsTheirOwnExpandAll) {
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
-        Main->TreeView1->clear();
-        Main->TreeView2->clear();
-        Main->ExpandTrees1->setChecked(false);
-        BuildTrees();
+        RebuildTrees();
         C.Before();
         const int Scrolled = Main->TreeView1->verticalScrollBar()->value();
         Main->btnExpandClick();
