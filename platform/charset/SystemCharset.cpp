@@ -70,8 +70,18 @@ bool FillTable(TState& S, const QByteArray& Name) {
         QStringDecoder D(Name.constData(), QStringConverter::Flag::Stateless);
         const QString C = D.decode(QByteArrayView(&Byte, 1));
         if (C.size() != 1) return false;
-        if (B < 0x80 && C[0].unicode() != B) return false;
-        S.Table[B] = D.hasError() ? Replacement : C[0].unicode();
+        const char16_t U = C[0].unicode();
+        if (B < 0x80) {
+            // The IBM PC code pages, as Qt decodes them, trade three control
+            // characters among themselves; every set read here keeps ASCII
+            // (Decode's short way relies on it), so control bytes stay as
+            // they are and only a set that moves a printable one is refused.
+            const bool Control = B < 0x20 || B == 0x7F;
+            if (Control ? !(U < 0x20 || U == 0x7F) : U != B) return false;
+            S.Table[B] = char16_t(B);
+        } else {
+            S.Table[B] = D.hasError() ? Replacement : U;
+        }
         // A lead byte of a multi-byte set joins with what follows it.
         for (char Trail : {'\x41', '\xA1'}) {
             const char Pair[2] = {Byte, Trail};
