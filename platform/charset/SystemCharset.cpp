@@ -1,5 +1,7 @@
 #include "SystemCharset.h"
 
+#include "CharsetNames.h"
+
 #include <QList>
 #include <QStringDecoder>
 
@@ -35,19 +37,6 @@ QByteArray LocaleCodeset() {
         return Value;
     }
     return QByteArrayLiteral("ANSI_X3.4-1968");
-}
-
-// Upper case without '-', '_' and blanks: "utf-8", "UTF8" and "Utf_8" agree.
-QByteArray Folded(const QByteArray& Name) {
-    QByteArray Out;
-    for (char C : Name)
-        if (C != '-' && C != '_' && C != ' ') Out += (C >= 'a' && C <= 'z') ? char(C - 'a' + 'A') : C;
-    return Out;
-}
-
-bool NamesUtf8(const QByteArray& Folded) {
-    return Folded == "UTF8" || Folded == "ANSIX3.41968" || Folded == "ASCII" || Folded == "USASCII" ||
-           Folded == "646" || Folded.isEmpty();
 }
 
 struct TState {
@@ -95,10 +84,10 @@ bool FillTable(TState& S, const QByteArray& Name) {
 TState Make(const QByteArray& Name) {
     TState S;
     S.Name = Name;
-    const QByteArray F = Folded(Name);
-    S.Utf8 = NamesUtf8(F);
+    const TCharsetName* Set = FindCharset(std::string_view(Name.constData(), size_t(Name.size())));
+    S.Utf8 = Set && Set->Utf8;
     if (S.Utf8) return S;
-    if (F == "ISO88591" || F == "LATIN1" || !FillTable(S, Name)) UseLatin1(S);
+    if (!Set || std::string_view(Set->Name) == "ISO-8859-1" || !FillTable(S, QByteArray(Set->Name))) UseLatin1(S);
     return S;
 }
 
