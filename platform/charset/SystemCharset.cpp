@@ -1,5 +1,7 @@
 #include "SystemCharset.h"
 
+#include "CharsetNames.h"
+
 #include <QList>
 #include <QStringDecoder>
 
@@ -37,19 +39,6 @@ QByteArray LocaleCodeset() {
     return QByteArrayLiteral("ANSI_X3.4-1968");
 }
 
-// Upper case without '-', '_' and blanks: "utf-8", "UTF8" and "Utf_8" agree.
-QByteArray Folded(const QByteArray& Name) {
-    QByteArray Out;
-    for (char C : Name)
-        if (C != '-' && C != '_' && C != ' ') Out += (C >= 'a' && C <= 'z') ? char(C - 'a' + 'A') : C;
-    return Out;
-}
-
-bool NamesUtf8(const QByteArray& Folded) {
-    return Folded == "UTF8" || Folded == "ANSIX3.41968" || Folded == "ASCII" || Folded == "USASCII" ||
-           Folded == "646" || Folded.isEmpty();
-}
-
 struct TState {
     QByteArray Name;
     bool Utf8 = true;
@@ -70,8 +59,18 @@ bool FillTable(TState& S, const QByteArray& Name) {
         QStringDecoder D(Name.constData(), QStringConverter::Flag::Stateless);
         const QString C = D.decode(QByteArrayView(&Byte, 1));
         if (C.size() != 1) return false;
-        if (B < 0x80 && C[0].unicode() != B) return false;
-        S.Table[B] = D.hasError() ? Replacement : C[0].unicode();
+        const char16_t U = C[0].unicode();
+        if (B < 0x80) {
+            // The IBM PC code pages, as Qt decodes them, trade three control
+            // characters among themselves; every set read here keeps ASCII
+            // (Decode's short way relies on it), so control bytes stay as
+            // they are and only a set that moves a printable one is refused.
+            const bool Control = B < 0x20 || B == 0x7F;
+            if (Control ? !(U < 0x20 || U == 0x7F) : U != B) return false;
+            S.Table[B] = char16_t(B);
+        } else {
+            S.Table[B] = D.hasError() ? Replacement : U;
+        }
         // A lead byte of a multi-byte set joins with what follows it.
         for (char Trail : {'\x41', '\xA1'}) {
             const char Pair[2] = {Byte, Trail};
@@ -85,10 +84,10 @@ bool FillTable(TState& S, const QByteArray& Name) {
 TState Make(const QByteArray& Name) {
     TState S;
     S.Name = Name;
-    const QByteArray F = Folded(Name);
-    S.Utf8 = NamesUtf8(F);
+    const TCharsetName* Set = FindCharset(std::string_view(Name.constData(), size_t(Name.size())));
+    S.Utf8 = Set && Set->Utf8;
     if (S.Utf8) return S;
-    if (F == "ISO88591" || F == "LATIN1" || !FillTable(S, Name)) UseLatin1(S);
+    if (!Set || std::string_view(Set->Name) == "ISO-8859-1" || !FillTable(S, QByteArray(Set->Name))) UseLatin1(S);
     return S;
 }
 

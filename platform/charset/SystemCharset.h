@@ -24,8 +24,10 @@ QByteArray SystemCharsetName();
 bool IsUtf8();
 
 // Forces the character set by its codeset name; an empty name goes back to
-// the locale's. A codeset that is neither UTF-8 nor a single-byte set Qt
-// knows is read as Latin-1.
+// the locale's. The name is looked up in the list of character-set names
+// (CharsetNames.h) that the Oracle client's set is chosen from too; a name
+// the list does not hold, a set whose characters take more than one byte,
+// and one Qt cannot decode are read as Latin-1, one character a byte.
 void SetSystemCharset(const QByteArray& Codeset);
 
 // Bytes as text to show. In UTF-8 every byte that does not belong to a valid

@@ -106,6 +106,10 @@ TEST_F(OciCharset, TheClientIsAskedForTheLocalesOrNlsLangsCharacterSet) {
         {"UTF-8", "AMERICAN_AMERICA.WE8ISO8859P15", 46},   // NLS_LANG wins
         {"ISO-8859-1", "AMERICAN_AMERICA.AL32UTF8", 873},
         {"UTF-8", "AMERICAN_AMERICA", 873},                // no character set in it
+        // Other spellings of the same sets, as locale names give them.
+        {"latin1", nullptr, 31},                           // WE8ISO8859P1
+        {"latin2", nullptr, 32},                           // EE8ISO8859P2
+        {"windows-1251", nullptr, 171},                    // CL8MSWIN1251
         // Legacy locales: a set that holds their letters, not WE8MSWIN1252.
         {"TIS-620", nullptr, 41},                          // TH8TISASCII
         {"EUC-JP", nullptr, 830},                          // JA16EUC

@@ -51,6 +51,8 @@ TEST(SystemCharset, SingleByteSetsDecodeEveryByteAsOneCharacter) {
         {"ISO-8859-1", "\x80\xE9\x41", QString(QChar(0x80)) + U("éA"), "\x80\xE9\x41"},
         {"ISO-8859-15", "\xA4\xE9", U("€é"), "\xA4\xE9"},
         {"KOI8-R", "\xF6\xD5\xCB", U("Жук"), "\xF6\xD5\xCB"},
+        // Qt's IBM PC code pages trade control characters; the bytes read as themselves.
+        {"CP866", "\x86\x1A\x1C\x7F", U("Ж\x1A\x1C\x7F"), "\x86\x1A\x1C\x7F"},
         // Not a set Qt knows, or not a single-byte one: read as Latin-1.
         {"NO-SUCH-SET", "\x80\xE9", QString(QChar(0x80)) + U("é"), "\x80\xE9"},
         {"EUC-JP", "\xA4\xA2", U("¤¢"), "\xA4\xA2"},
