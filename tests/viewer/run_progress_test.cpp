@@ -10,6 +10,7 @@
 #include "widgets/ScriptedUi.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -190,38 +191,42 @@ TEST_F(ViewerRunTest, ProgressWindowAndHeadersArePaintedWhenTheAlignmentStarts) 
 }
 
 // Only a comparison that ran to its end and whose rows were all built gives
-// a verdict: a cancelled alignment, a cancelled row build and an alignment
-// cut off at the line limit say nothing, although every row they show
-// matches.
+// a verdict: a cancelled alignment and a cancelled row build say nothing,
+// although every row they show matches; an alignment cut off at the line
+// limit says that it was.
 TEST_F(ViewerRunTest, RunThatDidNotFinishDoesNotSayTheFilesMatch) {
     ui::TScriptedUi scripted;
     struct Case {
         const char* Name;
         std::function<void(TViewerForm&)> Run;
+        const char* Summary;
     } cases[] = {
         {"alignment cancelled",
          [](TViewerForm& v) {
              QTimer::singleShot(0, SyncProgress->CancelBtn, &QPushButton::click);
              AttachAndRun(v, NumberedLines(3000, "same "), NumberedLines(3000, "same "));
-         }},
+         },
+         ""},
         {"row build cancelled",
          [](TViewerForm& v) {
              AttachAndRun(v, NumberedLines(2500, "same "), NumberedLines(2500, "same "));
              QTimer::singleShot(0, ShowProgress->CancelBtn, &QPushButton::click);
              v.BuildDisplay(0);
-         }},
+         },
+         ""},
         {"cut off at the line limit",
          [](TViewerForm& v) {
              v.FComparison->MaxLines = 40;
              AttachAndRun(v, NumberedLines(60, "same "), NumberedLines(60, "same "));
-         }},
+         },
+         "Too many lines!"},
     };
     for (const Case& c : cases) {
         TViewerForm v;
         Show(v);
         c.Run(v);
         EXPECT_GT(v.FListBox->Count(), 0) << c.Name;
-        EXPECT_EQ(v.Summary->text().toStdString(), "") << c.Name;
+        EXPECT_EQ(v.Summary->text().toStdString(), c.Summary) << c.Name;
         // Once the pair has been compared in full, the verdict is back.
         CancelRequested = false;
         v.FComparison->MaxLines = 32500;
@@ -229,6 +234,56 @@ TEST_F(ViewerRunTest, RunThatDidNotFinishDoesNotSayTheFilesMatch) {
         EXPECT_EQ(v.Summary->text().toStdString(), "Files match") << c.Name;
     }
     EXPECT_EQ(scripted.Messages.size(), 1u);
+}
+
+// A comparison cut off at the line limit shows rows that end where it
+// stopped, not where the texts do, all alike perhaps: once its warning is
+// gone the summary keeps saying that it stopped, also after the rows are
+// built again, whoever brought the texts and whatever the rows hold.
+TEST_F(ViewerRunTest, CutOffAtTheLineLimitTheSummaryKeepsSayingSo) {
+    QByteArray differsPastTheLimit = NumberedLines(60, "same ");
+    differsPastTheLimit.replace("same 50\r\n", "other 50\r\n");
+    QByteArray differsBeforeTheLimit = NumberedLines(60, "same ");
+    differsBeforeTheLimit.replace("same 10\r\n", "other 10\r\n");
+    struct Case {
+        const char* Name;
+        std::function<void(TViewerForm&)> Run;
+    } cases[] = {
+        {"alike up to the limit, handed over",
+         [&](TViewerForm& v) { AttachAndRun(v, NumberedLines(60, "same "), differsPastTheLimit); }},
+        {"alike up to the limit, dropped",
+         [&](TViewerForm& v) {
+             DropFiles(v, {Write("left.txt", NumberedLines(60, "same ")), Write("right.txt", differsPastTheLimit)});
+         }},
+        {"a difference before the limit",
+         [&](TViewerForm& v) { AttachAndRun(v, NumberedLines(60, "same "), differsBeforeTheLimit); }},
+        {"one text alone",
+         [&](TViewerForm& v) {
+             auto* b = new QBuffer;
+             b->setData(NumberedLines(60, "same "));
+             b->open(QIODevice::ReadOnly);
+             v.FComparison->LoadStream1(b);
+             v.FComparison->LoadStream2(nullptr);
+             v.RunComparison();
+         }},
+        {"rows built again",
+         [&](TViewerForm& v) {
+             AttachAndRun(v, NumberedLines(60, "same "), differsPastTheLimit);
+             v.DisplayBtnClick();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ui::TScriptedUi scripted;
+        TViewerForm v;
+        Show(v);
+        v.FComparison->MaxLines = 40;
+        c.Run(v);
+        ASSERT_EQ(scripted.Messages.size(), 1u);
+        EXPECT_EQ(scripted.Messages[0].Text, "Too many lines!");
+        EXPECT_EQ(v.FListBox->Count(), 40);
+        EXPECT_EQ(v.Summary->text().toStdString(), "Too many lines!");
+    }
 }
 
 // The viewer as a window of its own, closed while it aligns: the alignment
