@@ -286,6 +286,80 @@ TEST_F(ViewerRunTest, CutOffAtTheLineLimitTheSummaryKeepsSayingSo) {
     }
 }
 
+// An error box that comes up while new texts load, and the alignment of new
+// texts, show nothing of the result they replace: neither its summary nor
+// its thumbnail, rows, line numbers or line details, and the pane headers
+// name the files being loaded, not those compared before.
+TEST_F(ViewerRunTest, NewTextsClearWhatDescribedTheOldResultBeforeTheyLoad) {
+    // The screen as a modal box would leave it when it comes up: its own
+    // event loop has painted what was pending.
+    struct TAtMessage : ui::TScriptedUi {
+        std::function<void()> At;
+        ui::TMsgResult MessageBox(QWidget* parent, const ui::TMessage& msg) override {
+            QCoreApplication::processEvents();
+            if (At) At();
+            return TScriptedUi::MessageBox(parent, msg);
+        }
+    } scripted;
+    const QColor red = ToQColor(RGBColor(255, 0, 0)), blue = ToQColor(RGBColor(0, 0, 255));
+    auto showsNothingOld = [&](TViewerForm& v, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(v.Summary->text().toStdString(), "");
+        EXPECT_EQ(v.LineNum1->text().toStdString(), "");
+        EXPECT_EQ(v.LineNum2->text().toStdString(), "");
+        EXPECT_EQ(v.FListBox->Count(), 0);
+        const QImage screen = OnScreen(&v);
+        const QRect strip(v.FThumbnail->mapTo(&v, QPoint(0, 0)), v.FThumbnail->size());
+        EXPECT_FALSE(HasColor(screen, strip, red) || HasColor(screen, strip, blue)) << "the old thumbnail";
+        const QRect summary(v.Summary->mapTo(&v, QPoint(0, 0)), v.Summary->size());
+        EXPECT_TRUE(screen.copy(summary) == Rendered(v.Summary)) << "the old summary";
+        const QRect details(v.FLineView->mapTo(&v, QPoint(0, 0)), v.FLineView->size());
+        EXPECT_TRUE(screen.copy(details) == Rendered(v.FLineView)) << "the old line details";
+        const QRect header(v.Header->mapTo(&v, QPoint(0, 0)), v.Header->size());
+        EXPECT_TRUE(screen.copy(header) == Rendered(v.Header)) << "the headers name the files compared before";
+    };
+    // A pair with differences, its first row current.
+    auto showDifferences = [&](TViewerForm& v) {
+        DropFiles(v, {Write("old-left.txt", "a\r\nsame\r\nx\r\n"), Write("old-right.txt", "b\r\nsame\r\n")});
+        v.GoToItem(0, false);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(v.Summary->text().toStdString(), "2 section(s) different");
+        ASSERT_EQ(v.LineNum1->text().toStdString(), "1");
+        const QImage screen = OnScreen(&v);
+        ASSERT_TRUE(HasColor(screen, QRect(v.FThumbnail->mapTo(&v, QPoint(0, 0)), v.FThumbnail->size()), red));
+    };
+
+    TViewerForm v;
+    Show(v);
+    {
+        showDifferences(v);
+        int boxes = 0;
+        scripted.At = [&] {
+            ++boxes;
+            showsNothingOld(v, "under the error box of a drop");
+        };
+        DropFiles(v, {FDir.filePath("no-such-file.txt"), Write("new-right.txt", "c\r\n")});
+        scripted.At = nullptr;
+        EXPECT_EQ(boxes, 1);
+    }
+    {
+        showDifferences(v);
+        TProgress progress = v.FComparison->OnProgress;
+        bool checked = false;
+        v.FComparison->OnProgress = [&](TTextComparison* s, int c1, int c2, int l1, int l2, int s1, int s2, int n,
+                                        bool& abort) {
+            const bool wasVisible = SyncProgress->isVisible();
+            progress(s, c1, c2, l1, l2, s1, s2, n, abort);
+            if (wasVisible || !SyncProgress->isVisible()) return;
+            checked = true;
+            showsNothingOld(v, "while texts handed over align");
+        };
+        AttachAndRun(v, Unrelated(3000, "left "), Unrelated(3000, "right "));
+        v.FComparison->OnProgress = progress;
+        EXPECT_TRUE(checked);
+    }
+}
+
 // The viewer as a window of its own, closed while it aligns: the alignment
 // and the row build stop as their Cancel would, and the window closes when
 // they have, not when they would have ended.
