@@ -10,6 +10,10 @@
 #include "widgets/ScriptedUi.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWindow>
 #include <QBuffer>
 #include <QDropEvent>
 #include <QLabel>
@@ -187,6 +191,85 @@ TEST_F(ViewerRunTest, ProgressWindowAndHeadersArePaintedWhenTheAlignmentStarts) 
     EXPECT_TRUE(windowShown == windowPainted) << "the window appeared before it was painted";
     ASSERT_EQ(headerShown.size(), headerPainted.size());
     EXPECT_TRUE(headerShown == headerPainted) << "the headers still name the files compared before";
+    EXPECT_TRUE(scripted.Messages.empty());
+}
+
+// An X server without a compositor shows what lies under a window from the
+// moment it maps the window until the program's painting reaches it, and
+// that painting can only follow the server's word that the window is on
+// the screen. At that word, before the synchronisation window has painted
+// anything, the screen must already show the window's contents. The test
+// runs again in a program of its own on an X server of its own, where Xvfb
+// is installed.
+TEST_F(ViewerRunTest, ProgressWindowOnAnXServerShowsItsContentsFromItsFirstFrame) {
+    const char* const self = "ViewerRunTest.ProgressWindowOnAnXServerShowsItsContentsFromItsFirstFrame";
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) GTEST_SKIP() << "no Xvfb";
+        QProcess server;
+        // The server picks a free display and writes its number when ready.
+        server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(server.waitForStarted());
+        QByteArray display;
+        while (!display.contains('\n') && server.waitForReadyRead(20000)) display += server.readAllStandardOutput();
+        ASSERT_TRUE(display.contains('\n')) << server.readAllStandardError().toStdString();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display.trimmed()));
+        // The X platform's own libraries keep what they allocate until the
+        // program ends.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + self});
+        const bool finished = child.waitForFinished(120000);
+        const std::string out = child.readAll().toStdString();
+        server.terminate();
+        server.waitForFinished();
+        ASSERT_TRUE(finished) << out;
+        EXPECT_EQ(child.exitCode(), 0) << out;
+        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+        return;
+    }
+
+    ui::TScriptedUi scripted;
+    auto waitForExposure = [](QWidget* w) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!(w->windowHandle() && w->windowHandle()->isExposed()) && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(w->windowHandle() && w->windowHandle()->isExposed());
+    };
+    TViewerForm v;
+    Show(v);
+    waitForExposure(&v);
+
+    // Clear of the viewer, over the bare screen: with no window manager
+    // nothing keeps the window above the viewer that the drop raises.
+    SyncProgress->move(v.frameGeometry().right() + 50, v.frameGeometry().bottom() + 50);
+    SyncProgress->winId();
+    struct TExposeWatch : QObject {
+        std::function<void()> OnExpose;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Expose && OnExpose) OnExpose();
+            return false;
+        }
+    } watch;
+    QImage shown, painted;
+    watch.OnExpose = [&] {
+        if (!shown.isNull() || !SyncProgress->windowHandle()->isExposed()) return;
+        const QRect g = SyncProgress->geometry();
+        shown = SyncProgress->screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+        painted = Rendered(SyncProgress);
+    };
+    SyncProgress->windowHandle()->installEventFilter(&watch);
+    DropFiles(v, {Write("long-left.txt", Unrelated(3000, "left ")), Write("long-right.txt", Unrelated(3000, "right "))});
+    SyncProgress->windowHandle()->removeEventFilter(&watch);
+    ASSERT_FALSE(shown.isNull()) << "the window never came up";
+    ASSERT_EQ(shown.size(), painted.size());
+    EXPECT_TRUE(shown == painted) << "the window showed what lay under it";
     EXPECT_TRUE(scripted.Messages.empty());
 }
 
