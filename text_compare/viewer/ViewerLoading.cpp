@@ -199,8 +199,7 @@ void TViewerForm::ForgetShownResult() {
     Info1->clear();
     Info2->clear();
     Summary->clear();
-    // The range of an empty result, as the row build gives it.
-    FThumbnail->SetRange(4);
+    // The strip draws the result the engine holds: none now.
     FThumbnail->update();
     Header->update();
 }
