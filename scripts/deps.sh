@@ -5,6 +5,9 @@
 set -euo pipefail
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsqlite3-dev
           libgtest-dev libbenchmark-dev diffutils poppler-utils valgrind fonts-urw-base35
+          # X11: a window's first frame drawn by the server, and an X server
+          # of its own for the test that watches it
+          libxcb1-dev xvfb
           # the sanitizer build and the fuzz targets: clang, its sanitizer and
           # libFuzzer runtimes, and llvm-symbolizer for readable reports
           clang libclang-rt-dev llvm)

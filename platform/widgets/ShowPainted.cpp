@@ -1,5 +1,7 @@
 #include "widgets/ShowPainted.h"
 
+#include "widgets/FirstFrame.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -9,6 +11,10 @@
 namespace ui {
 
 void ShowPainted(QWidget* Window, int MaxWaitMs) {
+    // Mapped with its contents as its background, the window appears
+    // painted whenever the window system maps it: nothing need wait for it.
+    if (ShowWithContentsBackground(Window))
+        return;
     Window->show();
     QWindow* Handle = Window->windowHandle();
     if (!Handle)

@@ -10,6 +10,11 @@
 #include "widgets/ScriptedUi.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWindow>
+#include <QBuffer>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -189,39 +194,122 @@ TEST_F(ViewerRunTest, ProgressWindowAndHeadersArePaintedWhenTheAlignmentStarts) 
     EXPECT_TRUE(scripted.Messages.empty());
 }
 
+// An X server without a compositor shows what lies under a window from the
+// moment it maps the window until the program's painting reaches it, and
+// that painting can only follow the server's word that the window is on
+// the screen. At that word, before the synchronisation window has painted
+// anything, the screen must already show the window's contents. The test
+// runs again in a program of its own on an X server of its own, where Xvfb
+// is installed.
+TEST_F(ViewerRunTest, ProgressWindowOnAnXServerShowsItsContentsFromItsFirstFrame) {
+    const char* const self = "ViewerRunTest.ProgressWindowOnAnXServerShowsItsContentsFromItsFirstFrame";
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) GTEST_SKIP() << "no Xvfb";
+        QProcess server;
+        // The server picks a free display and writes its number when ready.
+        server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(server.waitForStarted());
+        QByteArray display;
+        while (!display.contains('\n') && server.waitForReadyRead(20000)) display += server.readAllStandardOutput();
+        ASSERT_TRUE(display.contains('\n')) << server.readAllStandardError().toStdString();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display.trimmed()));
+        // The X platform's own libraries keep what they allocate until the
+        // program ends.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + self});
+        const bool finished = child.waitForFinished(120000);
+        const std::string out = child.readAll().toStdString();
+        server.terminate();
+        server.waitForFinished();
+        ASSERT_TRUE(finished) << out;
+        EXPECT_EQ(child.exitCode(), 0) << out;
+        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+        return;
+    }
+
+    ui::TScriptedUi scripted;
+    auto waitForExposure = [](QWidget* w) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!(w->windowHandle() && w->windowHandle()->isExposed()) && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(w->windowHandle() && w->windowHandle()->isExposed());
+    };
+    TViewerForm v;
+    Show(v);
+    waitForExposure(&v);
+
+    // Clear of the viewer, over the bare screen: with no window manager
+    // nothing keeps the window above the viewer that the drop raises.
+    SyncProgress->move(v.frameGeometry().right() + 50, v.frameGeometry().bottom() + 50);
+    SyncProgress->winId();
+    struct TExposeWatch : QObject {
+        std::function<void()> OnExpose;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Expose && OnExpose) OnExpose();
+            return false;
+        }
+    } watch;
+    QImage shown, painted;
+    watch.OnExpose = [&] {
+        if (!shown.isNull() || !SyncProgress->windowHandle()->isExposed()) return;
+        const QRect g = SyncProgress->geometry();
+        shown = SyncProgress->screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+        painted = Rendered(SyncProgress);
+    };
+    SyncProgress->windowHandle()->installEventFilter(&watch);
+    DropFiles(v, {Write("long-left.txt", Unrelated(3000, "left ")), Write("long-right.txt", Unrelated(3000, "right "))});
+    SyncProgress->windowHandle()->removeEventFilter(&watch);
+    ASSERT_FALSE(shown.isNull()) << "the window never came up";
+    ASSERT_EQ(shown.size(), painted.size());
+    EXPECT_TRUE(shown == painted) << "the window showed what lay under it";
+    EXPECT_TRUE(scripted.Messages.empty());
+}
+
 // Only a comparison that ran to its end and whose rows were all built gives
-// a verdict: a cancelled alignment, a cancelled row build and an alignment
-// cut off at the line limit say nothing, although every row they show
-// matches.
+// a verdict: a cancelled alignment and a cancelled row build say nothing,
+// although every row they show matches; an alignment cut off at the line
+// limit says that it was.
 TEST_F(ViewerRunTest, RunThatDidNotFinishDoesNotSayTheFilesMatch) {
     ui::TScriptedUi scripted;
     struct Case {
         const char* Name;
         std::function<void(TViewerForm&)> Run;
+        const char* Summary;
     } cases[] = {
         {"alignment cancelled",
          [](TViewerForm& v) {
              QTimer::singleShot(0, SyncProgress->CancelBtn, &QPushButton::click);
              AttachAndRun(v, NumberedLines(3000, "same "), NumberedLines(3000, "same "));
-         }},
+         },
+         ""},
         {"row build cancelled",
          [](TViewerForm& v) {
              AttachAndRun(v, NumberedLines(2500, "same "), NumberedLines(2500, "same "));
              QTimer::singleShot(0, ShowProgress->CancelBtn, &QPushButton::click);
              v.BuildDisplay(0);
-         }},
+         },
+         ""},
         {"cut off at the line limit",
          [](TViewerForm& v) {
              v.FComparison->MaxLines = 40;
              AttachAndRun(v, NumberedLines(60, "same "), NumberedLines(60, "same "));
-         }},
+         },
+         "Too many lines!"},
     };
     for (const Case& c : cases) {
         TViewerForm v;
         Show(v);
         c.Run(v);
         EXPECT_GT(v.FListBox->Count(), 0) << c.Name;
-        EXPECT_EQ(v.Summary->text().toStdString(), "") << c.Name;
+        EXPECT_EQ(v.Summary->text().toStdString(), c.Summary) << c.Name;
         // Once the pair has been compared in full, the verdict is back.
         CancelRequested = false;
         v.FComparison->MaxLines = 32500;
@@ -229,6 +317,130 @@ TEST_F(ViewerRunTest, RunThatDidNotFinishDoesNotSayTheFilesMatch) {
         EXPECT_EQ(v.Summary->text().toStdString(), "Files match") << c.Name;
     }
     EXPECT_EQ(scripted.Messages.size(), 1u);
+}
+
+// A comparison cut off at the line limit shows rows that end where it
+// stopped, not where the texts do, all alike perhaps: once its warning is
+// gone the summary keeps saying that it stopped, also after the rows are
+// built again, whoever brought the texts and whatever the rows hold.
+TEST_F(ViewerRunTest, CutOffAtTheLineLimitTheSummaryKeepsSayingSo) {
+    QByteArray differsPastTheLimit = NumberedLines(60, "same ");
+    differsPastTheLimit.replace("same 50\r\n", "other 50\r\n");
+    QByteArray differsBeforeTheLimit = NumberedLines(60, "same ");
+    differsBeforeTheLimit.replace("same 10\r\n", "other 10\r\n");
+    struct Case {
+        const char* Name;
+        std::function<void(TViewerForm&)> Run;
+    } cases[] = {
+        {"alike up to the limit, handed over",
+         [&](TViewerForm& v) { AttachAndRun(v, NumberedLines(60, "same "), differsPastTheLimit); }},
+        {"alike up to the limit, dropped",
+         [&](TViewerForm& v) {
+             DropFiles(v, {Write("left.txt", NumberedLines(60, "same ")), Write("right.txt", differsPastTheLimit)});
+         }},
+        {"a difference before the limit",
+         [&](TViewerForm& v) { AttachAndRun(v, NumberedLines(60, "same "), differsBeforeTheLimit); }},
+        {"one text alone",
+         [&](TViewerForm& v) {
+             auto* b = new QBuffer;
+             b->setData(NumberedLines(60, "same "));
+             b->open(QIODevice::ReadOnly);
+             v.FComparison->LoadStream1(b);
+             v.FComparison->LoadStream2(nullptr);
+             v.RunComparison();
+         }},
+        {"rows built again",
+         [&](TViewerForm& v) {
+             AttachAndRun(v, NumberedLines(60, "same "), differsPastTheLimit);
+             v.DisplayBtnClick();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ui::TScriptedUi scripted;
+        TViewerForm v;
+        Show(v);
+        v.FComparison->MaxLines = 40;
+        c.Run(v);
+        ASSERT_EQ(scripted.Messages.size(), 1u);
+        EXPECT_EQ(scripted.Messages[0].Text, "Too many lines!");
+        EXPECT_EQ(v.FListBox->Count(), 40);
+        EXPECT_EQ(v.Summary->text().toStdString(), "Too many lines!");
+    }
+}
+
+// An error box that comes up while new texts load, and the alignment of new
+// texts, show nothing of the result they replace: neither its summary nor
+// its thumbnail, rows, line numbers or line details, and the pane headers
+// name the files being loaded, not those compared before.
+TEST_F(ViewerRunTest, NewTextsClearWhatDescribedTheOldResultBeforeTheyLoad) {
+    // The screen as a modal box would leave it when it comes up: its own
+    // event loop has painted what was pending.
+    struct TAtMessage : ui::TScriptedUi {
+        std::function<void()> At;
+        ui::TMsgResult MessageBox(QWidget* parent, const ui::TMessage& msg) override {
+            QCoreApplication::processEvents();
+            if (At) At();
+            return TScriptedUi::MessageBox(parent, msg);
+        }
+    } scripted;
+    const QColor red = ToQColor(RGBColor(255, 0, 0)), blue = ToQColor(RGBColor(0, 0, 255));
+    auto showsNothingOld = [&](TViewerForm& v, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(v.Summary->text().toStdString(), "");
+        EXPECT_EQ(v.LineNum1->text().toStdString(), "");
+        EXPECT_EQ(v.LineNum2->text().toStdString(), "");
+        EXPECT_EQ(v.FListBox->Count(), 0);
+        const QImage screen = OnScreen(&v);
+        const QRect strip(v.FThumbnail->mapTo(&v, QPoint(0, 0)), v.FThumbnail->size());
+        EXPECT_FALSE(HasColor(screen, strip, red) || HasColor(screen, strip, blue)) << "the old thumbnail";
+        const QRect summary(v.Summary->mapTo(&v, QPoint(0, 0)), v.Summary->size());
+        EXPECT_TRUE(screen.copy(summary) == Rendered(v.Summary)) << "the old summary";
+        const QRect details(v.FLineView->mapTo(&v, QPoint(0, 0)), v.FLineView->size());
+        EXPECT_TRUE(screen.copy(details) == Rendered(v.FLineView)) << "the old line details";
+        const QRect header(v.Header->mapTo(&v, QPoint(0, 0)), v.Header->size());
+        EXPECT_TRUE(screen.copy(header) == Rendered(v.Header)) << "the headers name the files compared before";
+    };
+    // A pair with differences, its first row current.
+    auto showDifferences = [&](TViewerForm& v) {
+        DropFiles(v, {Write("old-left.txt", "a\r\nsame\r\nx\r\n"), Write("old-right.txt", "b\r\nsame\r\n")});
+        v.GoToItem(0, false);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(v.Summary->text().toStdString(), "2 section(s) different");
+        ASSERT_EQ(v.LineNum1->text().toStdString(), "1");
+        const QImage screen = OnScreen(&v);
+        ASSERT_TRUE(HasColor(screen, QRect(v.FThumbnail->mapTo(&v, QPoint(0, 0)), v.FThumbnail->size()), red));
+    };
+
+    TViewerForm v;
+    Show(v);
+    {
+        showDifferences(v);
+        int boxes = 0;
+        scripted.At = [&] {
+            ++boxes;
+            showsNothingOld(v, "under the error box of a drop");
+        };
+        DropFiles(v, {FDir.filePath("no-such-file.txt"), Write("new-right.txt", "c\r\n")});
+        scripted.At = nullptr;
+        EXPECT_EQ(boxes, 1);
+    }
+    {
+        showDifferences(v);
+        TProgress progress = v.FComparison->OnProgress;
+        bool checked = false;
+        v.FComparison->OnProgress = [&](TTextComparison* s, int c1, int c2, int l1, int l2, int s1, int s2, int n,
+                                        bool& abort) {
+            const bool wasVisible = SyncProgress->isVisible();
+            progress(s, c1, c2, l1, l2, s1, s2, n, abort);
+            if (wasVisible || !SyncProgress->isVisible()) return;
+            checked = true;
+            showsNothingOld(v, "while texts handed over align");
+        };
+        AttachAndRun(v, Unrelated(3000, "left "), Unrelated(3000, "right "));
+        v.FComparison->OnProgress = progress;
+        EXPECT_TRUE(checked);
+    }
 }
 
 // The viewer as a window of its own, closed while it aligns: the alignment

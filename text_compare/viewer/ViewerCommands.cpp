@@ -83,10 +83,7 @@ void TViewerForm::CompareAgain() {
         return;
     }
     BusyCursor cursor;
-    FListBox->Clear();
-    FSegments1 = TSegments();
-    FSegments2 = TSegments();
-    FDetailsFirstCol = -1;
+    ForgetShownResult();
     QIODevice* old[3] = {nullptr, FComparison->Stream1(), FComparison->Stream2()};
     QIODevice* next[3] = {nullptr, old[1], old[2]};
     for (int side = 1; side <= 2; ++side) {
@@ -95,7 +92,6 @@ void TViewerForm::CompareAgain() {
         next[side] = FSides[side].Stream;
         FSides[side].Stream = nullptr;
     }
-    FComparison->Clear();
     // Attaching again reads every text afresh, also the kept ones.
     FComparison->LoadStream1(next[1]);
     FComparison->LoadStream2(next[2]);

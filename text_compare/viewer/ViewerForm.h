@@ -287,8 +287,9 @@ private:
     void ThumbnailBox(int& top, int& bottom) const;
     void ThumbnailMoveList(int y);
     void FreeAttachedStreams();
-    // Clears what belongs to the result shown so far: link marks, line
-    // details, line numbers.
+    // Clears the result and everything that describes it (rows, summary,
+    // thumbnail, line details, line numbers, side states, link marks) and
+    // has the pane headers name the sides' files: new texts are loading.
     void ForgetShownResult();
     bool FShowPending = true;
     bool FMinimizing = false;

@@ -67,9 +67,9 @@ void TViewerForm::LoadSide(int side) {
 }
 
 void TViewerForm::LoadAndCompare() {
-    FSegments1 = TSegments();
-    FSegments2 = TSegments();
-    FDetailsFirstCol = -1;
+    // Reading a file can take a while or end in an error box: meanwhile
+    // nothing may still describe the texts being replaced.
+    ForgetShownResult();
     LoadSide(1);
     LoadSide(2);
     FreeAttachedStreams();
@@ -152,8 +152,6 @@ void TViewerForm::RunComparison() {
     ForgetShownResult();
     // A close asked for while other work ran is no reason to align.
     CancelRequested = ui::TBusyState::Instance().CancelPending();
-    // The headers name the files of this comparison while it runs.
-    Header->update();
     int result = 0;
     // Rows painted while the alignment lets the event queue drain must not
     // make the engine's readers load other chunks under its feet.
@@ -177,12 +175,16 @@ void TViewerForm::RunComparison() {
 }
 
 void TViewerForm::ForgetShownResult() {
-    // Link marks are result indices and the line details and line numbers
-    // describe a line of the result: none of them means anything in the
-    // result that replaces it, whoever brought the new texts (the main
-    // window, a drop, a reload). A mark left behind would make the next
-    // link pair a line that no longer exists.
+    // Everything shown of a result describes the texts it was made from:
+    // once others start loading, whoever brings them (the main window, a
+    // drop, a reload), none of it may stay on the screen while they load or
+    // align, nor under an error box that names one of them. Link marks are
+    // result indices: a mark left behind would make the next link pair a
+    // line that no longer exists. The pane headers name the files now being
+    // loaded.
     FLinkAnchor1 = FLinkAnchor2 = -1;
+    FComparison->Clear();
+    FListBox->Clear();
     FSegments1 = TSegments();
     FSegments2 = TSegments();
     FDetailsFirstCol = -1;
@@ -194,6 +196,12 @@ void TViewerForm::ForgetShownResult() {
     FLineView->viewport()->update();
     LineNum1->clear();
     LineNum2->clear();
+    Info1->clear();
+    Info2->clear();
+    Summary->clear();
+    // The strip draws the result the engine holds: none now.
+    FThumbnail->update();
+    Header->update();
 }
 
 void TViewerForm::ComparisonProgress(TTextComparison*, int count1, int count2, int lastLine1, int lastLine2,

@@ -87,9 +87,14 @@ void TViewerForm::BuildDisplay(int topRow) {
     }
 
     // Rows of a comparison that did not run to its end (cancelled, cut off
-    // at the line limit) are no verdict on the files, however alike.
+    // at the line limit) are no verdict on the files, however alike. One
+    // cut off at the line limit keeps saying so once its warning is gone:
+    // its rows, all alike perhaps, end where the comparison stopped, not
+    // where the texts do.
     QString summary;
-    if (!FComparison->OneSided && FResultComplete && !cancelled)
+    if (!FResultComplete && count >= FComparison->MaxLines)
+        summary = QStringLiteral("Too many lines!");
+    else if (!FComparison->OneSided && FResultComplete && !cancelled)
         summary = sections == 0 ? QStringLiteral("Files match") : QStringLiteral("%1 section(s) different").arg(sections);
     Summary->setText(summary);
 

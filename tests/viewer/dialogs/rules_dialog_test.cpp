@@ -449,6 +449,93 @@ TEST_F(RulesDialogTest, OnlyAnEditedFieldIsEncodedFromWhatItHolds) {
     }
 }
 
+// A weight line whose text is still what the dialog showed keeps its rule,
+// bytes and value, wherever it now lies: below a line the user typed above
+// it in the usual way (a new weight typed at its start, then Return), after
+// a Return at its start, moved elsewhere. Only a line edited in place is
+// read back from its text.
+TEST_F(RulesDialogTest, AnUntouchedWeightLineKeepsItsRuleWhereverItMoved) {
+    const TCharsetScope scope("UTF-8");
+    // Memo blocks: 0 "3/keep", 1 "5/caf" and U+FFFD, 2 "-1/neg".
+    const char* const start = "t4;s1F40A00;mE;w3/keep;w5/caf\xE9;wFFFFFFFF/neg";
+    auto block = [](TRulesProperties& d, int n) { return d.EditWeights->document()->findBlockByNumber(n); };
+    // Keys typed into the memo with the cursor at the start or the end of
+    // block Block; "\r" is Return.
+    auto typeAt = [block](int n, bool atEnd, const char* keys) {
+        return [block, n, atEnd, keys](TRulesProperties& d) {
+            QTextCursor c(block(d, n));
+            if (atEnd) c.movePosition(QTextCursor::EndOfBlock);
+            d.EditWeights->setTextCursor(c);
+            for (const char* k = keys; *k; ++k) {
+                if (*k == '\r')
+                    SendKey(d.EditWeights, Qt::Key_Return, Qt::NoModifier, "\r");
+                else
+                    SendKey(d.EditWeights, Qt::Key(QChar(*k).toUpper().unicode()), Qt::NoModifier, QString(QChar(*k)));
+            }
+        };
+    };
+    // Block N cut out and put back before block At, as a cut and a paste
+    // would (the text alone moves; the line it is pasted into splits).
+    auto move = [block](int n, int at) {
+        return [block, n, at](TRulesProperties& d) {
+            const QTextBlock b = block(d, n);
+            const QString text = b.text();
+            QTextCursor c(d.EditWeights->document());
+            if (b.next().isValid()) {
+                c.setPosition(b.position());
+                c.setPosition(b.next().position(), QTextCursor::KeepAnchor);
+            } else {
+                c.setPosition(b.position() - 1);
+                c.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+            }
+            c.removeSelectedText();
+            QTextCursor p(block(d, at));
+            p.insertText(text);
+            p.insertBlock();
+        };
+    };
+    const RoundTrip cases[] = {
+        {"a weight typed at the start of the accented line, then Return", start, typeAt(1, false, "7/new\r"),
+         "t4;s1F40A00;mE;w3/keep;w7/new;w5/caf\xE9;wFFFFFFFF/neg"},
+        {"a weight typed at the start of the negative weight's line, then Return", start,
+         typeAt(2, false, "7/new\r"), "t4;s1F40A00;mE;w3/keep;w5/caf\xE9;w7/new;wFFFFFFFF/neg"},
+        {"a weight typed at the start of the first line, then Return", start, typeAt(0, false, "7/new\r"),
+         "t4;s1F40A00;mE;w7/new;w3/keep;w5/caf\xE9;wFFFFFFFF/neg"},
+        {"Return alone at the start of the accented line", start, typeAt(1, false, "\r"),
+         "t4;s1F40A00;mE;w3/keep;w0/;w5/caf\xE9;wFFFFFFFF/neg"},
+        {"Return at the start of the accented line, then a weight typed above", start,
+         [&](TRulesProperties& d) {
+             typeAt(1, false, "\r")(d);
+             typeAt(1, true, "7/new")(d);
+         },
+         "t4;s1F40A00;mE;w3/keep;w7/new;w5/caf\xE9;wFFFFFFFF/neg"},
+        {"the negative weight's line moved to the top", start, move(2, 0),
+         "t4;s1F40A00;mE;wFFFFFFFF/neg;w3/keep;w5/caf\xE9"},
+        {"the accented line moved to the top", start, move(1, 0),
+         "t4;s1F40A00;mE;w5/caf\xE9;w3/keep;wFFFFFFFF/neg"},
+        {"the accented line edited in place", start, typeAt(1, true, "s"),
+         "t4;s1F40A00;mE;w3/keep;w5/caf\xEF\xBF\xBDs;wFFFFFFFF/neg"},
+        {"the negative weight's line edited in place", start, typeAt(2, true, "x"),
+         "t4;s1F40A00;mE;w3/keep;w5/caf\xE9;w0/negx"},
+        {"the accented line deleted", start,
+         [block](TRulesProperties& d) {
+             QTextCursor c(block(d, 1));
+             c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+             c.removeSelectedText();
+         },
+         "t4;s1F40A00;mE;w3/keep;wFFFFFFFF/neg"},
+    };
+    for (const RoundTrip& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRulesObject rules = Named(c.start);
+        ASSERT_EQ(Run(rules, c.edit), int(QDialog::Accepted));
+        EXPECT_EQ(rules.SaveToString(), c.expected);
+        EXPECT_EQ(StoredRules(), c.expected);
+        EXPECT_TRUE(Ui.Messages.empty());
+        Ui.Messages.clear();
+    }
+}
+
 TEST_F(RulesDialogTest, TokenEditFollowsItsCheckBoxWhileOpen) {
     const QColor base = QApplication::palette().color(QPalette::Active, QPalette::Base);
     const QColor face = QApplication::palette().color(QPalette::Active, QPalette::Button);

@@ -75,15 +75,10 @@ QLabel* BuddyLabel(const QString& Text, QWidget* Buddy) {
     return l;
 }
 
-// A block of the weights memo as FormShow wrote it: part Part of the Parts
-// blocks that the line of weight Entry took (a match string holding a line
-// or paragraph break takes more than one), and the text it showed.
+// The first block of a weight's line as FormShow wrote it.
 struct TShownWeightLine : QTextBlockUserData {
-    TShownWeightLine(size_t E, int P, int N, const QString& T) : Entry(E), Part(P), Parts(N), Text(T) {}
+    explicit TShownWeightLine(size_t E) : Entry(E) {}
     size_t Entry;
-    int Part;
-    int Parts;
-    QString Text;
 };
 
 // A line of the weights memo: a weight kept as it was, or the text of a
@@ -96,29 +91,65 @@ struct TMemoLine {
 
 // The memo's lines as a list box's lines: a final line break ends the last
 // line rather than starting an empty one, and an empty memo has no lines.
-// The blocks of a weight that still show what FormShow wrote give that
-// weight, whatever its text would read back as.
-std::vector<TMemoLine> MemoLines(const QPlainTextEdit* Memo, const std::vector<TWeightItem>& Shown) {
+// Blocks that still show what FormShow wrote for a weight (ShownBlocks: the
+// blocks each weight's line took, more than one for a match string holding
+// a line or paragraph break) give that weight, whatever their text would
+// read back as, wherever they now lie: the marks FormShow left stay with
+// the upper block when Return splits a line at its start, and pasted text
+// has none, so the text decides. Where weights showed the same text, a line
+// still marked as a weight's own is that weight; each other line takes the
+// first such weight not given yet.
+std::vector<TMemoLine> MemoLines(const QPlainTextEdit* Memo, const std::vector<TWeightItem>& Shown,
+                                 const std::vector<QStringList>& ShownBlocks) {
+    std::vector<QTextBlock> blocks;
+    for (QTextBlock b = Memo->document()->begin(); b.isValid(); b = b.next()) blocks.push_back(b);
+    QHash<QString, std::vector<size_t>> byFirstBlock;
+    for (size_t k = 0; k < ShownBlocks.size() && k < Shown.size(); ++k)
+        if (!ShownBlocks[k].isEmpty()) byFirstBlock[ShownBlocks[k].front()].push_back(k);
+
+    // The weight whose blocks start at block i, the number of blocks it
+    // takes from there (0 for none), and whether it was given.
+    std::vector<const TWeightItem*> kept(blocks.size());
+    std::vector<int> taken(blocks.size());
+    std::vector<bool> given(Shown.size());
+    auto fits = [&](size_t k, size_t i) {
+        const QStringList& texts = ShownBlocks[k];
+        if (i + size_t(texts.size()) > blocks.size()) return false;
+        for (qsizetype part = 0; part < texts.size(); ++part)
+            if (taken[i + size_t(part)] != 0 || blocks[i + size_t(part)].text() != texts[part])
+                return false;
+        return true;
+    };
+    auto give = [&](size_t k, size_t i) {
+        kept[i] = &Shown[k];
+        taken[i] = int(ShownBlocks[k].size());
+        for (int part = 1; part < taken[i]; ++part) taken[i + size_t(part)] = -1;  // inside the weight's line
+        given[k] = true;
+    };
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const auto* mark = dynamic_cast<const TShownWeightLine*>(blocks[i].userData());
+        if (mark && mark->Entry < ShownBlocks.size() && mark->Entry < Shown.size() && fits(mark->Entry, i))
+            give(mark->Entry, i);
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const auto same = byFirstBlock.constFind(blocks[i].text());
+        if (taken[i] != 0 || same == byFirstBlock.constEnd()) continue;
+        size_t best = Shown.size();
+        for (size_t k : *same)
+            if (fits(k, i) && (best == Shown.size() || (given[best] && !given[k]))) best = k;
+        if (best < Shown.size()) give(best, i);
+    }
+
     std::vector<TMemoLine> lines;
-    for (QTextBlock b = Memo->document()->begin(); b.isValid();) {
-        const auto* first = dynamic_cast<const TShownWeightLine*>(b.userData());
-        if (first && first->Part == 0 && first->Entry < Shown.size()) {
-            QTextBlock e = b;
-            int part = 0;
-            for (; part < first->Parts && e.isValid(); ++part, e = e.next()) {
-                const auto* s = dynamic_cast<const TShownWeightLine*>(e.userData());
-                if (!s || s->Entry != first->Entry || s->Part != part || e.text() != s->Text) break;
-            }
-            if (part == first->Parts) {
-                lines.push_back({&Shown[first->Entry], QString(), b.blockNumber()});
-                b = e;
-                continue;
-            }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (kept[i]) {
+            lines.push_back({kept[i], QString(), blocks[i].blockNumber()});
+            continue;
         }
+        if (taken[i] != 0) continue;
         // A line separator typed into a line shows as a line break.
-        for (const QString& text : b.text().split(QChar::LineSeparator))
-            lines.push_back({nullptr, text, b.blockNumber()});
-        b = b.next();
+        for (const QString& text : blocks[i].text().split(QChar::LineSeparator))
+            lines.push_back({nullptr, text, blocks[i].blockNumber()});
     }
     if (!lines.empty() && !lines.back().Kept && lines.back().Text.isEmpty()) lines.pop_back();
     return lines;
@@ -381,24 +412,24 @@ void TRulesProperties::FormShow() {
     TokenComments->setChecked(Rules->TokenComments());
     FShownToken = Rules->CommentToken;
     show(CommentToken, charset::Decode(FShownToken));
-    // Each weight's line is marked with the text it shows, so that one left
-    // as it was is known again on OK, wherever lines were added or removed.
+    // The text each weight's line shows is kept, and its first block marked
+    // with it, so that a line left as it was is known again on OK, wherever
+    // lines were added, removed or moved.
     FShownWeights = Rules->Weights;
     EditWeights->clear();
     QTextDocument* doc = EditWeights->document();
     QTextCursor cursor(doc);
-    std::vector<std::pair<int, int>> blocks;  // first block and block count of each weight's line
+    FShownWeightBlocks.clear();
     for (size_t k = 0; k < FShownWeights.size(); ++k) {
         if (k > 0) cursor.insertBlock();
-        const int first = cursor.blockNumber();
+        QTextBlock first = cursor.block();
         cursor.insertText(QString::number(FShownWeights[k].Weight) + u'/' + charset::Decode(FShownWeights[k].Text));
-        blocks.emplace_back(first, cursor.blockNumber() - first + 1);
+        first.setUserData(new TShownWeightLine(k));
+        QStringList texts;
+        for (QTextBlock b = first; b.isValid() && b.blockNumber() <= cursor.blockNumber(); b = b.next())
+            texts << b.text();
+        FShownWeightBlocks.push_back(texts);
     }
-    for (size_t k = 0; k < blocks.size(); ++k)
-        for (int part = 0; part < blocks[k].second; ++part) {
-            QTextBlock b = doc->findBlockByNumber(blocks[k].first + part);
-            b.setUserData(new TShownWeightLine(k, part, blocks[k].second, b.text()));
-        }
     // Loading is no edit the user could undo.
     doc->clearUndoRedoStacks();
     (Rules->FlexibleTerm() ? FlexibleTerm : ConsistentTerm)->setChecked(true);
@@ -471,7 +502,7 @@ bool TRulesProperties::SaveRules() {
     // The weights are read first: a line the rules string cannot carry is
     // refused before anything is stored, so the rules stay as they were.
     std::vector<TWeightItem> weights;
-    for (const TMemoLine& memoLine : MemoLines(EditWeights, FShownWeights)) {
+    for (const TMemoLine& memoLine : MemoLines(EditWeights, FShownWeights, FShownWeightBlocks)) {
         if (memoLine.Kept) {
             weights.push_back(*memoLine.Kept);
             continue;

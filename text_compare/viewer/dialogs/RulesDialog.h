@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <vector>
@@ -97,6 +98,8 @@ private:
     QHash<const QLineEdit*, QString> FShownTexts;
     std::string FShownToken;
     std::vector<TWeightItem> FShownWeights;
+    // The memo's block texts of each weight's line, as FormShow wrote them.
+    std::vector<QStringList> FShownWeightBlocks;
 
     void BuildGeneralPage();
     void BuildDefineMinorPage();
