@@ -8,6 +8,7 @@
 #include "ui/UiServices.h"
 #include "widgets/DesktopServices.h"
 #include "widgets/ScriptedUi.h"
+#include "pipe_watchdog.h"
 #include "viewer_util.h"
 
 #include <QApplication>
@@ -31,9 +32,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -209,44 +208,6 @@ TEST_F(ViewerLoadTest, UnloadableFileShowsItsErrorAndComparesAsEmpty) {
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 }
-
-namespace {
-
-// A load must never wait for ever. Should it block on a pipe, the watchdog
-// gives the pipe a writer after a while, which ends the wait (the writer
-// goes at once, so the read meets the pipe's end): the test then fails
-// instead of hanging the suite.
-class TPipeWatchdog {
-public:
-    explicit TPipeWatchdog(const QString& pipe) : FPipe(QFile::encodeName(pipe)), FThread([this] { Watch(); }) {}
-    ~TPipeWatchdog() {
-        {
-            std::lock_guard<std::mutex> lock(FLock);
-            FDone = true;
-        }
-        FWake.notify_all();
-        FThread.join();
-    }
-    bool Fired() const { return FFired; }
-
-private:
-    void Watch() {
-        std::unique_lock<std::mutex> lock(FLock);
-        while (!FWake.wait_for(lock, std::chrono::seconds(10), [this] { return FDone; })) {
-            FFired = true;
-            const int fd = ::open(FPipe.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-        }
-    }
-    const QByteArray FPipe;
-    std::mutex FLock;
-    std::condition_variable FWake;
-    bool FDone = false;
-    std::atomic<bool> FFired{false};
-    std::thread FThread;
-};
-
-}  // namespace
 
 // Only a regular file is loaded. A pipe, a device, a socket or a folder
 // dropped on the viewer is refused before it is opened or read, at once,
