@@ -63,7 +63,8 @@ protected:
     std::vector<QString> FPipes;
 };
 
-std::string LogOnError(const std::string& User, const std::string& Database, bool& Waited, const QString& Pipe) {
+std::string LogOnError(const std::string& User, const std::string& Database, bool& Waited, const QString& Pipe,
+                       int* Code = nullptr) {
     TOracleSession S;
     S.LogonUsername = User;
     S.LogonPassword = "pw";
@@ -75,6 +76,7 @@ std::string LogOnError(const std::string& User, const std::string& Database, boo
         Error = "(logged on)";
     } catch (const EOracleError& E) {
         Error = E.what();
+        if (Code) *Code = E.ErrorCode;
     }
     Waited = Watchdog.Fired();
     return Error;
@@ -105,15 +107,20 @@ TEST_F(OddFiles, TnsNamesThatIsNoRegularFileGivesNoAliases) {
 }
 
 // An embedded database that is no regular file fails the log-on at once,
-// and the message says why; so does one that is not there.
+// as a file the log-on tells about with the driver's text, which says why;
+// one that is not there is a failed log-on like any other.
 TEST_F(OddFiles, EmbeddedDatabaseThatIsNoRegularFileSaysWhy) {
     std::vector<TOddFile> Cases = Make(QStringLiteral("db"), QStringLiteral("schemas.db"));
-    Cases.push_back({FDir.filePath(QStringLiteral("none.db")).toStdString(), files::SystemReason(ENOENT)});
+    const std::string None = FDir.filePath(QStringLiteral("none.db")).toStdString();
+    Cases.push_back({None, files::SystemReason(ENOENT)});
     for (const TOddFile& F : Cases) {
         SCOPED_TRACE(F.Path);
         bool Waited = false;
-        EXPECT_EQ(LogOnError("DEVEL", F.Path, Waited, FPipes.front()), "Cannot open database " + F.Path + ": " + F.Reason);
+        int Code = 0;
+        EXPECT_EQ(LogOnError("DEVEL", F.Path, Waited, FPipes.front(), &Code),
+                  "Cannot open database " + F.Path + ": " + F.Reason);
         EXPECT_FALSE(Waited) << "the log-on waited for the pipe";
+        EXPECT_EQ(Code == DatabaseFileError, F.Path != None);
     }
 }
 
