@@ -94,13 +94,19 @@ private:
 // The memory a text is read into: mapped for a large text of known size,
 // else (or once a text outgrows its stated size) an array that grows.
 class TTextMemory {
+    static constexpr int64_t HeapStart = int64_t(16) << 20;
+
 public:
     explicit TTextMemory(int64_t Expected) {
         if (Expected >= TMappedText::Worth)
             FMapped = TMappedText::Make(Expected);
         // One byte more than expected tells at once that there is no more.
+        // Without a mapping (none was worth it, or none could be had for a
+        // large file, of which the comparison may need only the start) the
+        // array starts at a size that cannot fail for want of memory and
+        // grows as the text turns out to need.
         if (!FMapped)
-            FHeap.resize(qsizetype(Expected + 1));
+            FHeap.resize(qsizetype(std::min<int64_t>(Expected, HeapStart) + 1));
     }
     char* Data() { return FMapped ? FMapped->Data() : FHeap.data(); }
     // Room for Size bytes, the first Keep of them kept. Throws
