@@ -18,6 +18,7 @@
 
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -293,8 +294,11 @@ TEST(ViewerProfile, ASettingsFileThatIsNoRegularFileGivesDefaultsAndStays) {
     QTemporaryDir dir;
     const QString pipe = dir.filePath(QStringLiteral("pipe.INI"));
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // A device node of the test's own (the device /dev/null is), never a
+    // link to the machine's: a write that went through would replace the
+    // file a link leads to.
     const QString device = dir.filePath(QStringLiteral("device.INI"));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+    const bool haveDevice = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
     const QString folder = dir.filePath(QStringLiteral("folder.INI"));
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString loop = dir.filePath(QStringLiteral("loop.INI"));
@@ -312,6 +316,7 @@ TEST(ViewerProfile, ASettingsFileThatIsNoRegularFileGivesDefaultsAndStays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
+        if (c.path == device && !haveDevice) continue;  // no device nodes may be made here
         std::optional<TProfileFile> ini;
         {
             const TPipeWatchdog watchdog(pipe);
@@ -328,7 +333,7 @@ TEST(ViewerProfile, ASettingsFileThatIsNoRegularFileGivesDefaultsAndStays) {
         }
         struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(c.path).constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & S_IFMT, c.path == device ? S_IFLNK : c.kind);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.kind);
     }
 }
 
