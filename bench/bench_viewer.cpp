@@ -14,10 +14,13 @@
 //
 // The large file against a small one is cut off at the viewer's line limit:
 // its figure is the time from the drop to the "Too many lines!" warning,
-// against the time the engine alone takes to reach it.
+// against the time the engine alone takes to reach it. Its drop is also
+// timed with the large file cut to the lines the viewer can show and one
+// more: a file far past the limit should cost what one at the limit costs.
 //
 // Goals: every drop within 1.5x `diff -y`; the warning within 1.25x the
-// engine alone. A case that misses its goal is flagged.
+// engine alone; the drop of the whole large file within 1.25x that of the
+// file at the limit. A case that misses its goal is flagged.
 //
 // Usage: bench_viewer [CASE]   (runs the cases whose name contains CASE)
 #include "BenchTiming.h"
@@ -177,6 +180,12 @@ QString SidePath(const QString& Dir, size_t Case, int Side) {
     return QDir(Dir).filePath(QStringLiteral("case%1_side%2.txt").arg(Case).arg(Side));
 }
 
+// Side 1 of a case cut off at the line limit: as many lines as the viewer
+// can show and one more.
+QString AtLimitPath(const QString& Dir, size_t Case) {
+    return QDir(Dir).filePath(QStringLiteral("case%1_side1_at_limit.txt").arg(Case));
+}
+
 // The texts of the chosen cases, written by a child process.
 bool WriteTexts(const QString& Dir, const std::vector<size_t>& Chosen, const std::vector<TCase>& Cases) {
     std::fflush(stdout);
@@ -187,6 +196,10 @@ bool WriteTexts(const QString& Dir, const std::vector<size_t>& Chosen, const std
             Lines A, B;
             Cases[C].Make(A, B);
             if (!WriteFile(SidePath(Dir, C, 1), A) || !WriteFile(SidePath(Dir, C, 2), B)) _exit(1);
+            if (Cases[C].CutOff) {
+                A.resize(std::min(A.size(), size_t(TTextComparison().MaxLines) + 1));
+                if (!WriteFile(AtLimitPath(Dir, C), A)) _exit(1);
+            }
         }
         _exit(0);
     }
@@ -239,8 +252,9 @@ struct TTimes {
 };
 
 // The engine alone as the viewer drives it after a drop: both files read by
-// the viewer's loader, attached and aligned, without a progress handler or
-// with one that counts the reports the viewer's handler would get.
+// the viewer's loader as far as the engine can show them, attached and
+// aligned, without a progress handler or with one that counts the reports
+// the viewer's handler would get.
 TTimes EngineAlone(TTextComparison& E, TTimedUi& Ui, const QString& A, const QString& B, int64_t* Reports) {
     E.CoalesceSkippedProgress = true;
     if (Reports)
@@ -251,8 +265,9 @@ TTimes EngineAlone(TTextComparison& E, TTimedUi& Ui, const QString& A, const QSt
     const auto T0 = Clock::now();
     int64_t Time1 = 0, Time2 = 0;
     bool Form1 = false, Form2 = false;
-    std::unique_ptr<QIODevice> S1 = ReadSideFile(A, Time1, Form1);
-    std::unique_ptr<QIODevice> S2 = ReadSideFile(B, Time2, Form2);
+    const TTextLimit Limit{E.Rules.get(), E.MaxLines};
+    std::unique_ptr<QIODevice> S1 = ReadSideFile(A, Time1, Form1, Limit);
+    std::unique_ptr<QIODevice> S2 = ReadSideFile(B, Time2, Form2, Limit);
     E.LoadStream1(S1.get());
     E.LoadStream2(S2.get());
     E.Execute();
@@ -329,13 +344,19 @@ int main(int argc, char** argv) {
     for (size_t C : Chosen) {
         const TCase& Case = Cases[C];
         const QString A = SidePath(Dir.path(), C, 1), B = SidePath(Dir.path(), C, 2);
-        const int Rounds = Case.CutOff ? 3 : 5;
-        std::vector<double> Drops, Diffs, Engines, Reporting, DropWarnings, EngineWarnings;
+        const int Rounds = 5;
+        std::vector<double> Drops, Diffs, Engines, Reporting, DropWarnings, EngineWarnings, AtLimitDrops;
         int RowsPainted = 0;
         int64_t Reports = 0;
         for (int R = 0; R < Rounds; ++R) {
+            // The file at the limit dropped before the whole one in every
+            // other round: the first drop after diff meets cold caches.
+            if (Case.CutOff && R % 2 == 1)
+                AtLimitDrops.push_back(Drop(Viewer, Ui, AtLimitPath(Dir.path(), C), B, Painted).Total);
             const TTimes D = Drop(Viewer, Ui, A, B, Painted);
             RowsPainted = Painted;
+            if (Case.CutOff && R % 2 == 0)
+                AtLimitDrops.push_back(Drop(Viewer, Ui, AtLimitPath(Dir.path(), C), B, Painted).Total);
             const TTimes E = EngineAlone(Engine, Ui, A, B, nullptr);
             Reports = 0;
             Reporting.push_back(EngineAlone(Engine, Ui, A, B, &Reports).Total);
@@ -364,6 +385,12 @@ int main(int argc, char** argv) {
                         DropWarn * 1000, "", EngWarn * 1000, "", "", DropWarn / Diff, EngWarn > 0 ? DropWarn / EngWarn : 0.0,
                         WarnFlags.empty() ? "" : (" <<" + WarnFlags).c_str());
             Flags += WarnFlags;
+            const double AtLimit = Median(AtLimitDrops);
+            const std::string LimitFlags = Drop / AtLimit > 1.25 ? " << over 1.25x the file at the limit" : "";
+            std::printf("%-26s %7d %7s %9.1f %9s %9s %9s %9s %8s %8s  past/at the limit %.2f%s\n", "  side 1 at the limit",
+                        CountLines(AtLimitPath(Dir.path(), C)), "", AtLimit * 1000, "", "", "", "", "", "",
+                        Drop / AtLimit, LimitFlags.c_str());
+            Flags += LimitFlags;
         }
         std::fflush(stdout);
         Missed += !Flags.empty();

@@ -3,12 +3,12 @@
 
 #include "streams/ComponentStream.h"
 #include "charset/SystemCharset.h"
+#include "files/RegularFile.h"
 #include "ui/UiServices.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <functional>
@@ -405,15 +405,18 @@ std::unique_ptr<TReportForm> FormFromStream(std::string_view FileBytes) {
 }
 
 bool LoadReportForm(const QString& FileName, TQeReport*& Report, std::unique_ptr<TReportForm>& Form) {
-    if (!QFileInfo(FileName).isFile())
+    // Only a regular file is read: a pipe would hold the program up, a
+    // device would fill its memory. A name that leads nowhere is a missing
+    // file, which the caller reports; anything else that cannot be read
+    // says why.
+    files::TRegularFile File(QFile::encodeName(FileName).toStdString());
+    if (File.Missing())
         return false;
     try {
-        QFile File(FileName);
-        if (!File.open(QIODevice::ReadOnly))
-            throw std::runtime_error("Cannot open file \"" + FileName.toStdString() + "\". " +
-                                     File.errorString().toStdString());
-        const QByteArray Bytes = File.readAll();
-        auto NewForm = FormFromStream(std::string_view(Bytes.constData(), std::size_t(Bytes.size())));
+        std::string Bytes;
+        if (!File.IsOpen() || !File.ReadAll(Bytes, INT64_MAX))
+            throw std::runtime_error("Cannot open file \"" + FileName.toStdString() + "\". " + File.Reason());
+        auto NewForm = FormFromStream(Bytes);
         TQeReport* Found = FindReport(*NewForm);
         if (!Found)
             return false;

@@ -610,7 +610,7 @@ bool TfmMain::LogOnSide(int Side) {
     TakePassword(Password, Session.LogonPassword);
 
     bool Ok = false;
-    std::string ClientError;  // the client library itself failed
+    std::string ClientError;  // the client library itself or the database file failed
     try {
         {
             // The hourglass while the session connects, restored however it ends.
@@ -626,16 +626,17 @@ bool TfmMain::LogOnSide(int Side) {
         SetNodeImage(Node, 0);
         Ok = true;
     } catch (const ora::EOracleError& E) {
-        if (E.ErrorCode == ora::ClientLibraryError) ClientError = E.what();
+        if (E.ErrorCode == ora::ClientLibraryError || E.ErrorCode == ora::DatabaseFileError) ClientError = E.what();
     } catch (...) {
     }
     if (!Ok) {
         Session.LogOff();
         Tree->clear();
         Root = nullptr;
-        // A client library that cannot be found or loaded is told with its
-        // own text, as the platform reports it; every other failed connect
-        // gets the same fixed text, whatever the server said.
+        // A client library that cannot be found or loaded, and a database
+        // file that is there but cannot be read, are told with their own
+        // text, which names the file and says why; every other failed
+        // connect gets the same fixed text, whatever the server said.
         if (!ClientError.empty())
             ui::ShowError(this, charset::Decode(ClientError));
         else

@@ -1,6 +1,7 @@
 #include "OciClientLibrary.h"
 
 #include "OracleAccess.h"
+#include "files/RegularFile.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -44,22 +45,19 @@ bool Exists(const std::string& Path) { return access(Path.c_str(), F_OK) == 0; }
 
 // ---- the libraries an ELF object needs ------------------------------------------
 
+// A library file, read only when it is a regular file: a pipe in a client
+// folder must not hold up the log-on.
 class TFile {
 public:
-    explicit TFile(const std::string& Path) : FFd(open(Path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~TFile() {
-        if (FFd >= 0) close(FFd);
-    }
-    TFile(const TFile&) = delete;
-    TFile& operator=(const TFile&) = delete;
-    bool IsOpen() const { return FFd >= 0; }
+    explicit TFile(const std::string& Path) : FFile(Path) {}
+    bool IsOpen() const { return FFile.IsOpen(); }
     bool ReadAt(void* Buf, size_t Size, uint64_t Offset) const {
         if (Offset > uint64_t(LLONG_MAX)) return false;
-        return pread(FFd, Buf, Size, off_t(Offset)) == ssize_t(Size);
+        return pread(FFile.Handle(), Buf, Size, off_t(Offset)) == ssize_t(Size);
     }
 
 private:
-    int FFd;
+    files::TRegularFile FFile;
 };
 
 // The DT_NEEDED names of an ELF shared object of this process's own class,
@@ -137,7 +135,8 @@ void LoadSiblings(const std::string& Path, const std::vector<std::string>& Folde
         }
         for (const std::string& Folder : Folders) {
             std::string Sibling = JoinPath(Folder, Name);
-            if (!Exists(Sibling)) continue;
+            // The loader would wait on a pipe: only a regular file is taken.
+            if (!files::TRegularFile(Sibling).IsOpen()) continue;
             LoadSiblings(Sibling, Folders, Seen, Handles, Depth + 1);
             // A sibling that cannot be loaded is left to the client's own
             // loading, whose error then names it.
@@ -151,6 +150,13 @@ void LoadSiblings(const std::string& Path, const std::vector<std::string>& Folde
 // Opens the client at a full path, its siblings first. Null, with the
 // loader's reason in Why, when it cannot be loaded.
 void* OpenWithSiblings(const std::string& Path, std::string& Why) {
+    // The loader would wait in its open of a pipe and read a device: only a
+    // regular file goes to it. A missing one is left to the loader, whose
+    // words for it users know.
+    if (const files::TRegularFile File(Path); !File.IsOpen() && !File.Missing()) {
+        Why = Path + ": " + File.Reason();
+        return nullptr;
+    }
     std::vector<std::string> Folders{FolderOf(Path)};
     if (char* Real = realpath(Path.c_str(), nullptr)) {
         std::string RealFolder = FolderOf(Real);

@@ -3,6 +3,7 @@
 #include "OciDriver.h"
 #include "Secrets.h"
 #include "SqliteDriver.h"
+#include "files/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -167,11 +168,14 @@ std::vector<std::string> DatabaseAliases() {
     if (!ClientParameters().OracleHome.empty())
         Dirs.push_back(QDir(QString::fromStdString(ClientParameters().OracleHome)).filePath("network/admin"));
     for (const QString& D : Dirs) {
-        QFile F(QDir(D).filePath("tnsnames.ora"));
-        if (!F.open(QIODevice::ReadOnly)) continue;
-        QByteArray Bytes = F.read(4 * 1024 * 1024);
+        // One that is missing, unreadable or no regular file (a pipe would
+        // hold up the log-on dialog) gives no aliases, as if it were not
+        // there.
+        files::TRegularFile F(QFile::encodeName(QDir(D).filePath("tnsnames.ora")).toStdString());
+        std::string Bytes;
+        if (!F.IsOpen() || !F.ReadAll(Bytes, 4 * 1024 * 1024)) continue;
         // The names come from the parser once each.
-        Result = ParseTnsNames(Bytes.toStdString());
+        Result = ParseTnsNames(Bytes);
         break;  // the first tnsnames.ora found is the one the client uses
     }
     QDir Demo(QFile::decodeName(QByteArray::fromStdString(DemoDirectory())));

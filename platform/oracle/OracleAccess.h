@@ -23,6 +23,10 @@ namespace ora {
 // Error code of a failure to find, load or start the Oracle client library
 // itself, as opposed to a failed log-on.
 constexpr int ClientLibraryError = -20001;
+// Error code of an embedded database that is there but cannot be read as
+// one (no regular file, no permission): the log-on tells it with its own
+// text, which names the file and says why.
+constexpr int DatabaseFileError = -20002;
 
 class EOracleError : public std::runtime_error {
 public:

@@ -2,6 +2,7 @@
 
 #include "ImmutableOpen.h"
 #include "Secrets.h"
+#include "files/RegularFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -190,6 +191,13 @@ std::unique_ptr<IDriverConnection> OpenSqliteConnection(const std::string& Usern
                                                         const std::string& Password,
                                                         const std::string& Database) {
     const std::string Path = ResolveEmbeddedPath(Database);
+    // SQLite would wait in its open of a pipe and take a device or a folder
+    // for a damaged database: only a regular file goes to it, and the log-on
+    // says why anything else there cannot be opened. A missing file is a
+    // failed log-on like any other.
+    if (const files::TRegularFile File(Path); !File.IsOpen())
+        throw EOracleError("Cannot open database " + Database + ": " + File.Reason(),
+                           File.Missing() ? SQLITE_CANTOPEN : DatabaseFileError);
     // Opened immutable: a read-only open of a file in WAL mode would still
     // make its log and shared-memory files beside it.
     const std::string Uri = ImmutableFileUri(Path);

@@ -1,5 +1,7 @@
 #include "ProfileFile.h"
 
+#include "files/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -186,19 +188,20 @@ TProfileFile TProfileFile::AtPath(const QString& path) {
 void TProfileFile::Load() {
     FLines.clear();
     FUnreadable = false;
-    QFile file(FReadPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Missing is empty; present but closed to us is not: see WriteString.
-        FUnreadable = QFileInfo::exists(FReadPath);
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        FUnreadable = true;
+    FUnreadableReason.clear();
+    // Only a regular file is read: a pipe must not hold up the program, a
+    // device must not fill its memory.
+    files::TRegularFile file(QFile::encodeName(FReadPath).toStdString());
+    std::string bytes;
+    if (!file.IsOpen() || !file.ReadAll(bytes, INT64_MAX)) {
+        // Missing is empty; present but closed to us (or no file of text at
+        // all) is not: see WriteString.
+        FUnreadable = !file.Missing();
+        FUnreadableReason = QString::fromLocal8Bit(file.Reason());
         return;
     }
     // The file is 8-bit text; Latin-1 keeps every byte as one character.
-    QString text = QString::fromLatin1(bytes);
+    QString text = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     FLineEnd = text.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     FLines = text.split(u'\n');
@@ -252,7 +255,7 @@ void TProfileFile::WriteString(const QString& section, const QString& key, const
     // not be read would lose every other section and key.
     if (FUnreadable)
         throw std::runtime_error("Cannot write " + FWritePath.toStdString() +
-                                 ": the file is there but could not be read");
+                                 ": the file is there but could not be read: " + FUnreadableReason.toStdString());
     int s = FindSection(section);
     if (s < 0) {
         const QString header = SectionLine(section, FWritePath);

@@ -53,6 +53,7 @@ private:
     QStringList FLines;
     QString FLineEnd = QStringLiteral("\n");
     bool FUnreadable = false;  // the file to be rewritten is there but was not read
+    QString FUnreadableReason;  // why, as the system says it
 };
 
 // Where a bare-named settings file lives: $XDG_CONFIG_HOME/<name>, by default

@@ -2,15 +2,22 @@
 // text form parser, report lookup and field values.
 #include "ReportComponents.h"
 #include "TreeReport.h"
+#include "files/RegularFile.h"
+#include "pipe_watchdog.h"
 #include "report_util.h"
 #include "ui/UiServices.h"
 #include "widgets/ScriptedUi.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -105,6 +112,45 @@ TEST(ReportFile, FaultyFilesShowTheirReadErrorThenTheMissingMessage) {
             EXPECT_EQ(Ui.Messages[0].Icon, ui::TMsgIcon::Error);
         }
         EXPECT_EQ(Ui.Messages.back().Text, MissingText(Path));
+    }
+}
+
+// A definition whose name leads to no regular file (a pipe, a device, a
+// folder, a link loop) is not read: its error box says why, at once, and
+// the report then says the form is missing.
+TEST(ReportFile, DefinitionThatIsNoRegularFileSaysWhyThenTheMissingMessage) {
+    QTemporaryDir Dir;
+    const QString Pipe = Dir.filePath(QStringLiteral("pipe/DIFFRPT.RPT"));
+    const QString Device = Dir.filePath(QStringLiteral("device/DIFFRPT.RPT"));
+    const QString Folder = Dir.filePath(QStringLiteral("folder/DIFFRPT.RPT"));
+    const QString Loop = Dir.filePath(QStringLiteral("loop/DIFFRPT.RPT"));
+    for (const char* Sub : {"pipe", "device", "folder", "loop"}) ASSERT_TRUE(QDir(Dir.path()).mkdir(QLatin1String(Sub)));
+    ASSERT_EQ(mkfifo(QFile::encodeName(Pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), Device));
+    ASSERT_TRUE(QDir().mkdir(Folder));
+    ASSERT_TRUE(QFile::link(Loop + QStringLiteral(".2"), Loop));
+    ASSERT_TRUE(QFile::link(Loop, Loop + QStringLiteral(".2")));
+    const struct {
+        QString Path, Reason;
+    } Cases[] = {
+        {Pipe, QStringLiteral("Not a regular file (named pipe)")},
+        {Device, QStringLiteral("Not a regular file (character device)")},
+        {Folder, QString::fromLocal8Bit(files::SystemReason(EISDIR))},
+        {Loop, QString::fromLocal8Bit(files::SystemReason(ELOOP))},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Path.toStdString());
+        ui::TScriptedUi Ui;
+        QTreeWidget T1, T2;
+        {
+            const TPipeWatchdog Watchdog(Pipe);
+            EXPECT_EQ(RunDifferencesReport(C.Path, "a", "b", T1, T2), nullptr);
+            EXPECT_FALSE(Watchdog.Fired()) << "the report waited for the pipe";
+        }
+        ASSERT_EQ(Ui.Messages.size(), 2u);
+        EXPECT_EQ(Ui.Messages[0].Icon, ui::TMsgIcon::Error);
+        EXPECT_EQ(Ui.Messages[0].Text, "Cannot open file \"" + C.Path + "\". " + C.Reason);
+        EXPECT_EQ(Ui.Messages[1].Text, MissingText(C.Path));
     }
 }
 

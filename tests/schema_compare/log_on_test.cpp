@@ -1,11 +1,16 @@
 #include "main_window_fixture.h"
+#include "pipe_watchdog.h"
 #include "widgets/ScriptedUi.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -103,6 +108,26 @@ TEST_F(MainWindowTest, FailedLogOnShowsTheMessageLeavesNoRootAndCompareDisabled)
     EXPECT_FALSE(Main->btnCompare->isEnabled());
     EXPECT_FALSE(Main->btnReport->isEnabled());
     EXPECT_EQ(Main->lblSchema1->text(), "OLD@label");
+}
+
+// An embedded database that is there but no regular file (here a pipe,
+// which would hold the log-on up until something wrote into it) is told at
+// once with its own text: the file and why.
+TEST_F(MainWindowTest, DatabaseFileThatIsNoRegularFileIsToldWithItsReason) {
+    QTemporaryDir Dir;
+    const QString Pipe = Dir.filePath(QStringLiteral("schemas.db"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(Pipe).constData(), 0600), 0);
+    ScriptLogOn(Pipe, "scott", "tiger");
+    {
+        const TPipeWatchdog Watchdog(Pipe);
+        Main->btnLogOn1->click();
+        EXPECT_FALSE(Watchdog.Fired()) << "the log-on waited for the pipe";
+    }
+    ASSERT_EQ(Ui->Messages.size(), 1u);
+    EXPECT_EQ(Ui->Messages[0].Text, "Cannot open database " + Pipe + ": Not a regular file (named pipe)");
+    EXPECT_EQ(Ui->Messages[0].Icon, ui::TMsgIcon::Error);
+    EXPECT_EQ(Main->FRootNode1, nullptr);
+    EXPECT_FALSE(Main->OracleSession1.Connected());
 }
 
 TEST_F(MainWindowTest, MissingClientLibraryIsToldWithItsOwnText) {

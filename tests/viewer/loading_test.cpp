@@ -3,13 +3,16 @@
 #include "SideFile.h"
 #include "ViewerProcs.h"
 #include "ViewerForm.h"
+#include "files/RegularFile.h"
 #include "streams/ComponentStream.h"
 #include "ui/UiServices.h"
 #include "widgets/DesktopServices.h"
 #include "widgets/ScriptedUi.h"
+#include "pipe_watchdog.h"
 #include "viewer_util.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -20,10 +23,16 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -164,16 +173,19 @@ TEST_F(ViewerLoadTest, FormFilesAreConvertedToTextOthersCopied) {
 
 TEST_F(ViewerLoadTest, UnloadableFileShowsItsErrorAndComparesAsEmpty) {
     const QByteArray truncated = QByteArray("TPF0\x06TForm1\x05", 12);
+    // A file that is not there: the system's reason ("No such file or
+    // directory"), as the system words it in this locale.
+    const QString missing = QString::fromLocal8Bit(files::SystemReason(ENOENT));
     struct Case {
         const char* name;
         bool create;
         QByteArray bytes;
-        const char* className;
+        QString shown;  // under the name
     } cases[] = {
-        {"Bad.dfm", true, truncated, "EReadError"},
-        {"BadHeader.dfm", true, QByteArray("\xFF\x0A\x00\x01", 4), "EInvalidImage"},
-        {"Missing & gone.txt", false, {}, "EFOpenError"},
-        {"R&D.txt", false, {}, "EFOpenError"},
+        {"Bad.dfm", true, truncated, QStringLiteral("EReadError")},
+        {"BadHeader.dfm", true, QByteArray("\xFF\x0A\x00\x01", 4), QStringLiteral("EInvalidImage")},
+        {"Missing & gone.txt", false, {}, missing},
+        {"R&D.txt", false, {}, missing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,12 +201,113 @@ TEST_F(ViewerLoadTest, UnloadableFileShowsItsErrorAndComparesAsEmpty) {
         ASSERT_EQ(scripted.Messages.size(), 1u);
         EXPECT_EQ(scripted.Messages[0].Icon, ui::TMsgIcon::Error);
         EXPECT_EQ(scripted.Messages[0].Text,
-                  QStringLiteral("Error loading ") + path + "\r\r" + c.className);
+                  QStringLiteral("Error loading ") + path + "\r\r" + c.shown);
         EXPECT_EQ(v.FComparison->Stream1(), nullptr);
         EXPECT_EQ(Text(v, 2), "kept\r\n");
         EXPECT_EQ(v.FListBox->Count(), 1);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
+}
+
+// Only a regular file is loaded. A pipe, a device, a socket or a folder
+// dropped on the viewer is refused before it is opened or read, at once,
+// and the error box says why under the file's name; that side is compared
+// as empty.
+TEST_F(ViewerLoadTest, WhatIsNoRegularFileIsRefusedWithTheReason) {
+    const QString pipe = FDir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = FDir.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString loop = FDir.filePath(QStringLiteral("loop"));
+    ASSERT_TRUE(QFile::link(loop + QStringLiteral("2"), loop));
+    ASSERT_TRUE(QFile::link(loop, loop + QStringLiteral("2")));
+    const QString toDevice = FDir.filePath(QStringLiteral("zero.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), toDevice));
+    const QString socketPath = FDir.filePath(QStringLiteral("socket"));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketName = QFile::encodeName(socketPath);
+    ASSERT_LT(size_t(socketName.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketName.constData(), size_t(socketName.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    struct Case {
+        QString path;
+        QString reason;  // what the box shows under the name
+    } cases[] = {
+        {pipe, QStringLiteral("Not a regular file (named pipe)")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("Not a regular file (character device)")},
+        {toDevice, QStringLiteral("Not a regular file (character device)")},
+        {socketPath, QStringLiteral("Not a regular file (socket)")},
+        // The system's own words: "Is a directory", "Too many levels of
+        // symbolic links".
+        {folder, QString::fromLocal8Bit(files::SystemReason(EISDIR))},
+        {loop, QString::fromLocal8Bit(files::SystemReason(ELOOP))},
+    };
+    const QString right = Write("right.txt", "kept\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ui::TScriptedUi scripted;
+        TViewerForm v;
+        Show(v);
+        // Should a device be read after all, the engine's line limit keeps
+        // the harm small.
+        v.FComparison->MaxLines = 40;
+        {
+            const TPipeWatchdog watchdog(pipe);
+            Drop(v, {c.path, right}, OverList(v, 0.25));
+            EXPECT_FALSE(watchdog.Fired()) << "the load waited for the pipe";
+        }
+        ASSERT_EQ(scripted.Messages.size(), 1u);
+        EXPECT_EQ(scripted.Messages[0].Icon, ui::TMsgIcon::Error);
+        EXPECT_EQ(scripted.Messages[0].Text, QStringLiteral("Error loading ") + c.path + "\r\r" + c.reason);
+        EXPECT_EQ(v.FComparison->Stream1(), nullptr);
+        EXPECT_EQ(Text(v, 2), "kept\r\n");
+        EXPECT_EQ(v.FListBox->Count(), 1);
+    }
+    ::close(sock);
+}
+
+// A file that may not be read: the system's reason ("Permission denied").
+TEST_F(ViewerLoadTest, FileWithoutReadPermissionShowsTheReason) {
+    ui::TScriptedUi scripted;
+    const QString locked = Write("locked.txt", "secret\r\n");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    const QString denied = QString::fromLocal8Bit(files::SystemReason(EACCES));
+    if (geteuid() != 0) {
+        TViewerForm v;
+        Show(v);
+        v.FSides[1].FileName = locked;
+        v.ReloadFiles();
+        ASSERT_EQ(scripted.Messages.size(), 1u);
+        EXPECT_EQ(scripted.Messages[0].Text, QStringLiteral("Error loading ") + locked + "\r\r" + denied);
+        EXPECT_EQ(v.FComparison->Stream1(), nullptr);
+        return;
+    }
+    // Permission bits do not stop the superuser: the file is read by a
+    // thread of its own whose file access is checked as nobody's.
+    ASSERT_TRUE(QFile::setPermissions(FDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner | QFileDevice::ExeOther));
+    QString shown;
+    bool asNobody = false;
+    std::thread reader([&] {
+        setfsgid(65534);
+        setfsuid(65534);
+        asNobody = setfsuid(uid_t(-1)) == 65534;
+        int64_t time = 0;
+        bool form = false;
+        try {
+            ReadSideFile(locked, time, form);
+            shown = QStringLiteral("(read)");
+        } catch (const ESideFileError& e) {
+            shown = e.Text();
+        }
+    });
+    reader.join();
+    if (!asNobody) GTEST_SKIP() << "the file access of a thread cannot be checked as another user's here";
+    EXPECT_EQ(shown, denied);
 }
 
 // The desktop's own box shows the name as the file is called: no doubled
@@ -217,7 +330,8 @@ TEST_F(ViewerLoadTest, TheDesktopErrorBoxShowsTheFileNameAsItIs) {
             box->button(QMessageBox::Ok)->click();
         });
         v.LoadSide(1);
-        EXPECT_EQ(shown, QStringLiteral("Error loading ") + v.FSides[1].FileName + "\r\rEFOpenError");
+        EXPECT_EQ(shown, QStringLiteral("Error loading ") + v.FSides[1].FileName + "\r\r" +
+                             QString::fromLocal8Bit(files::SystemReason(ENOENT)));
         EXPECT_EQ(format, Qt::PlainText);
     }
     ui::SetDefaultServices(nullptr);
@@ -247,36 +361,40 @@ TEST_F(ViewerLoadTest, FileIsLoadedByteForByteWhateverItsSize) {
     }
 }
 
-// A file whose bytes change while it is read (here a named pipe written in
-// two steps) would give a text mixing two versions: it fails to load like
-// a file that cannot be read, and that side is compared as empty.
+// A file whose bytes change while it is read (here one that another
+// program keeps appending to) would give a text mixing two versions: it
+// fails to load like a file that cannot be read, and that side is compared
+// as empty.
 TEST_F(ViewerLoadTest, FileThatChangesWhileReadFailsToLoad) {
     ui::TScriptedUi scripted;
-    const QString pipe = FDir.filePath("changing.txt");
-    const QByteArray pipeName = QFile::encodeName(pipe);
-    ASSERT_EQ(mkfifo(pipeName.constData(), 0600), 0);
+    // Long lines, within the line limit: the whole file is read, which
+    // takes a while.
+    QByteArray text;
+    const QByteArray line = QByteArray(2000, 'x') + "\r\n";
+    for (int i = 0; i < 30000; ++i) text += line;
+    const QString changing = Write("changing.txt", text);
     const QString right = Write("right.txt", "kept\r\n");
-    std::thread writer([&pipeName] {
-        // Waits for the viewer to open the pipe, but not for ever.
-        int fd = -1;
-        for (int tries = 0; fd < 0 && tries < 500; ++tries) {
-            fd = ::open(pipeName.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+    const QByteArray name = QFile::encodeName(changing);
+    std::atomic<bool> done{false}, started{false};
+    std::thread writer([&] {
+        const int fd = ::open(name.constData(), O_WRONLY | O_APPEND);
         if (fd < 0) return;
-        (void)!::write(fd, "first\r\n", 7);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the file's time moves on
-        (void)!::write(fd, "second\r\n", 8);
+        while (!done) {
+            (void)!::write(fd, "y", 1);
+            started = true;
+        }
         ::close(fd);
     });
+    while (!started) std::this_thread::yield();
     TViewerForm v;
     Show(v);
-    v.FSides[1].FileName = pipe;
+    v.FSides[1].FileName = changing;
     v.FSides[2].FileName = right;
     v.ReloadFiles();
+    done = true;
     writer.join();
     ASSERT_EQ(scripted.Messages.size(), 1u);
-    EXPECT_EQ(scripted.Messages[0].Text, QStringLiteral("Error loading ") + pipe + "\r\rEReadError");
+    EXPECT_EQ(scripted.Messages[0].Text, QStringLiteral("Error loading ") + changing + "\r\rEReadError");
     EXPECT_EQ(v.FComparison->Stream1(), nullptr);
     EXPECT_EQ(Text(v, 2), "kept\r\n");
     EXPECT_EQ(v.FListBox->Count(), 1);
@@ -315,8 +433,8 @@ TEST_F(ViewerLoadTest, FileChangedOrRemovedAfterLoadingLeavesTheTextAsLoaded) {
 
     v.ReloadFiles();
     ASSERT_EQ(scripted.Messages.size(), 1u);
-    EXPECT_EQ(scripted.Messages[0].Text,
-              QStringLiteral("Error loading ") + rightName + "\r\rEFOpenError");
+    EXPECT_EQ(scripted.Messages[0].Text, QStringLiteral("Error loading ") + rightName + "\r\r" +
+                                             QString::fromLocal8Bit(files::SystemReason(ENOENT)));
     EXPECT_EQ(Text(v, 1), "short\r\n");
     EXPECT_EQ(v.FComparison->Count(), 1);
 }

@@ -1,5 +1,7 @@
 // Shared viewer procedures and the settings-file module beneath them.
 #include "ViewerProcs.h"
+#include "files/RegularFile.h"
+#include "pipe_watchdog.h"
 #include "settings/ProfileFile.h"
 
 #include <QApplication>
@@ -15,9 +17,13 @@
 #include <cstdlib>
 
 #include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -279,6 +285,56 @@ TEST(ViewerProfile, AFileThatCannotBeReadIsNotRewritten) {
     f.close();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("[A]\nx=5\n\n[B]\ny=2\n"));
+}
+
+// A settings file that is no regular file (a pipe, a device, a folder, a
+// link loop) reads at once as every default, and is never written over: the
+// write fails and says why.
+TEST(ViewerProfile, ASettingsFileThatIsNoRegularFileGivesDefaultsAndStays) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.INI"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // A device node of the test's own (the device /dev/null is), never a
+    // link to the machine's: a write that went through would replace the
+    // file a link leads to.
+    const QString device = dir.filePath(QStringLiteral("device.INI"));
+    const bool haveDevice = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const QString folder = dir.filePath(QStringLiteral("folder.INI"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString loop = dir.filePath(QStringLiteral("loop.INI"));
+    ASSERT_TRUE(QFile::link(loop + QStringLiteral("2"), loop));
+    ASSERT_TRUE(QFile::link(loop, loop + QStringLiteral("2")));
+    struct Case {
+        QString path;
+        QString reason;
+        mode_t kind;  // of what the name leads to, before and after
+    } cases[] = {
+        {pipe, QStringLiteral("Not a regular file (named pipe)"), S_IFIFO},
+        {device, QStringLiteral("Not a regular file (character device)"), S_IFCHR},
+        {folder, QString::fromLocal8Bit(files::SystemReason(EISDIR)), S_IFDIR},
+        {loop, QString::fromLocal8Bit(files::SystemReason(ELOOP)), S_IFLNK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        if (c.path == device && !haveDevice) continue;  // no device nodes may be made here
+        std::optional<TProfileFile> ini;
+        {
+            const TPipeWatchdog watchdog(pipe);
+            ini = TProfileFile::AtPath(c.path);
+            EXPECT_FALSE(watchdog.Fired()) << "reading the settings waited for the pipe";
+        }
+        EXPECT_EQ(ini->ReadInteger(QStringLiteral("Quenby Viewer"), QStringLiteral("MissingStyle"), 2), 2);
+        try {
+            ini->WriteInteger(QStringLiteral("Quenby Viewer"), QStringLiteral("MissingStyle"), 1);
+            ADD_FAILURE() << "written over";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      "Cannot write " + c.path + ": the file is there but could not be read: " + c.reason);
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(c.path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.kind);
+    }
 }
 
 // Whatever the writer writes, the reader gives back whole: a value as long

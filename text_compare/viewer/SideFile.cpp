@@ -1,17 +1,22 @@
 #include "SideFile.h"
 
+#include "LineReader.h"
+#include "files/RegularFile.h"
 #include "streams/ComponentStream.h"
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,10 +29,10 @@ struct TFileVersion {
     bool operator==(const TFileVersion&) const = default;
 };
 
-TFileVersion VersionOf(const QFile& F) {
+TFileVersion VersionOf(int Fd) {
     TFileVersion V;
     struct stat St;
-    if (F.handle() >= 0 && fstat(F.handle(), &St) == 0) {
+    if (Fd >= 0 && fstat(Fd, &St) == 0) {
         V.Size = int64_t(St.st_size);
         V.Modified = int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
         V.Changed = int64_t(St.st_ctim.tv_sec) * 1000000000 + St.st_ctim.tv_nsec;
@@ -35,40 +40,8 @@ TFileVersion VersionOf(const QFile& F) {
     return V;
 }
 
-[[noreturn]] void Fail(const char* ClassName) { throw ESideFileError{QString::fromLatin1(ClassName)}; }
-
-// The file's bytes from its start to its end, read straight into the array
-// that the memory stream will hold: no copy in between.
-QByteArray ReadWhole(QFile& F) {
-    const qint64 Stated = F.size();
-    QByteArray Bytes(qsizetype(std::max<qint64>(0, Stated)), Qt::Uninitialized);
-    qint64 Done = 0;
-    for (;;) {
-        if (Done == Bytes.size()) {
-            // The end as stated: one more read tells whether there is more
-            // (files whose stated size is not their length, such as pipes).
-            char More[65536];
-            const qint64 N = F.read(More, sizeof More);
-            if (N < 0)
-                Fail("EReadError");
-            if (N == 0)
-                break;
-            Bytes.append(More, qsizetype(N));
-            Done += N;
-            continue;
-        }
-        const qint64 N = F.read(Bytes.data() + Done, Bytes.size() - Done);
-        if (N < 0)
-            Fail("EReadError");
-        if (N == 0)
-            break;
-        Done += N;
-    }
-    if (Done != Bytes.size()) {
-        Bytes.resize(qsizetype(Done));
-        Bytes.squeeze();
-    }
-    return Bytes;
+[[noreturn]] void Fail(const char* ClassName, const std::string& Reason = std::string()) {
+    throw ESideFileError{QString::fromLatin1(ClassName), QString::fromLocal8Bit(Reason)};
 }
 
 // A memory stream over a text held in memory mapped for it alone. The
@@ -93,7 +66,7 @@ public:
 #ifdef MADV_HUGEPAGE
         madvise(Start, Length, MADV_HUGEPAGE);
 #endif
-        return std::unique_ptr<TMappedText>(new TMappedText(Base, Length + HugePage, Start));
+        return std::unique_ptr<TMappedText>(new TMappedText(Base, Length + HugePage, Start, int64_t(Length)));
     }
     ~TMappedText() override {
         close();
@@ -101,6 +74,8 @@ public:
         munmap(FMap, FLength);
     }
     char* Data() const { return FData; }
+    // Bytes the text may take.
+    int64_t Capacity() const { return FCapacity; }
     // The text is the first Size bytes: the stream reads them in place.
     void Finish(int64_t Size) {
         setData(QByteArray::fromRawData(FData, qsizetype(Size)));
@@ -108,72 +83,215 @@ public:
     }
 
 private:
-    TMappedText(char* Map, size_t Length, char* Data) : FMap(Map), FLength(Length), FData(Data) {}
+    TMappedText(char* Map, size_t Length, char* Data, int64_t Capacity)
+        : FMap(Map), FLength(Length), FData(Data), FCapacity(Capacity) {}
     char* FMap;
     size_t FLength;
     char* FData;
+    int64_t FCapacity;
 };
 
-// A regular file of Stated bytes, read into mapped memory; nullptr (with
-// the file back at its start) when it turns out longer than stated.
-std::unique_ptr<TMappedText> ReadLarge(QFile& F, int64_t Stated) {
-    std::unique_ptr<TMappedText> Text = TMappedText::Make(Stated);
-    if (!Text)
-        return nullptr;
-    int64_t Done = 0;
-    while (Done < Stated) {
-        const qint64 N = F.read(Text->Data() + Done, Stated - Done);
-        if (N < 0)
-            Fail("EReadError");
-        if (N == 0)
+// The memory a text is read into: mapped for a large text of known size,
+// else (or once a text outgrows its stated size) an array that grows.
+class TTextMemory {
+    static constexpr int64_t HeapStart = int64_t(16) << 20;
+
+public:
+    explicit TTextMemory(int64_t Expected) {
+        if (Expected >= TMappedText::Worth)
+            FMapped = TMappedText::Make(Expected);
+        // One byte more than expected tells at once that there is no more.
+        // Without a mapping (none was worth it, or none could be had for a
+        // large file, of which the comparison may need only the start) the
+        // array starts at a size that cannot fail for want of memory and
+        // grows as the text turns out to need.
+        if (!FMapped)
+            FHeap.resize(qsizetype(std::min<int64_t>(Expected, HeapStart) + 1));
+    }
+    char* Data() { return FMapped ? FMapped->Data() : FHeap.data(); }
+    // Room for Size bytes, the first Keep of them kept. Throws
+    // std::bad_alloc when there is none.
+    void Reserve(int64_t Size, int64_t Keep) {
+        if (FMapped) {
+            if (Size <= FMapped->Capacity())
+                return;
+            QByteArray Heap(qsizetype(Size), Qt::Uninitialized);
+            std::memcpy(Heap.data(), FMapped->Data(), size_t(Keep));
+            FMapped.reset();
+            FHeap = std::move(Heap);
+            return;
+        }
+        if (Size > FHeap.size())
+            FHeap.resize(qsizetype(Size));
+    }
+    // What Reserve can take without moving the text.
+    int64_t Room() const { return FMapped ? FMapped->Capacity() : int64_t(FHeap.size()); }
+    // A stream over the first Size bytes.
+    std::unique_ptr<QIODevice> Finish(int64_t Size) {
+        if (FMapped) {
+            FMapped->Finish(Size);
+            return std::move(FMapped);
+        }
+        FHeap.truncate(qsizetype(Size));
+        if (FHeap.capacity() - Size > Size / 4 + 4096)
+            FHeap.squeeze();
+        auto Stream = std::make_unique<QBuffer>();
+        Stream->setData(FHeap);
+        Stream->open(QIODevice::ReadOnly);
+        return Stream;
+    }
+
+private:
+    std::unique_ptr<TMappedText> FMapped;
+    QByteArray FHeap;
+};
+
+// An open file's bytes, read into memory only as far as someone reads
+// them: the engine's own line reader, run over it, takes exactly the part
+// of the text that the engine can use.
+class TFileOnDemand final : public QIODevice {
+public:
+    TFileOnDemand(files::TRegularFile& File, TTextMemory& Memory, int64_t Stated)
+        : FFile(File), FMemory(Memory), FStated(Stated) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~TFileOnDemand() override { close(); }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return std::max(FStated, FLoaded); }
+
+    // Reads on until Size bytes are in memory or the file ends.
+    void LoadUpTo(int64_t Size) {
+        while (FLoaded < Size && !FEnded && !Failed()) {
+            // Large reads: more than asked for when little is, the whole
+            // room at once when it all is; the memory grows only once the
+            // room it has is full (the file is longer than it said).
+            int64_t Want = std::max(Size, FLoaded + Block);
+            if (Want > FMemory.Room())
+                Want = FLoaded < FMemory.Room() ? FMemory.Room() : FLoaded + std::max(Block, FLoaded);
+            FMemory.Reserve(Want, FLoaded);
+            const int64_t N = FFile.Read(FMemory.Data() + FLoaded, Want - FLoaded);
+            if (N < 0)
+                FError = FFile.Reason();
+            else if (N == 0)
+                FEnded = true;
+            else
+                FLoaded += N;
+        }
+    }
+    int64_t Loaded() const { return FLoaded; }
+    bool Failed() const { return !FError.empty(); }
+    const std::string& Error() const { return FError; }
+
+protected:
+    qint64 readData(char* Data, qint64 MaxSize) override {
+        const int64_t Pos = pos();
+        LoadUpTo(Pos + MaxSize);
+        if (Failed())
+            return -1;
+        const int64_t N = std::clamp<int64_t>(FLoaded - Pos, 0, MaxSize);
+        if (N > 0)
+            std::memcpy(Data, FMemory.Data() + Pos, size_t(N));
+        return N;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    static constexpr int64_t Block = int64_t(2) << 20;
+    files::TRegularFile& FFile;
+    TTextMemory& FMemory;
+    int64_t FStated;
+    int64_t FLoaded = 0;
+    bool FEnded = false;
+    std::string FError;
+};
+
+// The length of the start of Text that holds its first Limit.Lines lines
+// and one more, as the engine reads them: to the end of the chunk that
+// holds the last of them, or of the text. A chunk always ends at the end of
+// a line (or of a piece of one too long for a chunk), and every chunk
+// before it is read from the same bytes, so each line of that start reads
+// as it reads in the whole text.
+int64_t TextNeeded(QIODevice& Text, const TTextLimit& Limit) {
+    TStreamCache Reader;
+    Reader.Rules = Limit.Rules;
+    Reader.SetStream(&Text);
+    for (int64_t N = 0; N <= Limit.Lines; ++N)
+        if (Reader.NextLine() < 0)
             break;
-        Done += N;
+    return Reader.NextStreamPos;
+}
+
+// The most of a text that its first Lines lines and one more can take: a
+// line takes at most a chunk, and the chunk of the last one ends at most a
+// chunk after it starts.
+int64_t MostNeeded(int Lines) { return (int64_t(Lines) + 2) * TStreamCache::ChunkSize; }
+
+// A compiled form file, read whole and converted to its text form.
+QByteArray FormText(files::TRegularFile& F, const TFileVersion& Before) {
+    std::string Bytes;
+    if (!F.ReadAll(Bytes, INT64_MAX))
+        Fail("EReadError", F.Reason());
+    if (!(VersionOf(F.Handle()) == Before))
+        Fail("EReadError");
+    try {
+        const std::string Text = cstream::FormFileToText(Bytes);
+        return QByteArray(Text.data(), qsizetype(Text.size()));
+    } catch (const cstream::EComponentStreamError& E) {
+        Fail(E.ClassName());
     }
-    char More;
-    if (Done == Stated && F.read(&More, 1) > 0) {
-        F.seek(0);
-        return nullptr;
-    }
-    Text->Finish(Done);
-    return Text;
 }
 
 }  // namespace
 
-std::unique_ptr<QIODevice> ReadSideFile(const QString& FileName, int64_t& FileTime, bool& IsFormFile) {
-    QFile F(FileName);
-    if (!F.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        Fail("EFOpenError");
-    FileTime = F.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+std::unique_ptr<QIODevice> ReadSideFile(const QString& FileName, int64_t& FileTime, bool& IsFormFile,
+                                        const TTextLimit& Limit) {
+    files::TRegularFile F(QFile::encodeName(FileName).toStdString());
+    if (!F.IsOpen())
+        Fail("EFOpenError", F.Reason());
+    const struct stat& St = F.Status();
+    FileTime = int64_t(St.st_mtim.tv_sec) * 1000 + St.st_mtim.tv_nsec / 1000000;
     const QString Suffix = QFileInfo(FileName).suffix().toLower();
     IsFormFile = Suffix == QLatin1String("dfm") || Suffix == QLatin1String("~df");
-
-    const TFileVersion Before = VersionOf(F);
-    if (!IsFormFile && Before.Size >= TMappedText::Worth) {
-        struct stat St;
-        if (fstat(F.handle(), &St) == 0 && S_ISREG(St.st_mode)) {
-            if (std::unique_ptr<TMappedText> Text = ReadLarge(F, Before.Size)) {
-                if (F.error() != QFileDevice::NoError || !(VersionOf(F) == Before))
-                    Fail("EReadError");
-                return Text;
-            }
-        }
-    }
-    QByteArray Bytes = ReadWhole(F);
-    if (F.error() != QFileDevice::NoError || !(VersionOf(F) == Before))
-        Fail("EReadError");
-    F.close();
+    const TFileVersion Before = VersionOf(F.Handle());
+    const bool Limited = Limit.Lines > 0;
 
     if (IsFormFile) {
-        try {
-            const std::string Text = cstream::FormFileToText(std::string_view(Bytes.constData(), size_t(Bytes.size())));
-            Bytes = QByteArray(Text.data(), qsizetype(Text.size()));
-        } catch (const cstream::EComponentStreamError& E) {
-            Fail(E.ClassName());
+        char Head[4] = {};
+        const ssize_t Got = pread(F.Handle(), Head, sizeof Head, 0);
+        if (Got < 0)
+            Fail("EReadError", files::SystemReason(errno));
+        // A form file saved as text is read like any text.
+        if (cstream::IsBinaryForm(std::string_view(Head, size_t(Got)))) {
+            QByteArray Text = FormText(F, Before);
+            if (Limited) {
+                QBuffer Whole(&Text);
+                Whole.open(QIODevice::ReadOnly);
+                const int64_t Needed = TextNeeded(Whole, Limit);
+                Whole.close();
+                Text.truncate(qsizetype(Needed));
+            }
+            auto Stream = std::make_unique<QBuffer>();
+            Stream->setData(Text);
+            Stream->open(QIODevice::ReadOnly);
+            return Stream;
         }
     }
-    auto Stream = std::make_unique<QBuffer>();
-    Stream->setData(Bytes);
-    Stream->open(QIODevice::ReadOnly);
-    return Stream;
+
+    const int64_t Stated = std::max<int64_t>(0, int64_t(St.st_size));
+    TTextMemory Memory(Limited ? std::min(Stated, MostNeeded(Limit.Lines)) : Stated);
+    int64_t Size;
+    {
+        TFileOnDemand File(F, Memory, Stated);
+        if (Limited) {
+            Size = TextNeeded(File, Limit);
+        } else {
+            File.LoadUpTo(INT64_MAX);
+            Size = File.Loaded();
+        }
+        if (File.Failed())
+            Fail("EReadError", File.Error());
+    }
+    if (!(VersionOf(F.Handle()) == Before))
+        Fail("EReadError");
+    return Memory.Finish(Size);
 }

@@ -10,19 +10,40 @@
 #include <memory>
 
 class QIODevice;
+class TRulesObject;
 
 // A file that could not be opened, read or converted. ClassName names the
-// failure the way the error box shows it ("EFOpenError", "EReadError",
-// "EInvalidImage").
+// failure ("EFOpenError", "EReadError", "EInvalidImage"); Reason is the
+// system's own word for it where there is one ("Permission denied", "Not a
+// regular file (named pipe)"), and then the error box shows it in place of
+// the class name.
 struct ESideFileError {
     QString ClassName;
+    QString Reason;
+    // What the error box shows under the file's name.
+    QString Text() const { return Reason.isEmpty() ? ClassName : Reason; }
 };
 
-// Reads FileName whole into a new memory stream, open for reading at its
-// start; compiled form files (".dfm", ".~df") are converted to their text
-// form. FileTime receives the last write time (ms since the epoch) once the
-// file is open, IsFormFile whether the name is a form file's. A file that
-// changes while it is read fails with "EReadError": its bytes would be a
-// mix of two versions. Throws ESideFileError, or std::bad_alloc for a text
-// that does not fit in memory.
-std::unique_ptr<QIODevice> ReadSideFile(const QString& FileName, int64_t& FileTime, bool& IsFormFile);
+// How much of a text the comparison can use. The engine places at most
+// Lines result lines, each taking at least one line of each side it shows:
+// the text is read as far as its first Lines lines and one more, which
+// tells the engine that the text goes on, each line read by Rules as the
+// engine reads it (line ends, EBCDIC, Ctrl-Z). Lines 0 keeps the whole text.
+struct TTextLimit {
+    const TRulesObject* Rules = nullptr;
+    int Lines = 0;
+};
+
+// Reads FileName into a new memory stream, open for reading at its start;
+// compiled form files (".dfm", ".~df") are converted to their text form.
+// Only a regular file is read: anything else is refused before it is
+// opened. Of a text longer than Limit allows, the stream holds the start
+// that the comparison can use (whole lines, to the end of the engine's
+// chunk that holds the last of them): every line in it reads as it reads
+// in the whole text. FileTime receives the last write time (ms since the
+// epoch) once the file is open, IsFormFile whether the name is a form
+// file's. A file that changes while it is read fails with "EReadError":
+// its bytes would be a mix of two versions. Throws ESideFileError, or
+// std::bad_alloc for a text that does not fit in memory.
+std::unique_ptr<QIODevice> ReadSideFile(const QString& FileName, int64_t& FileTime, bool& IsFormFile,
+                                        const TTextLimit& Limit = {});

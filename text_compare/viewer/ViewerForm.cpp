@@ -7,6 +7,7 @@
 #include "SettingsFile.h"
 #include "SyncProgressWindow.h"
 #include "ViewerInternals.h"
+#include "files/RegularFile.h"
 #include "settings/ProfileFile.h"
 #include "ui/BusyState.h"
 #include "charset/SystemCharset.h"
@@ -469,8 +470,10 @@ void TViewerForm::AppActivate() {
     // The time stamps are read and nothing is done with them yet.
     for (int side = 1; side <= 2; ++side) {
         if (FSides[side].FileName.isEmpty()) continue;
-        QFile f(FSides[side].FileName);
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        (void)f.fileTime(QFileDevice::FileModificationTime);
+        // Whatever the name leads to by now: a pipe must not hold up the
+        // activation.
+        const files::TRegularFile f(QFile::encodeName(FSides[side].FileName).toStdString());
+        if (!f.IsOpen()) continue;
+        (void)f.Status().st_mtim;
     }
 }

@@ -46,12 +46,14 @@ void TViewerForm::LoadSide(int side) {
     if (s.ReadOnly) s.Editable = false;
 
     try {
-        s.Stream = ReadSideFile(s.FileName, s.FileTime, s.IsFormFile).release();
+        // Only as much of the text as the engine can show is read.
+        s.Stream = ReadSideFile(s.FileName, s.FileTime, s.IsFormFile, {FComparison->Rules.get(), FComparison->MaxLines})
+                       .release();
     } catch (const ELoadError& e) {
         // The message box here shows its text as it is: an ampersand in the
         // name is no mnemonic and is not doubled.
         SetBusyCursor(false);
-        ui::ShowMessage(this, QStringLiteral("Error loading %1\r\r%2").arg(s.FileName, e.ClassName),
+        ui::ShowMessage(this, QStringLiteral("Error loading %1\r\r%2").arg(s.FileName, e.Text()),
                         ui::TMsgIcon::Error, ui::mbOK);
         delete s.Stream;
         s.Stream = nullptr;
