@@ -1,0 +1,93 @@
+// Line keys when the compared columns end before the lines may: what lets
+// the match search skip pairs under a column range such as 1 to 80.
+// Internal to the engine.
+#pragma once
+
+#include "LineKeys.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace linekeys {
+
+// The compared text of a line: the characters that occupy columns of the
+// range, counted as the line comparison counts them.
+struct TRangeText {
+    ptrdiff_t Begin = 0;  // its first byte; the line's end when nothing reaches the range
+    ptrdiff_t Last = -1;  // its last byte, Begin - 1 when it is empty
+    bool Cut = false;     // the line goes on after it
+};
+
+// Keys of both texts' lines under a column range with an end. A key is a
+// hash of the characters that the line comparison pairs one to one within
+// the compared text: upper-cased, without its outer white space, and
+// without any white space, comments and literal openers where the rules
+// let those differ.
+//
+// Within the range, two lines that classify as a match or a minor
+// difference pair these characters alike as far as the shorter of them
+// goes. Their numbers may differ: where white space (or a comment) is
+// minor, one line's text may sit further right, and once a side's compared
+// text is used up, the comparison goes on with the characters that follow
+// it in the line, up to the other side's end. Only a line that goes on
+// past the range can be that side, and only against a line whose
+// characters continue with those that follow it. Keys therefore take no
+// more than the fewest characters that such a line has, and where a line
+// with none of its own may be one, none at all: the search then compares
+// pair by pair.
+class TRangeKeys {
+public:
+    TRangeKeys(const TRulesObject& R, const TKeyTables& T);
+
+    // The next line of side 0 or side 1, the lines of a side in order.
+    void Add(int Side, const char* Line);
+    // Once both sides are read: makes the keys final, reading through
+    // LineOf (side, line number) the lines that it needs again. False when
+    // no key could tell lines apart.
+    bool Settle(const std::function<const char*(int, size_t)>& LineOf);
+    // The tags (TKeyTable::TagOf) of Side's keys, line by line, handed over.
+    std::vector<uint32_t> TakeTags(int Side) { return std::move(FSides[Side].Tags); }
+
+    TRangeText TextOf(const unsigned char* L) const;
+
+private:
+    // How the key characters are taken from the compared text.
+    enum class TMode {
+        Trimmed,  // every character between the outer white space
+        Letters,  // every character but white space
+        Openers,  // as the comparison steps over white space, comments and literals
+    };
+    // A key is known by its tag alone, as in the key table: lines whose
+    // keys share one only cost the search a try more.
+    struct TSide {
+        std::vector<uint32_t> Tags;     // of the hash of each line's key characters, then of its key
+        std::vector<uint32_t> Counts;   // the number of each line's key characters
+        std::vector<uint32_t> Letters;  // Trimmed: of the hash of each line's characters but white space
+        std::vector<uint32_t> Cut;      // lines that go on past the range, where that matters
+        uint32_t MostLetters = 0;       // the most characters but white space of any line's text
+    };
+
+    // Calls Emit with each key character of the compared text Rg of line L
+    // until it returns false.
+    template <class F>
+    void KeyChars(const unsigned char* L, const TRangeText& Rg, F&& Emit) const;
+    // Has a line of the other side the characters but white space of the
+    // compared text of L, a line of Side, followed by one or more of those
+    // that follow it in L?
+    bool Continued(int Side, const unsigned char* L) const;
+
+    const TRulesObject& FRules;
+    const TKeyTables& FTables;
+    int FTab;
+    int FFirst, FLast;
+    TMode FMode;
+    // A minor difference can move a line's characters to other columns.
+    bool FShifting;
+    TSide FSides[2];
+    std::vector<uint32_t> FLetterSets[2];  // the letter tags of each side, sorted
+};
+
+}  // namespace linekeys
