@@ -241,7 +241,9 @@ void TTextComparison::PrepareIndex() {
     TKeyTable Table;
     // Under a column range with an end, a key is known only once both
     // texts are read.
-    std::unique_ptr<TRangeKeys> Range = UseKeys && !OpenEnded ? std::make_unique<TRangeKeys>(*Rules, Tables) : nullptr;
+    std::unique_ptr<TRangeKeys> Range;
+    if (UseKeys && !OpenEnded)
+        Range = std::make_unique<TRangeKeys>(*Rules, Tables);
     for (int Side = 0; Side < 2; ++Side) {
         auto X = std::make_unique<TLineIndex>();
         TLineHandles& H = Side == 0 ? *Handles1 : *Handles2;
@@ -261,7 +263,10 @@ void TTextComparison::PrepareIndex() {
                 // Room for as many lines as the first ones let expect: the
                 // tables then grow only for a text whose lines get shorter.
                 const size_t Expected = size_t(double(Size) / double(Handle) * 1.05 * I) + 64;
-                X->Class.reserve(Expected);
+                if (Range)
+                    Range->Reserve(Side, Expected);
+                else
+                    X->Class.reserve(Expected);
                 if (Side == 0)
                     X->WeightBound.reserve(Expected);
             }

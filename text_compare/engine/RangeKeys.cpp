@@ -113,6 +113,15 @@ void TRangeKeys::KeyChars(const unsigned char* L, const TRangeText& Rg, F&& Emit
     }
 }
 
+void TRangeKeys::Reserve(int Side, size_t N) {
+    TSide& S = FSides[Side];
+    S.Tags.reserve(N);
+    if (FShifting)
+        S.Counts.reserve(N);
+    if (FShifting && FMode == TMode::Trimmed)
+        S.Letters.reserve(N);
+}
+
 void TRangeKeys::Add(int Side, const char* Line) {
     TSide& S = FSides[Side];
     const auto* L = reinterpret_cast<const unsigned char*>(Line);

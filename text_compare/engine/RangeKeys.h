@@ -42,6 +42,8 @@ class TRangeKeys {
 public:
     TRangeKeys(const TRulesObject& R, const TKeyTables& T);
 
+    // Room for N lines of Side.
+    void Reserve(int Side, size_t N);
     // The next line of side 0 or side 1, the lines of a side in order.
     void Add(int Side, const char* Line);
     // Once both sides are read: makes the keys final, reading through
