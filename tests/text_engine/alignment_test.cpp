@@ -646,7 +646,7 @@ TEST(EngineAlignKeys, SameResultsAndProgressUnderAColumnRangeWithAnEnd) {
     };
     // Some rounds have lines blank within most ranges that go on past
     // them: where white space is minor, what follows may pair with another
-    // line's text, and no key can then be made.
+    // line's text.
     bool BlankStarts = false;
     auto Line = [&](int I) {
         switch (Pick(12)) {

@@ -103,7 +103,7 @@ private:
 
 TEST(EngineRangeKeys, MatchingAndMinorPairsShareTheirKey) {
     TLineMaker M(20240611);
-    int Keyed = 0, Unkeyed = 0;
+    int Keyed = 0;
     int64_t Close = 0, Shifted = 0;
     for (int Trial = 0; Trial < 3000; ++Trial) {
         const TCharsetScope Scope(Trial % 3 == 2 ? "CP1252" : "UTF-8");
@@ -135,10 +135,8 @@ TEST(EngineRangeKeys, MatchingAndMinorPairsShareTheirKey) {
             Keys.Add(0, L.c_str());
         for (const std::string& L : B)
             Keys.Add(1, L.c_str());
-        if (!Keys.Settle([&](int Side, size_t I) { return (Side == 0 ? A : B)[I].c_str(); })) {
-            ++Unkeyed;
+        if (!Keys.Settle([&](int Side, size_t I) { return (Side == 0 ? A : B)[I].c_str(); }))
             continue;
-        }
         ++Keyed;
         const std::vector<uint32_t> Tags1 = Keys.TakeTags(0), Tags2 = Keys.TakeTags(1);
         ASSERT_EQ(Tags1.size(), A.size());
@@ -160,8 +158,7 @@ TEST(EngineRangeKeys, MatchingAndMinorPairsShareTheirKey) {
         }
     }
     // The cases the keys are made for were met, many times over.
-    EXPECT_GT(Keyed, 1000);
-    EXPECT_GT(Unkeyed, 0);
+    EXPECT_GT(Keyed, 2900);
     EXPECT_GT(Close, 40000);
     EXPECT_GT(Shifted, 500);
 }
@@ -189,11 +186,14 @@ TRangeRun RunWith(TTextComparison& E, const std::string& Rules, const Lines& A, 
 
 // Pairs whose characters stand in other columns on each side, so that one
 // side's compared text ends with fewer of them and the comparison reads on
-// past the range: still found as minor differences by the keyed search.
+// past the range, or whose compared texts end in what opens a comment on
+// one side only: still found as minor differences (or matches) by the keyed
+// search.
 struct TShiftCase {
     const char* Name;
     const char* Rules;
     std::string Line1, Line2;
+    int Kind = lkMinor;
 };
 void PrintTo(const TShiftCase& C, std::ostream* Os) { *Os << C.Name; }
 
@@ -216,9 +216,9 @@ TEST_P(EngineRangeShift, PairsTheShiftedLinesAsTheComparisonDoes) {
     TPlainEngine Plain;
     int Weight = 0;
     Fast.Rules->LoadFromString(C.Rules);
-    ASSERT_EQ(Fast.CompareLines(C.Line1.c_str(), C.Line2.c_str(), Weight), lkMinor);
+    ASSERT_EQ(Fast.CompareLines(C.Line1.c_str(), C.Line2.c_str(), Weight), C.Kind);
     const TRangeRun F = RunWith(Fast, C.Rules, A, B);
-    EXPECT_EQ(F.Results[12], TResultRow(12, 12, lkMinor));
+    EXPECT_EQ(F.Results[12], TResultRow(12, 12, C.Kind));
     EXPECT_EQ(F.Results, RunWith(Plain, C.Rules, A, B).Results);
 }
 
@@ -244,8 +244,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Characters of two UTF-8 bytes take one column each.
         TShiftCase{"Utf8", "c40001", "  \xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9"},
         // Nothing of side 1 but white space in the range: every letter of
-        // side 2 pairs with one past it (no key can tell such lines apart).
-        TShiftCase{"BlankRange", "c80001", "        abc", "abc"}));
+        // side 2 pairs with one past it.
+        TShiftCase{"BlankRange", "c80001", "        abc", "abc"},
+        // The same under literals: side 2's literal pairs with side 1's.
+        TShiftCase{"BlankRangeUnderLiterals", "m10E;c40001", "'b'", "    'b'"},
+        // Side 2's range holds a comment only; side 1's comment passes
+        // over one of those that follow it.
+        TShiftCase{"CommentRange", "m200E;c70001", "x{qq}y", "{aaaaa}x{q}y"},
+        // Columns 1 to 3 end with "(", which opens a comment on side 1
+        // only; the compared texts are the same.
+        TShiftCase{"OpenerCutOff", "m100E;c30001", "ab(*c*)", "ab(x", lkMatch},
+        // The same with a comment token of two characters, and a compared
+        // text that differs in letter case.
+        TShiftCase{"TokenCutOff", "m400E/2D2D;c30001", "AB-- c", "ab-x"}));
 
 // The filed case: unrelated texts under columns 1 to 80 pass over the pairs
 // their keys tell apart, as they do with every column compared; and so do
