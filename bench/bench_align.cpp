@@ -49,7 +49,6 @@
 #include <new>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 // ---- heap accounting ---------------------------------------------------------
@@ -315,12 +314,10 @@ Lines History(Lines L, unsigned Seed, int Commits) {
 }
 
 struct TCase {
-    TCase(std::string AName, double AGoal, std::function<void(Lines&, Lines&)> AMake, std::string ARules = {})
-        : Name(std::move(AName)), Goal(AGoal), Make(std::move(AMake)), Rules(std::move(ARules)) {}
     std::string Name;
     double Goal;  // most the engine may take, in multiples of diff's time
     std::function<void(Lines&, Lines&)> Make;
-    std::string Rules;  // the engine's rules string; empty for the defaults
+    std::string Rules = "";  // the engine's rules string; empty for the defaults
 };
 
 // Identical and near-equal texts of N lines. Near-equal: one line in 500
@@ -556,7 +553,7 @@ std::vector<TCase> MakeCases(const std::string& Only) {
         B = TCodeMaker(52).File(6000);
     };
     All.push_back({"unrelated code 6,000", 2, UnrelatedCode});
-    All.push_back({"unrelated code 6,000, columns 1-80", 2, UnrelatedCode, "c500001"});
+    All.push_back({.Name = "unrelated code 6,000, columns 1-80", .Goal = 2, .Make = UnrelatedCode, .Rules = "c500001"});
     AddRepetitiveCases(All, N, "", false);
     AddEqualCases(All, 32500, " 32,500");
     AddRepetitiveCases(All, 31000, " 31,000", true);
