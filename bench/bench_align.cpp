@@ -20,7 +20,8 @@
 //
 // Usage: bench_align [CASE]   (runs the cases whose name contains CASE)
 //        bench_align --write CASE DIR   (writes that case's texts into DIR)
-//        bench_align --engine-run FILE1 FILE2   (one engine run, for a profiler;
+//        bench_align --engine-run FILE1 FILE2 [RULES]   (one engine run, for a
+//                 profiler, under the rules string RULES if given;
 //                 BENCH_ALIGN_WARM_RUNS=N makes N runs before it)
 #include "BenchTiming.h"
 #include "SideFile.h"
@@ -316,6 +317,7 @@ struct TCase {
     std::string Name;
     double Goal;  // most the engine may take, in multiples of diff's time
     std::function<void(Lines&, Lines&)> Make;
+    std::string Rules = "";  // the engine's rules string; empty for the defaults
 };
 
 // Identical and near-equal texts of N lines. Near-equal: one line in 500
@@ -543,6 +545,15 @@ std::vector<TCase> MakeCases(const std::string& Only) {
                        Between(A, 3, {"{", "", "}"});
                        Between(B, 4, {"{", "}", ""});
                    }});
+    // Two unrelated program texts, every column compared and only columns
+    // 1 to 80, as fixed-format sources are compared: the range must cost
+    // about what the whole lines do.
+    auto UnrelatedCode = [](Lines& A, Lines& B) {
+        A = TCodeMaker(51).File(6000);
+        B = TCodeMaker(52).File(6000);
+    };
+    All.push_back({"unrelated code 6,000", 2, UnrelatedCode});
+    All.push_back({.Name = "unrelated code 6,000, columns 1-80", .Goal = 2, .Make = UnrelatedCode, .Rules = "c500001"});
     AddRepetitiveCases(All, N, "", false);
     AddEqualCases(All, 32500, " 32,500");
     AddRepetitiveCases(All, 31000, " 31,000", true);
@@ -633,12 +644,13 @@ long long FaultsNow() {
 // One run as the viewer makes it after a drop: both files read into memory
 // streams by the viewer's loader, attached to the viewer's engine, aligned.
 // Runs in a process of its own and prints its figures.
-int EngineRunChild(const char* A, const char* B) {
+int EngineRunChild(const char* A, const char* B, const char* Rules) {
     if (const char* Warm = std::getenv("BENCH_ALIGN_WARM_RUNS")) {
         // Runs before the measured one, for a profile of the engine's work
         // without the cost of first touching its memory.
         for (int I = std::atoi(Warm); I > 0; --I) {
             TTextComparison E;
+            E.Rules->LoadFromString(Rules);
             int64_t Time = 0;
             bool Form = false;
             std::unique_ptr<QIODevice> S1 = ReadSideFile(QString::fromLocal8Bit(A), Time, Form);
@@ -649,6 +661,7 @@ int EngineRunChild(const char* A, const char* B) {
         }
     }
     TTextComparison E;
+    E.Rules->LoadFromString(Rules);
     TEngineRun R;
     // The viewer always has a progress handler: the engine reports as it
     // would to it, one report for each stretch of tries passed by as the
@@ -681,10 +694,10 @@ int EngineRunChild(const char* A, const char* B) {
 }
 
 // An engine run in a fresh process of this program.
-TEngineRun EngineRun(const QString& A, const QString& B) {
+TEngineRun EngineRun(const QString& A, const QString& B, const std::string& Rules) {
     std::string Out;
     SpawnSeconds("/proc/self/exe",
-                 {"bench_align", "--engine-run", A.toLocal8Bit().toStdString(), B.toLocal8Bit().toStdString()},
+                 {"bench_align", "--engine-run", A.toLocal8Bit().toStdString(), B.toLocal8Bit().toStdString(), Rules},
                  &Out);
     TEngineRun R;
     if (std::sscanf(Out.c_str(), "%lf %lld %d %d %lld %lld", &R.Seconds, &R.Comparisons, &R.Results, &R.Outcome,
@@ -696,8 +709,8 @@ TEngineRun EngineRun(const QString& A, const QString& B) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--engine-run")
-        return EngineRunChild(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--engine-run")
+        return EngineRunChild(argv[2], argv[3], argc == 5 ? argv[4] : "");
     if (argc == 4 && std::string(argv[1]) == "--write") {
         // The texts of the first case named, for a profiler's run of one
         // engine run: bench_align --engine-run DIR/side1.txt DIR/side2.txt.
@@ -742,7 +755,7 @@ int main(int argc, char** argv) {
         std::vector<double> Engine, Diff;
         TEngineRun First;
         for (int I = 0; I < Rounds; ++I) {
-            const TEngineRun R = EngineRun(A, B);
+            const TEngineRun R = EngineRun(A, B, C.Rules);
             if (I == 0)
                 First = R;
             First.EngineHeap = std::max(First.EngineHeap, R.EngineHeap);

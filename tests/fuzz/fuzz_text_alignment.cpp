@@ -106,6 +106,8 @@ const char* const RuleSets[] = {
     "t8;s50200;m3F31F/2D2D",    // comments and literals of every kind, "--" token
     "s80401;mC;w7FFFFFFF/END",  // recursion suppressed, a huge weight
     "s60302;c50003;l2",         // columns 3 to 5, header lines, unmatched apart
+    "t3;s30300;m2A1F;c100002",  // columns 2 to 16, comments, literals, all white space minor
+    "t2;s40300;mE;c120001",     // columns 1 to 18, the default flags
     "t0;sA0300;o7;w80000000/;", // flexible ends, EBCDIC, CTRL-Z as text
 };
 

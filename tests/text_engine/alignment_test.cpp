@@ -258,7 +258,8 @@ TEST(EngineAlignKeys, SameResultsAndProgressAsThePlainSearch) {
     const std::vector<std::string> RuleSets = {
         "sA0400",       "s30300;m1E",   "s50200;m3F31F/2D2D", "s80401;mC", "s80402",
         "s100300;c50003", "t2;s80300;m200E", "s80300;m1F",   "sA0300;o1", "s60300;w3/END;l1",
-        "s00300",        "s1F40A00",     "s20300;m1001E", "s40200;m400E/2D2D", "s100500;m3"};
+        "s00300",        "s1F40A00",     "s20300;m1001E", "s40200;m400E/2D2D", "s100500;m3",
+        "t3;s80300;m1E;c40002", "s50200;m3F31F/2D2D;c60001"};
     std::mt19937 Rng(12345);
     auto Pick = [&](int N) { return int(Rng() % unsigned(N)); };
     int Compared = 0;
@@ -603,6 +604,130 @@ TEST(EngineAlignKeys, SameResultsWithMoreDistinctLinesThanClasses) {
     EXPECT_GT(F.Results.size(), 70000u);
     EXPECT_EQ(F.Results, P.Results);
     EXPECT_EQ(F.Result, P.Result);
+}
+
+}  // namespace
+
+namespace {
+
+// Program lines under compared columns that end: lines longer than the
+// range, indented differently on the other side (which moves their text
+// across the range's end), with tabs, characters of several UTF-8 bytes
+// read in UTF-8 and in a single-byte set, comments, literals, and lines
+// blank within the range that go on past it; the minor flags in turn.
+TEST(EngineAlignKeys, SameResultsAndProgressUnderAColumnRangeWithAnEnd) {
+    const std::vector<std::string> RuleSets = {
+        "c500001",                     // columns 1 to 80, the rest as by default
+        "s30300;cE0001",               // 1 to 14, short runs
+        "t2;s50300;m1E;c100003",       // 3 to 16, embedded white space minor
+        "t8;s40300;mA;cC0001",         // leading white space compared exactly
+        "s50200;m30E;c180002",         // literals in both quotes
+        "t3;s40300;m400E/2D2D;c120001",  // comments from "--"
+        "s30300;m281F;cF0005",         // 5 to 15, brace and slash-star comments, minor as a match
+        "s50300;m2;cA0001;w3/END",     // white space compared exactly, a weight
+        "t0;s30300;m1E;c60006",        // one column
+        "t0;s30300;mA;c60006",         // one column, white space compared exactly
+    };
+    std::mt19937 Rng(8080);
+    auto Pick = [&](int N) { return int(Rng() % unsigned(N)); };
+    const std::vector<std::string> Words = {"total", "SUM", "x", "v_\xC3\xA9t\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC",
+                                            "END", "amount", "i", "'Ab c'", "\"q\"", "{n}", "/* k */"};
+    auto Indent = [&] {
+        std::string S;
+        for (int N = Pick(4); N > 0; --N)
+            S += Pick(3) == 0 ? "\t" : "  ";
+        return S;
+    };
+    auto Statement = [&](int I) {
+        std::string S = Words[size_t(Pick(int(Words.size())))] + std::to_string(I) + " :=";
+        for (int N = Pick(7); N > 0; --N)
+            S += (Pick(4) == 0 ? "\t" : " ") + Words[size_t(Pick(int(Words.size())))];
+        return S + (Pick(4) == 0 ? "; -- " + std::to_string(Pick(9)) : ";");
+    };
+    // Some rounds have lines blank within most ranges that go on past
+    // them: where white space is minor, what follows may pair with another
+    // line's text.
+    bool BlankStarts = false;
+    auto Line = [&](int I) {
+        switch (Pick(12)) {
+        case 0:
+            return std::string();
+        case 1:
+            if (BlankStarts)
+                return std::string(size_t(10 + Pick(20)), ' ') + "x" + std::to_string(Pick(3));
+            return std::string("BEGIN");
+        case 2:
+            return Indent() + "END;";
+        case 3:  // short words apart by a tab
+            return Words[size_t(Pick(int(Words.size())))] + "\t" + Words[size_t(Pick(int(Words.size())))];
+        default:
+            return Indent() + Statement(I);
+        }
+    };
+    int Compared = 0, Fewer = 0;
+    constexpr int Rounds = 48;
+    for (int Round = 0; Round < Rounds; ++Round) {
+        const TCharsetScope Scope(Round % 2 ? "CP1252" : "UTF-8");
+        BlankStarts = Round % 4 == 2;
+        Lines A;
+        for (int I = 0, N = 40 + Pick(120); I < N; ++I)
+            A.push_back(Line(I));
+        Lines B;
+        for (const std::string& L : A) {
+            switch (Pick(15)) {
+            case 0:  // deleted
+                break;
+            case 1:  // inserted before
+                B.push_back(Line(1000 + int(B.size())));
+                B.push_back(L);
+                break;
+            case 2:  // indented otherwise
+                B.push_back(Indent() + L.substr(std::min(L.size(), L.find_first_not_of(" \t"))));
+                break;
+            case 3:  // in other letter case
+                B.push_back(L);
+                for (char& C : B.back())
+                    if (C >= 'a' && C <= 'z')
+                        C = char(C - 32);
+                break;
+            case 4:  // a different end, past the range or not
+                B.push_back(L + " " + Words[size_t(Pick(int(Words.size())))]);
+                break;
+            case 5:  // trailing white space
+                B.push_back(L + (Pick(2) ? "  " : "\t"));
+                break;
+            case 6:  // white space between words otherwise
+                B.push_back(L);
+                if (const size_t At = B.back().find(' ', 1); At != std::string::npos)
+                    B.back().insert(At, Pick(2) ? " " : "\t");
+                break;
+            case 7:  // tabs as blanks
+                B.push_back(L);
+                for (size_t At; (At = B.back().find('\t')) != std::string::npos;)
+                    B.back().replace(At, 1, std::string(size_t(1 + Pick(4)), ' '));
+                break;
+            default:
+                B.push_back(L);
+            }
+        }
+        const std::string T1 = JoinLines(A), T2 = JoinLines(B);
+        for (const std::string& Rules : RuleSets) {
+            const int AbortAt = Round % 5 == 4 ? 1 + Pick(40) : Round % 5 == 3 ? -1 : 0;
+            TTextComparison Fast;
+            TPlainEngine Plain;
+            const TRun F = RunEngine(Fast, Rules, T1, T2, AbortAt);
+            const TRun P = RunEngine(Plain, Rules, T1, T2, AbortAt);
+            ASSERT_EQ(F.Results, P.Results) << Rules << " round " << Round;
+            ASSERT_EQ(F.Calls, P.Calls) << Rules << " round " << Round;
+            ASSERT_EQ(F.Result, P.Result);
+            ASSERT_LE(Fast.Classifications, Plain.Classifications);
+            Fewer += Fast.Classifications < Plain.Classifications;
+            ++Compared;
+        }
+    }
+    EXPECT_EQ(Compared, Rounds * int(RuleSets.size()));
+    // The keys were made and used in most runs.
+    EXPECT_GT(Fewer, Compared / 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "TextComparison.h"
 
 #include "LineKeys.h"
+#include "RangeKeys.h"
 
 #include <QIODevice>
 
@@ -231,13 +232,18 @@ void TTextComparison::PrepareIndex() {
     FIndex2.reset();
     const bool OpenEnded = Rules->StopColumn() < std::max(1, Rules->StartColumn());
     // A descendant may classify lines its own way; keys then say nothing.
-    const bool UseKeys = OpenEnded && typeid(*this) == typeid(TTextComparison);
+    bool UseKeys = typeid(*this) == typeid(TTextComparison);
 
     // Keys go into a table of side 1's distinct keys; a line's class is first
     // its key's tag, then its key's slot in that table, then the number of
     // that slot among those of the keys that side 2 has too.
     const TKeyTables Tables(*Rules);
     TKeyTable Table;
+    // Under a column range with an end, a key is known only once both
+    // texts are read.
+    std::unique_ptr<TRangeKeys> Range;
+    if (UseKeys && !OpenEnded)
+        Range = std::make_unique<TRangeKeys>(*Rules, Tables);
     for (int Side = 0; Side < 2; ++Side) {
         auto X = std::make_unique<TLineIndex>();
         TLineHandles& H = Side == 0 ? *Handles1 : *Handles2;
@@ -257,15 +263,37 @@ void TTextComparison::PrepareIndex() {
                 // Room for as many lines as the first ones let expect: the
                 // tables then grow only for a text whose lines get shorter.
                 const size_t Expected = size_t(double(Size) / double(Handle) * 1.05 * I) + 64;
-                X->Class.reserve(Expected);
+                if (Range)
+                    Range->Reserve(Side, Expected);
+                else
+                    X->Class.reserve(Expected);
                 if (Side == 0)
                     X->WeightBound.reserve(Expected);
             }
-            X->Class.push_back(TKeyTable::TagOf(LineKey(*Rules, Tables, P, Length)));
+            if (Range)
+                Range->Add(Side, P);
+            else
+                X->Class.push_back(TKeyTable::TagOf(LineKey(*Rules, Tables, P, Length)));
             if (Side == 0)
                 X->WeightBound.push_back(TLineIndex::BoundByte(PairWeightBound(*Rules, Tables, P, Length)));
         }
         (Side == 0 ? FIndex1 : FIndex2) = std::move(X);
+    }
+    if (Range) {
+        UseKeys = Range->Settle([this](int Side, size_t I) {
+            TLineHandles& H = Side == 0 ? *Handles1 : *Handles2;
+            TStreamCache& C = Side == 0 ? *Cache1 : *Cache2;
+            return C.LinePtr(H.Handles(int(I)));
+        });
+        for (TLineIndex* X : {FIndex1.get(), FIndex2.get()}) {
+            if (UseKeys) {
+                X->Class = Range->TakeTags(X == FIndex1.get() ? 0 : 1);
+            } else {
+                std::vector<uint32_t>().swap(X->Class);
+                std::vector<uint8_t>().swap(X->WeightBound);
+            }
+        }
+        Range.reset();
     }
     size_t Classes = 0;
     if (UseKeys) {

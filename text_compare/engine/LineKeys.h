@@ -163,14 +163,15 @@ private:
 // comparison pairs one to one, upper-cased, leaving out white space, comments
 // and literal openers. Two lines that classify as a match or a minor
 // difference always have equal keys; this holds when the compared columns
-// run to the end of the line, the only case in which keys are used.
+// run to the end of the line (TRangeKeys makes them for a range with an end).
 uint64_t LineKey(const TRulesObject& R, const TKeyTables& T, const char* Line, size_t Length);
 
 // The most a matching pair whose side-1 line is Line can weigh in the match
 // search (IsHotLine aside): the weight of the first weights item found in
 // the line, else 1 when nothing of the line lies in the compared columns
 // and 2 otherwise. A negative item weight comes back as it is. Only the
-// compared columns' start matters: keys are used with open-ended columns.
+// compared columns' start matters: the character that reaches it lies in
+// the range, whether or not the range has an end.
 int64_t PairWeightBound(const TRulesObject& R, const TKeyTables& T, const char* Line, size_t Length);
 
 }  // namespace linekeys
