@@ -127,6 +127,9 @@ TfmMain::TfmMain(QWidget* Parent) : QMainWindow(Parent) {
     CreateMenu();
     resize(DefaultWidth, DefaultHeight);
     setMinimumSize(MinWidth, MinHeight);
+    // The window starts with empty trees and nothing to compare: the first
+    // thing to do is to log on the first schema.
+    btnLogOn1->setFocus(Qt::OtherFocusReason);
     connect(&ui::TBusyState::Instance(), &ui::TBusyState::BusyChanged, this, [this](bool Busy) {
         if (!Busy && FCloseRequested)
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -144,6 +147,10 @@ QToolButton* TfmMain::MakeSpeedButton(int Left, const QString& Glyph, const QStr
     B->setIconSize(QSize(16, 16));
     B->setToolTip(Hint);
     B->setStatusTip(Hint);
+    // A speed button takes no keyboard focus: the focus would otherwise start
+    // on the first enabled one, Close, and a Space or Return would end the
+    // program.
+    B->setFocusPolicy(Qt::NoFocus);
     return B;
 }
 
