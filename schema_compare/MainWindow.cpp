@@ -586,7 +586,9 @@ void TfmMain::btnLogOn1Click(QObject* Sender) {
         LogOnSide(1);
     if (Name == QLatin1String("btnLogOn2") || Name == QLatin1String("Logon2ndschema1"))
         LogOnSide(2);
-    btnCompare->setEnabled(OracleSession1.Connected() && OracleSession2.Connected());
+    // A side whose dialog was cancelled keeps its session but has no root, and
+    // a comparison needs both roots: Compare is offered only when it can run.
+    btnCompare->setEnabled(FRootNode1 && FRootNode2 && OracleSession1.Connected() && OracleSession2.Connected());
 }
 
 bool TfmMain::LogOnSide(int Side) {
@@ -599,6 +601,9 @@ bool TfmMain::LogOnSide(int Side) {
     Root = nullptr;
     // The kind node of the last run went with the tree.
     (Side == 1 ? FKindNode1 : FKindNode2) = nullptr;
+    // The label names the account that the tree shows: with the tree it goes,
+    // whether the dialog is then cancelled or the log-on fails.
+    Label->clear();
 
     QString Database, UserName, Password;
     bool Accepted = false;
