@@ -5,6 +5,7 @@
 
 #include "AboutBox.h"
 #include "LogOnDialog.h"
+#include "ResultTreeView.h"
 #include "Secrets.h"
 #include "TreeCommands.h"
 #include "TreeReport.h"
@@ -189,7 +190,7 @@ QFrame* TfmMain::MakeTreePanel(QWidget*& Header, QLabel*& Label, int LabelLeft, 
     connect(LogOn, &QPushButton::clicked, this, [this, B] { ui::Guarded(this, [&] { btnLogOn1Click(B); }); });
     L->addWidget(Header);
 
-    Tree = new QTreeWidget(P);
+    Tree = new TResultTreeView(P);
     Tree->setHeaderHidden(true);
     Tree->setColumnCount(1);
     Tree->setIndentation(19);
