@@ -1,4 +1,5 @@
 // How the result trees show their labels: each on its one row, whole.
+#include "TreeReport.h"
 #include "main_window_fixture.h"
 
 #include <QHeaderView>
@@ -215,3 +216,19 @@ TEST_F(MainWindowTest, MovingTheSelectionKeepsTheSidewaysScrollingWhileTheRowIsI
     EXPECT_EQ(Bar->value(), 0);
 }
 
+// The report prints a row as the tree shows it, on the row's one line: two
+// conditions that part only after a line break print apart.
+TEST_F(MainWindowTest, TheReportPrintsALabelAsTheTreeShowsIt) {
+    QTreeWidget* Tree = Main->TreeView1;
+    QTreeWidgetItem* Root = AddChild(Tree, nullptr, "DEVEL@tavrel_demo.db");
+    QTreeWidgetItem* Table = FindOrAddChild("EMP", AddChild(Tree, Root, "Column Constraints"));
+    QTreeWidgetItem* B = FindOrAddChild("STATUS IN ('A',\r\n  'B')", Table);
+    QTreeWidgetItem* C = FindOrAddChild("STATUS IN ('A',\r\n  'C')", Table);
+    AppendNodeDetail(C, "Status: DISABLED");
+    const QStringList Rows = TreeRowLines(*Tree);
+    ASSERT_EQ(Rows.size(), 5);
+    EXPECT_EQ(Rows[3], "      |" + Shown(Tree, B));
+    EXPECT_EQ(Rows[4], "      |" + Shown(Tree, C));
+    EXPECT_TRUE(Rows[4].endsWith("'C') (Status: DISABLED)")) << Rows[4].toStdString();
+    for (const QString& Row : Rows) EXPECT_EQ(std::count_if(Row.begin(), Row.end(), BreaksALine), 0) << Row.toStdString();
+}
