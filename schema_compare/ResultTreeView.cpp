@@ -51,7 +51,7 @@ TResultTreeView::TResultTreeView(QWidget* Parent) : QTreeWidget(Parent) {
     connect(Model, &QAbstractItemModel::dataChanged, this, &TResultTreeView::LabelsChanged);
     connect(Model, &QAbstractItemModel::layoutChanged, this, [this] { FRowsChanged = true; });
     connect(Model, &QAbstractItemModel::modelReset, this, [this] {
-        FMaxKnown = false;
+        ForgetMaxBound();
         FRowsChanged = true;
     });
 }
@@ -109,8 +109,13 @@ void TResultTreeView::scrollTo(const QModelIndex& Index, ScrollHint Hint) {
 
 void TResultTreeView::ForgetMetrics() {
     FMetricsKnown = false;
-    FMaxKnown = false;
+    ForgetMaxBound();
     FRowsChanged = true;
+}
+
+void TResultTreeView::ForgetMaxBound() {
+    FMaxKnown = false;
+    FMaxNode = nullptr;  // may be gone
 }
 
 void TResultTreeView::LearnMetrics() {
@@ -210,7 +215,7 @@ void TResultTreeView::RowsGoing(const QModelIndex& Parent, int First, int Last) 
     for (const QTreeWidgetItem* N = FMaxNode; N; N = N->parent()) {
         if ((N->parent() ? N->parent() : invisibleRootItem()) != Up) continue;
         const int Row = Up->indexOfChild(const_cast<QTreeWidgetItem*>(N));
-        if (Row >= First && Row <= Last) FMaxKnown = false;
+        if (Row >= First && Row <= Last) ForgetMaxBound();
         return;
     }
 }
@@ -229,7 +234,7 @@ void TResultTreeView::LabelsChanged(const QModelIndex& TopLeft, const QModelInde
             FMaxBound = Bound;
             FMaxNode = Node;
         } else if (Node == FMaxNode && Bound < FMaxBound) {
-            FMaxKnown = false;  // the highest may now be another row's
+            ForgetMaxBound();  // the highest may now be another row's
             return;
         }
     }

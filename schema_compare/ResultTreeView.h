@@ -43,6 +43,7 @@ private:
     void RowsGoing(const QModelIndex& Parent, int First, int Last);
     void LabelsChanged(const QModelIndex& TopLeft, const QModelIndex& BottomRight);
     void ForgetMetrics();
+    void ForgetMaxBound();
     void LearnMetrics();
     // The right edge of the widest row shown, from the tree's left edge; 0
     // where no row reaches past Floor.
