@@ -254,14 +254,16 @@ int TResultTreeView::WidestRowPast(int Floor) {
         if (Bound > Floor) Reaching.emplace_back(Bound, Level, Index);
     }
     // Measured as the tree measures them, the highest bounds first, until no
-    // bound left could beat the widest found.
-    std::sort(Reaching.begin(), Reaching.end(),
-              [](const auto& A, const auto& B) { return std::get<0>(A) > std::get<0>(B); });
+    // bound left could beat the widest found: a heap, as few are taken.
+    const auto Lower = [](const auto& A, const auto& B) { return std::get<0>(A) < std::get<0>(B); };
+    std::make_heap(Reaching.begin(), Reaching.end(), Lower);
     QStyleOptionViewItem Option;
     initViewItemOption(&Option);
     int Widest = Floor;
-    for (const auto& [Bound, Level, Index] : Reaching) {
-        if (Bound <= Widest) break;
+    for (auto End = Reaching.end(); End != Reaching.begin() && std::get<0>(Reaching.front()) > Widest; --End) {
+        std::pop_heap(Reaching.begin(), End, Lower);
+        const int Level = std::get<1>(*(End - 1));
+        const QModelIndex& Index = std::get<2>(*(End - 1));
         const int Start = (Level + (rootIsDecorated() ? 1 : 0)) * indentation();
         Widest = std::max(Widest, Start + itemDelegate()->sizeHint(Option, Index).width());
     }

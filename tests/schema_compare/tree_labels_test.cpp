@@ -75,6 +75,7 @@ TEST_F(MainWindowTest, EveryLabelShowsWholeOnItsOneRow) {
         {"NOTE\r\nA", ""},                                  // quoted names with a line break
         {"NOTE\r\nB", ""},
         {"NOTE A", ""},                                     // a blank where the others break
+        // A break is a break, whichever: these look as CR LF does.
         {"LONE\rCR", ""},
         {"LONE\nLF", ""},
         {Long, "Status: ENABLED"},
@@ -104,22 +105,25 @@ TEST_F(MainWindowTest, EveryLabelShowsWholeOnItsOneRow) {
     const int RowHeight = Tree->visualItemRect(Root).height();
     std::vector<QString> ShownTexts;
     for (size_t I = 0; I < Cases.size(); ++I) {
-        const std::string Label = Cases[I].Detail.empty() ? Cases[I].Name : Cases[I].Name + " (" + Cases[I].Detail + ")";
+        const Case& C = Cases[I];
+        const std::string Label = C.Detail.empty() ? C.Name : C.Name + " (" + C.Detail + ")";
         QTreeWidgetItem* Node = Nodes[I];
         SCOPED_TRACE(Label);
         const QString Text = Shown(Tree, Node);
         ShownTexts.push_back(Text);
         EXPECT_EQ(std::count_if(Text.begin(), Text.end(), BreaksALine), 0) << Text.toStdString();
-        for (const QString& Line : Lines(Label).split(u'\n')) EXPECT_TRUE(Text.contains(Line)) << Line.toStdString();
+        for (const QString& Line : Lines(Label).split(u'\n'))
+            EXPECT_TRUE(Text.contains(Line)) << Line.toStdString();
         EXPECT_EQ(ToolTipText(Node), Lines(Label));
         EXPECT_EQ(Tree->visualItemRect(Node).height(), RowHeight);
         // The text stays the bytes as read.
         EXPECT_EQ(NodeLabel(Node), Label);
         EXPECT_EQ(Node->text(0), QString::fromUtf8(Label));
-        EXPECT_EQ(FindOrAddChild(Cases[I].Name, Table), Node);
+        EXPECT_EQ(FindOrAddChild(C.Name, Table), Node);
     }
-    for (size_t I = 0; I < 5; ++I)
-        for (size_t J = I + 1; J < 5; ++J)
+    const size_t Apart = 5;  // the cases before the lone breaks
+    for (size_t I = 0; I < Apart; ++I)
+        for (size_t J = I + 1; J < Apart; ++J)
             EXPECT_NE(ShownTexts[I], ShownTexts[J]) << Cases[I].Name << " / " << Cases[J].Name;
 
     // Nothing cut: the column reaches the end of the widest row, and the tree
@@ -230,5 +234,6 @@ TEST_F(MainWindowTest, TheReportPrintsALabelAsTheTreeShowsIt) {
     EXPECT_EQ(Rows[3], "      |" + Shown(Tree, B));
     EXPECT_EQ(Rows[4], "      |" + Shown(Tree, C));
     EXPECT_TRUE(Rows[4].endsWith("'C') (Status: DISABLED)")) << Rows[4].toStdString();
-    for (const QString& Row : Rows) EXPECT_EQ(std::count_if(Row.begin(), Row.end(), BreaksALine), 0) << Row.toStdString();
+    for (const QString& Row : Rows)
+        EXPECT_EQ(std::count_if(Row.begin(), Row.end(), BreaksALine), 0) << Row.toStdString();
 }
