@@ -6,29 +6,44 @@
 #include "PreviewWindow.h"
 
 #include <QApplication>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <memory>
 
 namespace {
 
-void AddRows(const QTreeWidgetItem* Node, int Level, QStringList& Rows) {
+// A row prints as its tree shows it: a report row is one line high, as a
+// tree row is, and a tree may show a text otherwise than it reads (the
+// result trees show a line break as a mark, where the lines after it would
+// be cut off).
+QString ShownText(const QTreeWidget& Tree, const QModelIndex& Index) {
+    if (const auto* Delegate = qobject_cast<const QStyledItemDelegate*>(Tree.itemDelegate()))
+        return Delegate->displayText(Index.data(), QLocale());
+    return Index.data().toString();
+}
+
+// Reached by index rather than by node, which looks its row up among its
+// siblings, thousands of them below a kind node.
+void AddRows(const QTreeWidget& Tree, const QModelIndex& Index, int Level, QStringList& Rows) {
     QString Prefix;
     if (Level == 2)
         Prefix = QStringLiteral("    +");
     else if (Level >= 3)
         Prefix = QStringLiteral("      |");
-    Rows.append(Prefix + Node->text(0));
-    for (int I = 0; I < Node->childCount(); ++I)
-        AddRows(Node->child(I), Level + 1, Rows);
+    Rows.append(Prefix + ShownText(Tree, Index));
+    const QAbstractItemModel* Model = Tree.model();
+    for (int I = 0, N = Model->rowCount(Index); I < N; ++I)
+        AddRows(Tree, Model->index(I, 0, Index), Level + 1, Rows);
 }
 
 }  // namespace
 
 QStringList TreeRowLines(const QTreeWidget& Tree) {
     QStringList Rows;
-    for (int I = 0; I < Tree.topLevelItemCount(); ++I)
-        AddRows(Tree.topLevelItem(I), 0, Rows);
+    const QAbstractItemModel* Model = Tree.model();
+    for (int I = 0, N = Model->rowCount(); I < N; ++I)
+        AddRows(Tree, Model->index(I, 0), 0, Rows);
     return Rows;
 }
 

@@ -10,7 +10,8 @@ class TQeReport;
 class TfrmPreview;
 
 // Every node of the tree in tree order (each node followed by its
-// descendants, collapsed or not), each with the prefix of its level.
+// descendants, collapsed or not), each with the prefix of its level and its
+// text as the tree shows it.
 QStringList TreeRowLines(const QTreeWidget& Tree);
 
 // Fills "Detail1" and "Detail2" with one value per row position of the

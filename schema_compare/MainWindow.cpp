@@ -5,6 +5,7 @@
 
 #include "AboutBox.h"
 #include "LogOnDialog.h"
+#include "ResultTreeView.h"
 #include "Secrets.h"
 #include "TreeCommands.h"
 #include "TreeReport.h"
@@ -127,6 +128,9 @@ TfmMain::TfmMain(QWidget* Parent) : QMainWindow(Parent) {
     CreateMenu();
     resize(DefaultWidth, DefaultHeight);
     setMinimumSize(MinWidth, MinHeight);
+    // The window starts with empty trees and nothing to compare: the first
+    // thing to do is to log on the first schema.
+    btnLogOn1->setFocus(Qt::OtherFocusReason);
     connect(&ui::TBusyState::Instance(), &ui::TBusyState::BusyChanged, this, [this](bool Busy) {
         if (!Busy && FCloseRequested)
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -144,6 +148,10 @@ QToolButton* TfmMain::MakeSpeedButton(int Left, const QString& Glyph, const QStr
     B->setIconSize(QSize(16, 16));
     B->setToolTip(Hint);
     B->setStatusTip(Hint);
+    // A speed button takes no keyboard focus: the focus would otherwise start
+    // on the first enabled one, Close, and a Space or Return would end the
+    // program.
+    B->setFocusPolicy(Qt::NoFocus);
     return B;
 }
 
@@ -182,7 +190,7 @@ QFrame* TfmMain::MakeTreePanel(QWidget*& Header, QLabel*& Label, int LabelLeft, 
     connect(LogOn, &QPushButton::clicked, this, [this, B] { ui::Guarded(this, [&] { btnLogOn1Click(B); }); });
     L->addWidget(Header);
 
-    Tree = new QTreeWidget(P);
+    Tree = new TResultTreeView(P);
     Tree->setHeaderHidden(true);
     Tree->setColumnCount(1);
     Tree->setIndentation(19);
@@ -579,7 +587,9 @@ void TfmMain::btnLogOn1Click(QObject* Sender) {
         LogOnSide(1);
     if (Name == QLatin1String("btnLogOn2") || Name == QLatin1String("Logon2ndschema1"))
         LogOnSide(2);
-    btnCompare->setEnabled(OracleSession1.Connected() && OracleSession2.Connected());
+    // A side whose dialog was cancelled keeps its session but has no root, and
+    // a comparison needs both roots: Compare is offered only when it can run.
+    btnCompare->setEnabled(FRootNode1 && FRootNode2 && OracleSession1.Connected() && OracleSession2.Connected());
 }
 
 bool TfmMain::LogOnSide(int Side) {
@@ -592,6 +602,9 @@ bool TfmMain::LogOnSide(int Side) {
     Root = nullptr;
     // The kind node of the last run went with the tree.
     (Side == 1 ? FKindNode1 : FKindNode2) = nullptr;
+    // The label names the account that the tree shows: with the tree it goes,
+    // whether the dialog is then cancelled or the log-on fails.
+    Label->clear();
 
     QString Database, UserName, Password;
     bool Accepted = false;

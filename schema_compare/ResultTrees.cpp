@@ -54,6 +54,12 @@ public:
             if (HasName && (Role == Qt::DisplayRole || Role == Qt::EditRole))
                 return NodeText(Label());
             if (Role == Qt::DecorationRole && Image >= 0 && Image < NodeImageCount) return NodeImages()[Image];
+            // A label may be wider than the tree, or hold lines that its one
+            // row shows run together: the whole text is a tool tip away.
+            if (Role == Qt::ToolTipRole) {
+                const QVariant Set = QTreeWidgetItem::data(Column, Role);
+                return Set.isValid() ? Set : QVariant(LabelToolTip(data(Column, Qt::DisplayRole).toString()));
+            }
         }
         return QTreeWidgetItem::data(Column, Role);
     }
@@ -149,12 +155,57 @@ int NodeLevel(const QTreeWidgetItem* Node) {
 
 QString NodeText(const std::string& Name) { return charset::Decode(Name); }
 
+namespace {
+// Unicode's mandatory breaks (CR LF counts once); a text layout would start
+// a new line at any of them.
+bool IsLineBreak(QChar C) {
+    switch (C.unicode()) {
+        case u'\n': case u'\v': case u'\f': case u'\r': case 0x0085: case 0x2028: case 0x2029: return true;
+        default: return false;
+    }
+}
+
+// Text with every line break as Replacement, CR LF as one.
+QString ReplaceLineBreaks(const QString& Text, QChar Replacement) {
+    qsizetype I = 0;
+    const qsizetype N = Text.size();
+    while (I < N && !IsLineBreak(Text[I])) ++I;
+    if (I == N) return Text;  // nearly every label
+    QString Out;
+    Out.reserve(N);
+    Out.append(QStringView(Text).first(I));
+    for (; I < N; ++I) {
+        if (!IsLineBreak(Text[I])) {
+            Out.append(Text[I]);
+            continue;
+        }
+        Out.append(Replacement);
+        if (Text[I] == u'\r' && I + 1 < N && Text[I + 1] == u'\n') ++I;
+    }
+    return Out;
+}
+}  // namespace
+
+QString LabelOnOneLine(const QString& Text) { return ReplaceLineBreaks(Text, QChar(0x21B5)); }
+
+QString LabelToolTip(const QString& Text) {
+    // Marked up, so that a text such as "A<B" is not taken for markup itself;
+    // pre-wrap keeps runs of blanks and the lines, yet wraps a long line.
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") +
+           ReplaceLineBreaks(Text, QChar(u'\n')).toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 QTreeWidgetItem* NewNameNode(const std::string& Name) { return new TResultNode(Name); }
 
 std::string NodeName(const QTreeWidgetItem* Node) {
     if (const TResultNode* R = AsResultNode(Node); R && R->HasName) return R->Name;
     const QVariant V = Node->data(0, NameRole);
     return V.isValid() ? V.toByteArray().toStdString() : charset::Encode(Node->text(0));
+}
+
+const std::string* NamedNodeLabel(const QTreeWidgetItem* Node) {
+    const TResultNode* R = AsResultNode(Node);
+    return R && R->HasName ? &R->Label() : nullptr;
 }
 
 std::string NodeLabel(const QTreeWidgetItem* Node) {

@@ -42,6 +42,14 @@ int NodeLevel(const QTreeWidgetItem* Node);
 // system's character set.
 QString NodeText(const std::string& Name);
 
+// A label as a tree shows it, on its one line: every line break (CR LF, a
+// lone CR or LF, and Unicode's other mandatory breaks) becomes the mark
+// U+21B5, so that two texts that part only after a break still look apart.
+QString LabelOnOneLine(const QString& Text);
+// The whole text of a label as a tool tip: each line on a line of its own,
+// every blank kept, nothing read as markup.
+QString LabelToolTip(const QString& Text);
+
 // A node for the dictionary name Name: its text shows the name, and it keeps
 // the name's bytes, by which it is found again whatever the text shows (a
 // name whose bytes are not valid in the character set shows replacement
@@ -53,6 +61,9 @@ QTreeWidgetItem* NewNameNode(const std::string& Name);
 std::string NodeName(const QTreeWidgetItem* Node);
 // What the node's text shows, as bytes: its name and the detail appended.
 std::string NodeLabel(const QTreeWidgetItem* Node);
+// The bytes a named node's text shows, without a copy; null for a node made
+// from a text alone.
+const std::string* NamedNodeLabel(const QTreeWidgetItem* Node);
 // Appends " (", Detail and ")" to the node's text; its name stays.
 void AppendNodeDetail(QTreeWidgetItem* Node, const std::string& Detail);
 

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST_F(MainWindowTest, FailedLogOnShowsTheMessageLeavesNoRootAndCompareDisabled)
     EXPECT_FALSE(Main->OracleSession1.Connected());
     EXPECT_FALSE(Main->btnCompare->isEnabled());
     EXPECT_FALSE(Main->btnReport->isEnabled());
-    EXPECT_EQ(Main->lblSchema1->text(), "OLD@label");
+    EXPECT_EQ(Main->lblSchema1->text(), "");  // no account to name
 }
 
 // An embedded database that is there but no regular file (here a pipe,
@@ -173,7 +174,8 @@ TEST_F(MainWindowTest, BothDemoAccountsGiveBothRootsAndOnlyThenCompare) {
     ASSERT_NE(Main->FKindNode1, nullptr);
     QTreeWidgetItem* Kind2 = Main->FKindNode2;
 
-    // A cancelled dialog of a connected side: no root, Compare stays enabled.
+    // A cancelled dialog of a connected side: the session stays, the root and
+    // the label go, and Compare, which needs both roots, with them.
     Ui->OnDialog = nullptr;
     Main->btnLogOn1->click();
     EXPECT_EQ(Main->FRootNode1, nullptr);
@@ -182,8 +184,63 @@ TEST_F(MainWindowTest, BothDemoAccountsGiveBothRootsAndOnlyThenCompare) {
     EXPECT_EQ(Kind2->parent(), Main->FRootNode2);
     EXPECT_EQ(Main->TreeView1->topLevelItemCount(), 0);
     EXPECT_TRUE(Main->OracleSession1.Connected());
-    EXPECT_TRUE(Main->btnCompare->isEnabled());
+    EXPECT_EQ(Main->lblSchema1->text(), "");
+    EXPECT_FALSE(Main->btnCompare->isEnabled());
     EXPECT_FALSE(Main->btnReport->isEnabled());
+}
+
+// Whatever a log-on comes to, the label above each tree names the account
+// that tree shows (empty without one), and Compare is enabled exactly when
+// both trees have theirs: when a comparison can run.
+TEST_F(MainWindowTest, LabelTreeAndCompareAgreeAfterEveryLogOnOutcome) {
+    if (!DemoAvailable())
+        GTEST_SKIP() << "demo database not built";
+    enum TOutcome { Good, Failed, Cancelled };
+    struct Step {
+        int Side;
+        TOutcome Outcome;
+    };
+    struct Case {
+        const char* Name;
+        std::vector<Step> Steps;
+        QString Label1, Label2;
+        bool Compare;
+    };
+    const QString Devel = "DEVEL@" + DemoDb, Prod = "PROD@" + DemoDb;
+    const std::vector<Case> Cases = {
+        {"both good", {{2, Good}, {1, Good}}, Devel, Prod, true},
+        {"failed after a good one", {{2, Good}, {1, Good}, {1, Failed}}, "", Prod, false},
+        {"cancelled after a good one", {{2, Good}, {1, Good}, {1, Cancelled}}, "", Prod, false},
+        {"cancelled with none before", {{2, Good}, {1, Cancelled}}, "", Prod, false},
+        {"failed with none before", {{2, Good}, {1, Failed}}, "", Prod, false},
+        {"second side cancelled after both good", {{1, Good}, {2, Good}, {2, Cancelled}}, Devel, "", false},
+        {"second side failed after both good", {{1, Good}, {2, Good}, {2, Failed}}, Devel, "", false},
+        {"good again after a cancel", {{2, Good}, {1, Good}, {1, Cancelled}, {1, Good}}, Devel, Prod, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Main = std::make_unique<TfmMain>();
+        Main->show();
+        for (const Step& S : C.Steps) {
+            const bool Second = S.Side == 2;
+            if (S.Outcome == Cancelled)
+                Ui->OnDialog = nullptr;
+            else
+                ScriptLogOn(DemoDb, Second ? "prod" : "devel",
+                            S.Outcome == Failed ? "wrong" : Second ? "prod" : "devel");
+            (Second ? Main->btnLogOn2 : Main->btnLogOn1)->click();
+        }
+        EXPECT_EQ(Main->lblSchema1->text(), C.Label1);
+        EXPECT_EQ(Main->lblSchema2->text(), C.Label2);
+        for (QTreeWidget* Tree : {Main->TreeView1, Main->TreeView2}) {
+            const QString& Label = Tree == Main->TreeView1 ? C.Label1 : C.Label2;
+            ASSERT_EQ(Tree->topLevelItemCount(), Label.isEmpty() ? 0 : 1) << Tree->objectName().toStdString();
+            if (!Label.isEmpty()) {
+                EXPECT_EQ(Tree->topLevelItem(0)->text(0), Label);
+            }
+        }
+        EXPECT_EQ(Main->btnCompare->isEnabled(), C.Compare);
+    }
 }
 
 TEST_F(MainWindowTest, CompareWithASideNotConnectedFocusesThatSidesLogOnButton) {

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -61,6 +62,27 @@ TEST_F(MainWindowTest, StartsWithEmptyTreesCollapsedViewerAndOnlyTheSafeButtonsE
     for (const auto& [W, E] : Enabled)
         EXPECT_EQ(W->isEnabled(), E) << W->objectName().toStdString();
     EXPECT_EQ(Main->btnShowOptions->x(), Main->pnlButtons->width() - 36);
+}
+
+// Right after start, a key that presses the focused button (Space, Return,
+// Enter) leaves the program running: the speed buttons take no focus, and
+// the focus starts on the first Log On button, the first thing to press.
+TEST_F(MainWindowTest, AKeyRightAfterStartLeavesTheWindowOpen) {
+    for (QToolButton* B : Main->pnlButtons->findChildren<QToolButton*>())
+        EXPECT_EQ(B->focusPolicy(), Qt::NoFocus) << B->objectName().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), Main->btnLogOn1);
+    for (int Key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        QWidget* Focus = QApplication::focusWidget();
+        ASSERT_NE(Focus, nullptr);
+        for (QEvent::Type Type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent E(Type, Key, Qt::NoModifier, Key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"));
+            QApplication::sendEvent(Focus, &E);
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(Main->isVisible()) << "key " << Key;
+    }
+    // Space pressed Log On: its dialog ran (and the script cancelled it).
+    EXPECT_EQ(Ui->DialogTitles, std::vector<QString>{"Log On to First Schema"});
 }
 
 TEST_F(MainWindowTest, HintOfTheControlUnderTheMouseReplacesTheStatusText) {
