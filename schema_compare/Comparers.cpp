@@ -301,7 +301,18 @@ std::string KeyDetailsText(const TKeyDetails& K, bool Foreign) {
 
 void TfmMain::btnCompareClick() {
     if (ui::IsBusy()) return;
-    if (!FRootNode1 || !FRootNode2) return;
+    if (!FRootNode1 || !FRootNode2) {
+        // A side with no tree (never logged on, or its last log-on failed or
+        // was cancelled) has nothing to compare. Leaving a busy state enables
+        // Compare whatever the trees hold, so the press must say why it cannot
+        // run rather than do nothing.
+        if (!FRootNode1)
+            ui::ShowError(this, QStringLiteral("First schema is not connected to Oracle\n\nPlease log on to Oracle."));
+        if (!FRootNode2)
+            ui::ShowError(this, QStringLiteral("Second schema is not connected to Oracle\n\nPlease log on to Oracle."));
+        (FRootNode2 ? btnLogOn1 : btnLogOn2)->setFocus();
+        return;
+    }
     SetStatusText(QStringLiteral("Opening Schemas..."));
     int FailedSide = 0;
     auto Cleanup = [&] {

@@ -259,6 +259,52 @@ TEST_F(MainWindowTest, CompareWithASideNotConnectedFocusesThatSidesLogOnButton) 
     EXPECT_EQ(QApplication::focusWidget(), Main->btnLogOn1);
 }
 
+// Leaving a busy state (an expand) enables Compare whatever the trees hold;
+// a press with a side that has no tree then says which side to log on to
+// instead of doing nothing.
+TEST_F(MainWindowTest, CompareWithoutATreeSaysWhichSideToLogOnTo) {
+    if (!DemoAvailable())
+        GTEST_SKIP() << "demo database not built";
+    const QString First = "First schema is not connected to Oracle\n\nPlease log on to Oracle.";
+    const QString Second = "Second schema is not connected to Oracle\n\nPlease log on to Oracle.";
+    struct Case {
+        const char* Name;
+        bool LogOn1, Cancel1, LogOn2;
+        std::vector<QString> Messages;
+        bool FocusOn2;
+    };
+    const std::vector<Case> Cases = {
+        {"no log-on at all", false, false, false, {First, Second}, true},
+        {"first cancelled after a good one", true, true, true, {First}, false},
+        {"second never logged on", true, false, false, {Second}, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Main = std::make_unique<TfmMain>();
+        Main->show();
+        Ui->Messages.clear();
+        if (C.LogOn2) {
+            ScriptLogOn(DemoDb, "prod", "prod");
+            Main->btnLogOn2->click();
+        }
+        if (C.LogOn1) {
+            ScriptLogOn(DemoDb, "devel", "devel");
+            Main->btnLogOn1->click();
+        }
+        if (C.Cancel1) {
+            Ui->OnDialog = nullptr;
+            Main->btnLogOn1->click();
+        }
+        Main->btnExpandClick();  // as Alt+X does, over whatever the trees hold
+        ASSERT_TRUE(Main->btnCompare->isEnabled());
+        Main->btnCompare->click();
+        ASSERT_EQ(Ui->Messages.size(), C.Messages.size());
+        for (size_t I = 0; I < C.Messages.size(); ++I)
+            EXPECT_EQ(Ui->Messages[I].Text, C.Messages[I]);
+        EXPECT_EQ(QApplication::focusWidget(), C.FocusOn2 ? Main->btnLogOn2 : Main->btnLogOn1);
+    }
+}
+
 // The password serves the log-on alone: the session keeps no copy of it,
 // whether the log-on worked or not, on either side.
 TEST_F(MainWindowTest, LogOnLeavesNoPasswordInTheSession) {

@@ -206,9 +206,14 @@ TEST_F(MainWindowTest, EveryShortcutFiresItsCommandOnce) {
     EXPECT_EQ(Compares, 1);
     EXPECT_EQ(Diffs, 1);
 
+    // Compare over no log-on says so for both sides.
+    ASSERT_EQ(Ui->Messages.size(), 2u);
+    EXPECT_TRUE(Ui->Messages[0].Text.startsWith("First schema is not connected"));
+    EXPECT_TRUE(Ui->Messages[1].Text.startsWith("Second schema is not connected"));
+
     EXPECT_TRUE(PressShortcut(Main.get(), Qt::Key_C));
     EXPECT_FALSE(Main->isVisible());
-    EXPECT_TRUE(Ui->Messages.empty());
+    EXPECT_EQ(Ui->Messages.size(), 2u);
     fmAboutBox = nullptr;
 }
 
