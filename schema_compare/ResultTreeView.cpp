@@ -56,6 +56,12 @@ TResultTreeView::TResultTreeView(QWidget* Parent) : QTreeWidget(Parent) {
     });
 }
 
+TResultTreeView::~TResultTreeView() {
+    // The tree widget's base deletes its model after this part of the view
+    // is gone, and the model signals its last rows and reset as it goes.
+    if (const QAbstractItemModel* Model = model()) disconnect(Model, nullptr, this, nullptr);
+}
+
 void TResultTreeView::doItemsLayout() {
     FRowsChanged = true;
     QTreeWidget::doItemsLayout();

@@ -14,6 +14,7 @@ class TResultTreeView : public QTreeWidget {
     Q_OBJECT
 public:
     explicit TResultTreeView(QWidget* Parent = nullptr);
+    ~TResultTreeView() override;
 
     // A full layout of the rows: they may have been shown or hidden with the
     // tree's signals blocked (expand all, the differences-only filter).
