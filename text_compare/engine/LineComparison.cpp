@@ -219,7 +219,7 @@ TLineKind TTextComparison::CompareLines(const char* Line1, const char* Line2, in
 
 // Reads both texts once: line counts, lengths and (where they apply) keys.
 
-void TTextComparison::PrepareIndex() {
+void TTextComparison::PrepareIndex(bool Prefix) {
     // Keys skip the columns before the compared ones, counted in characters
     // of the system's set: keys made under another set say nothing.
     const std::string RulesNow = Rules->SaveToString() + (charset::IsUtf8() ? "/utf8" : "/bytes");
@@ -229,44 +229,129 @@ void TTextComparison::PrepareIndex() {
     FKeyRules.clear();
     FIndex1.reset();
     FIndex2.reset();
+    FPrefix = TPrefix();
     const bool OpenEnded = Rules->StopColumn() < std::max(1, Rules->StartColumn());
     // A descendant may classify lines its own way; keys then say nothing.
     const bool UseKeys = OpenEnded && typeid(*this) == typeid(TTextComparison);
+    // Runs can be followed along their diagonals only while no pair weighs
+    // less than nothing: a later start must never weigh more than an earlier.
+    const bool Diagonal = UseKeys && std::none_of(Rules->Weights.begin(), Rules->Weights.end(),
+                                                  [](const TWeightItem& I) { return !I.Text.empty() && I.Weight < 0; });
 
     // Keys go into a table of side 1's distinct keys; a line's class is first
     // its key's tag, then its key's slot in that table, then the number of
     // that slot among those of the keys that side 2 has too.
     const TKeyTables Tables(*Rules);
     TKeyTable Table;
-    for (int Side = 0; Side < 2; ++Side) {
-        auto X = std::make_unique<TLineIndex>();
-        TLineHandles& H = Side == 0 ? *Handles1 : *Handles2;
-        TStreamCache& C = Side == 0 ? *Cache1 : *Cache2;
-        const int64_t Size = C.Stream && !C.Stream->isSequential() ? int64_t(C.Stream->size()) : 0;
-        for (int I = 0;; ++I) {
-            const bool Known = I < H.Count;
-            const TLineHandle Handle = H.Handles(I);
-            if (Handle == -1)
+    auto X1 = std::make_unique<TLineIndex>();
+    auto X2 = std::make_unique<TLineIndex>();
+    TLineIndex* const X[2] = {X1.get(), X2.get()};
+    TLineHandles* const H[2] = {Handles1.get(), Handles2.get()};
+    TStreamCache* const C[2] = {Cache1.get(), Cache2.get()};
+    int64_t Size[2];
+    for (int Side = 0; Side < 2; ++Side)
+        Size[Side] = C[Side]->Stream && !C[Side]->Stream->isSequential() ? int64_t(C[Side]->Stream->size()) : 0;
+    // The next line of a side: its text and length; false at the text's end.
+    auto Read = [&](int Side, const char*& P, size_t& Length) -> bool {
+        const int I = X[Side]->Count;
+        const bool Known = I < H[Side]->Count;
+        const TLineHandle Handle = H[Side]->Handles(I);
+        if (Handle == -1)
+            return false;
+        P = C[Side]->LinePtr(Handle);
+        Length = Known ? size_t(H[Side]->LineLength(I)) : C[Side]->LastLineLength;
+        ++X[Side]->Count;
+        return true;
+    };
+    // Room in the tables for as many lines as those read so far let expect:
+    // they then grow only for a text whose lines get shorter.
+    auto Reserve = [&](int Side) {
+        const int Lines = X[Side]->Count;
+        const TLineHandle Handle = H[Side]->Handles(Lines - 1);
+        if (Handle <= 0)
+            return;
+        const size_t Expected = size_t(double(Size[Side]) / double(Handle) * 1.05 * (Lines - 1)) + 64;
+        X[Side]->Class.reserve(std::max(Expected, X[Side]->Class.size()));
+        if (Side == 0)
+            X[Side]->WeightBound.reserve(std::max(Expected, X[Side]->WeightBound.size()));
+    };
+    auto Key = [&](int Side, const char* P, size_t Length) {
+        if (!UseKeys)
+            return;
+        TLineIndex& I = *X[Side];
+        if (I.Count == 1025)
+            Reserve(Side);
+        I.Class.push_back(TKeyTable::TagOf(LineKey(*Rules, Tables, P, Length)));
+        if (Side == 0)
+            I.WeightBound.push_back(TLineIndex::BoundByte(PairWeightBound(*Rules, Tables, P, Length)));
+    };
+
+    // Both texts side by side while they are the same, from the lines after
+    // the header lines on. When the lines they share weigh enough for the
+    // first run, the search from there takes them whole with its first
+    // try: the index then starts after them.
+    const char* P[2] = {nullptr, nullptr};
+    size_t Length[2] = {0, 0};
+    bool Has[2] = {false, false};
+    if (Prefix && Diagonal && !OneSided && Rules->MinMatch() >= 1) {
+        const int Header = Rules->HeaderLines();
+        const int64_t Target = 2 * int64_t(Rules->MinMatch());
+        int64_t Sum = 0;
+        TPrefix Shared;
+        Shared.Start1 = Shared.Start2 = Header;
+        int I = 0;
+        for (;; ++I) {
+            for (int Side = 0; Side < 2; ++Side)
+                Has[Side] = Read(Side, P[Side], Length[Side]);
+            if (!Has[0] || !Has[1] ||
+                (I >= Header && (Length[0] != Length[1] || std::memcmp(P[0], P[1], Length[0]) != 0)))
                 break;
-            const char* P = C.LinePtr(Handle);
-            const size_t Length = Known ? std::strlen(P) : C.LastLineLength;
-            ++X->Count;
-            if (!UseKeys)
-                continue;
-            if (I == 1024 && Handle > 0) {
-                // Room for as many lines as the first ones let expect: the
-                // tables then grow only for a text whose lines get shorter.
-                const size_t Expected = size_t(double(Size) / double(Handle) * 1.05 * I) + 64;
-                X->Class.reserve(Expected);
-                if (Side == 0)
-                    X->WeightBound.reserve(Expected);
+            if (I >= Header) {
+                ++Shared.Same;
+                if (Shared.Run > 0)
+                    continue;
             }
-            X->Class.push_back(TKeyTable::TagOf(LineKey(*Rules, Tables, P, Length)));
-            if (Side == 0)
-                X->WeightBound.push_back(TLineIndex::BoundByte(PairWeightBound(*Rules, Tables, P, Length)));
+            Key(0, P[0], Length[0]);
+            Key(1, P[1], Length[1]);
+            if (I < Header)
+                continue;
+            // The first try's run, pair by pair as it classifies them
+            // (looked at ahead of the search, which then takes it as it is).
+            int W;
+            const int64_t Classified = Classifications;
+            CompareLines(P[0], P[1], W);
+            Classifications = Classified;
+            Sum += RunWeight(P[0], P[1], W);
+            if (Sum >= Target) {
+                Shared.Run = Shared.Same;
+                Shared.Need = Rules->MinMatch();
+                for (TLineIndex* Side : X) {
+                    Side->Class.clear();
+                    Side->WeightBound.clear();
+                }
+            }
         }
-        (Side == 0 ? FIndex1 : FIndex2) = std::move(X);
+        if (Shared.Run > 0) {
+            // The tables start at the first line after the prefix.
+            for (int Side = 0; Side < 2; ++Side) {
+                TLineIndex& Index = *X[Side];
+                Index.From = I;
+                Reserve(Side);
+                Index.Class.resize(size_t(I));
+                if (Side == 0)
+                    Index.WeightBound.resize(size_t(I));
+            }
+        }
+        FPrefix = Shared;
     }
+    for (int Side = 0; Side < 2; ++Side) {
+        if (Has[Side])
+            Key(Side, P[Side], Length[Side]);
+        while (Read(Side, P[Side], Length[Side]))
+            Key(Side, P[Side], Length[Side]);
+    }
+    FIndex1 = std::move(X1);
+    FIndex2 = std::move(X2);
     size_t Classes = 0;
     if (UseKeys) {
         TLineIndex& X1 = *FIndex1;
@@ -277,15 +362,16 @@ void TTextComparison::PrepareIndex() {
         // Room for the distinct keys that the first lines let expect: a
         // text of few distinct lines needs a small table.
         constexpr size_t Sample = 2048;
+        const size_t From1 = size_t(X1.From), From2 = size_t(X2.From);
         const size_t Lines1 = X1.Class.size(), Lines2 = X2.Class.size();
-        for (size_t I = 0; I < Lines1; ++I) {
-            if (I == Sample)
-                Table.Reserve(Table.Size() * Lines1 / Sample);
+        for (size_t I = From1; I < Lines1; ++I) {
+            if (I == From1 + Sample)
+                Table.Reserve(Table.Size() * (Lines1 - From1) / Sample);
             if (I + Ahead < Lines1)
                 Table.Prefetch(X1.Class[I + Ahead]);
             Table.Insert(X1.Class[I]);
         }
-        for (size_t I = 0; I < Lines2; ++I) {
+        for (size_t I = From2; I < Lines2; ++I) {
             if (I + Ahead < Lines2)
                 Table.Prefetch(X2.Class[I + Ahead]);
             const uint32_t Slot = Table.Find(X2.Class[I]);
@@ -294,9 +380,9 @@ void TTextComparison::PrepareIndex() {
             X2.Class[I] = Slot;
         }
         Classes = Table.NumberShared();
-        for (uint32_t& Class : X2.Class)
-            Class = Table.ClassOf(Class);
-        for (size_t I = 0; I < Lines1; ++I) {
+        for (size_t I = From2; I < Lines2; ++I)
+            X2.Class[I] = Table.ClassOf(X2.Class[I]);
+        for (size_t I = From1; I < Lines1; ++I) {
             if (I + Ahead < Lines1)
                 Table.Prefetch(X1.Class[I + Ahead]);
             X1.Class[I] = Table.ClassOf(Table.Find(X1.Class[I]));
@@ -304,10 +390,7 @@ void TTextComparison::PrepareIndex() {
         Table.Clear();
     }
     FKeysValid = UseKeys;
-    // Runs can be followed along their diagonals only while no pair weighs
-    // less than nothing: a later start must never weigh more than an earlier.
-    FDiagonalSearch = UseKeys && std::none_of(Rules->Weights.begin(), Rules->Weights.end(),
-                                              [](const TWeightItem& I) { return !I.Text.empty() && I.Weight < 0; });
+    FDiagonalSearch = Diagonal;
     FMaxWeight = 2;
     for (const TWeightItem& Item : Rules->Weights)
         FMaxWeight = std::max(FMaxWeight, int(Item.Weight));
@@ -315,9 +398,9 @@ void TTextComparison::PrepareIndex() {
         if (FDiagonalSearch) {
             for (TLineIndex* X : {FIndex1.get(), FIndex2.get()}) {
                 X->Narrow.resize(X->Class.size());
-                for (size_t K = 0; K < X->Class.size(); ++K)
+                for (size_t K = size_t(X->From); K < X->Class.size(); ++K)
                     X->Narrow[K] = TLineIndex::NarrowOf(X->Class[K]);
-                std::vector<uint32_t>().swap(X->Class);
+                decltype(X->Class)().swap(X->Class);
             }
             // Everything the search knows of the lines is of their classes
             // as it sees them.
@@ -349,20 +432,21 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
     TLineIndex& X1 = *FIndex1;
     TLineIndex& X2 = *FIndex2;
     constexpr int Shift = TLineIndex::BlockShift;
+    const size_t From1 = size_t(X1.From), From2 = size_t(X2.From);
     FMostWeight = 1;
-    for (const uint8_t W : X1.WeightBound)
-        FMostWeight = std::max(FMostWeight, TLineIndex::BoundOf(W));
+    for (size_t K = From1; K < X1.WeightBound.size(); ++K)
+        FMostWeight = std::max(FMostWeight, TLineIndex::BoundOf(X1.WeightBound[K]));
     // The most a pair of each class weighs, and how often each side has
     // the class: 0, 1 or 2 for more.
     std::vector<uint16_t> ClassWeight(Classes, 0);
     std::vector<uint8_t> Seen1(Classes, 0), Seen2(Classes, 0);
-    for (size_t K = 0; K < size_t(X1.Count); ++K) {
+    for (size_t K = From1; K < size_t(X1.Count); ++K) {
         if (const uint32_t C = X1.ClassAt(K); C != NoClass) {
             ClassWeight[C] = std::max(ClassWeight[C], uint16_t(TLineIndex::BoundOf(X1.WeightBound[K])));
             Seen1[C] += Seen1[C] < 2;
         }
     }
-    for (size_t K = 0; K < size_t(X2.Count); ++K)
+    for (size_t K = From2; K < size_t(X2.Count); ++K)
         if (const uint32_t C = X2.ClassAt(K); C != NoClass)
             Seen2[C] += Seen2[C] < 2;
 
@@ -380,7 +464,7 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
     for (int Side = 0; Side < 2; ++Side) {
         const TLineIndex& X = Side == 0 ? X1 : X2;
         std::vector<uint64_t>& Pairs = Side == 0 ? Pairs1 : Pairs2;
-        for (size_t K = 0; K + 1 < size_t(X.Count); ++K) {
+        for (size_t K = size_t(X.From); K + 1 < size_t(X.Count); ++K) {
             const uint32_t C = X.ClassAt(K), Next = X.ClassAt(K + 1);
             if (C != NoClass && Next != NoClass) {
                 const size_t P = PairBit(C, Next);
@@ -402,7 +486,7 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
         X.BlockPotential.assign(Blocks, 0);
         X.BlockCommon.assign(Blocks, 0);
         int Ahead = 0, Common = 0;
-        for (size_t K = N; K-- > 0;) {
+        for (size_t K = N; K-- > size_t(X.From);) {
             const uint32_t C = X.ClassAt(K);
             if (C == NoClass) {
                 Ahead = Common = 0;
@@ -428,24 +512,26 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
     // Anchors: where the one line of a class lies, on side 2 and then on
     // side 1, gives the diagonal of every pair of the class.
     std::vector<uint32_t> Where(Classes);
-    for (int J = 0; J < X2.Count; ++J)
+    for (int J = X2.From; J < X2.Count; ++J)
         if (const uint32_t C = X2.ClassAt(size_t(J)); C != NoClass && Seen2[C] == 1)
             Where[C] = uint32_t(J);
-    for (int I = 0; I < X1.Count; ++I)
+    for (int I = X1.From; I < X1.Count; ++I)
         if (const uint32_t C = X1.ClassAt(size_t(I)); C != NoClass && Seen2[C] == 1)
             X1.AnchorBits[size_t(I) >> Shift] |= TLineIndex::AnchorBit(int64_t(Where[C]) - I);
-    for (int I = 0; I < X1.Count; ++I)
+    for (int I = X1.From; I < X1.Count; ++I)
         if (const uint32_t C = X1.ClassAt(size_t(I)); C != NoClass && Seen1[C] == 1)
             Where[C] = uint32_t(I);
-    for (int J = 0; J < X2.Count; ++J)
+    for (int J = X2.From; J < X2.Count; ++J)
         if (const uint32_t C = X2.ClassAt(size_t(J)); C != NoClass && Seen1[C] == 1)
             X2.AnchorBits[size_t(J) >> Shift] |= TLineIndex::AnchorBit(J - int64_t(Where[C]));
 }
 
-// CompareLines of two lines by number, told apart by their keys where they can be.
-TLineKind TTextComparison::ClassifyPair(int L1, int L2, int& Weight) {
-    Weight = 0;
-    const bool Present = L1 >= 0 && L2 >= 0 && L1 < FIndex1->Count && L2 < FIndex2->Count;
+// CompareLines of two lines by number, told apart by their keys where they
+// can be, and the same texts of a shared prefix without reading them.
+TLineKind TTextComparison::ClassifyPair(int L1, int L2) {
+    if (SameAhead(L1, L2, L1, L2))
+        return lkMatch;
+    const bool Present = L1 >= FIndex1->From && L2 >= FIndex2->From && L1 < FIndex1->Count && L2 < FIndex2->Count;
     if (Present && FKeysValid) {
         const uint32_t C1 = FIndex1->ClassAt(size_t(L1));
         if (C1 == NoClass || C1 != FIndex2->ClassAt(size_t(L2)))
@@ -453,6 +539,7 @@ TLineKind TTextComparison::ClassifyPair(int L1, int L2, int& Weight) {
     }
     const char* P1 = Line1Ptr(L1);
     const char* P2 = Line2Ptr(L2);
+    int Weight;
     return CompareLines(P1, P2, Weight);
 }
 

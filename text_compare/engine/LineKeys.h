@@ -10,12 +10,38 @@
 #include <bit>
 #include <climits>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
 namespace linekeys {
 
 constexpr uint32_t NoClass = UINT32_MAX;
+
+// An allocator whose vectors leave new elements unset, so that growing a
+// table to its full length touches no memory: the part that stays unused
+// (the lines before the index's first) is never faulted in.
+template <class T>
+struct TUnset : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = TUnset<U>;
+    };
+    TUnset() = default;
+    template <class U>
+    TUnset(const TUnset<U>&) noexcept {}
+    template <class U>
+    void construct(U* P) noexcept {
+        ::new (static_cast<void*>(P)) U;
+    }
+    template <class U, class... A>
+    void construct(U* P, A&&... Args) {
+        ::new (static_cast<void*>(P)) U(std::forward<A>(Args)...);
+    }
+};
+template <class T>
+using TTable = std::vector<T, TUnset<T>>;
 
 inline bool IsWhite(unsigned char C) { return C == ' ' || C == '\t'; }
 
@@ -182,12 +208,16 @@ int64_t PairWeightBound(const TRulesObject& R, const TKeyTables& T, const char* 
 // match search go straight to the pairs that can start a run.
 struct TTextComparison::TLineIndex {
     int Count = 0;
-    std::vector<uint32_t> Class;       // NoClass: no line of the other side shares the key
+    // The first line indexed: the tables below hold nothing for the lines
+    // before it, which no search of the index reaches (a prefix of lines
+    // both texts share, which the first run takes whole).
+    int From = 0;
+    linekeys::TTable<uint32_t> Class;  // NoClass: no line of the other side shares the key
     // For the diagonal search the classes in 16 bits instead, 0xFFFF for
     // NoClass: it reads half as much. Past 65534 classes they are folded
     // (NarrowOf); a class shared that way only lets the search try a pair
     // more, never miss one, as with keys that share a tag.
-    std::vector<uint16_t> Narrow;
+    linekeys::TTable<uint16_t> Narrow;
     static uint16_t NarrowOf(uint32_t Class) { return Class == linekeys::NoClass ? 0xFFFF : uint16_t(Class % 0xFFFF); }
     uint32_t ClassAt(size_t I) const {
         if (Narrow.empty())
@@ -197,12 +227,12 @@ struct TTextComparison::TLineIndex {
     std::vector<uint32_t> ClassStart;  // lines of class c: Positions[ClassStart[c]..ClassStart[c+1])
     std::vector<uint32_t> Positions;   // ascending within a class
     // Side 1 only: PairWeightBound of each line in a byte (BoundByte).
-    std::vector<uint8_t> WeightBound;
+    linekeys::TTable<uint8_t> WeightBound;
     // For the diagonal search (which then needs no class lists): the most
     // a run from each line on can weigh, from the weight bounds of the
     // lines up to the next one whose key the other side lacks, in a byte
     // (ByteOf).
-    std::vector<uint8_t> Potential;
+    linekeys::TTable<uint8_t> Potential;
     // The largest potential of each block of 1 << BlockShift lines.
     std::vector<uint8_t> BlockPotential;
     // Per block, what a run needs to start in it on a given diagonal. A

@@ -319,9 +319,9 @@ TLineHandle TStreamCache::NextLineSlow() {
     const char* P = LinePtr(Handle);
     LastLineLength = std::strlen(P);
     ScanPos += TLineHandle(LastLineLength) + 1;
-    if (ScanPos <= LastBufferHandle && UsedTerm[1] != 0 &&
-        static_cast<unsigned char>(Buffer[size_t(ScanPos - FirstBufferHandle)]) == UsedTerm[1])
-        ++ScanPos;
+    LastLinePartner = ScanPos <= LastBufferHandle && UsedTerm[1] != 0 &&
+                      static_cast<unsigned char>(Buffer[size_t(ScanPos - FirstBufferHandle)]) == UsedTerm[1];
+    ScanPos += LastLinePartner;
     return Handle;
 }
 
@@ -365,6 +365,8 @@ TLineHandle TLineHandles::HandlesSlow(int Index) {
         }
         if (B.Wide)
             B.Wide[I] = Offset;
+        if (Cache->LastLinePartner)
+            B.Partner[I >> 6] |= uint64_t(1) << (I & 63);
         ++Count;
     }
     if (Index >= 0 && Index < Count)

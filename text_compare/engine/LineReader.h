@@ -52,13 +52,15 @@ public:
             const TLineHandle Handle = ScanPos;
             LastLineLength = std::strlen(Buffer.get() + (Handle - FirstBufferHandle));
             ScanPos += TLineHandle(LastLineLength) + 1;
-            if (ScanPos <= LastBufferHandle && UsedTerm[1] != 0 &&
-                static_cast<unsigned char>(Buffer[size_t(ScanPos - FirstBufferHandle)]) == UsedTerm[1])
-                ++ScanPos;
+            LastLinePartner = ScanPos <= LastBufferHandle && UsedTerm[1] != 0 &&
+                              static_cast<unsigned char>(Buffer[size_t(ScanPos - FirstBufferHandle)]) == UsedTerm[1];
+            ScanPos += LastLinePartner;
             return Handle;
         }
         return NextLineSlow();
     }
+    // The handle one past the last line read (its line end included).
+    TLineHandle TextEnd() const { return Chunks.empty() ? 0 : Chunks.back().FirstHandle + Chunks.back().Length; }
     // NUL-ended text of the line (nullptr for -1). Valid until this reader
     // has loaded two further chunks: use it at once.
     const char* LinePtr(TLineHandle Handle) {
@@ -85,6 +87,9 @@ public:
     unsigned char DetectedTerm[2] = {13, 10};
     unsigned char UsedTerm[2] = {13, 10};
     size_t LastLineLength = 0;  // length of the line NextLine returned last
+    // Whether the second character of a two-character line end follows that
+    // line's NUL (the next line then begins a byte later).
+    bool LastLinePartner = false;
 
 private:
     TLineHandle NextLineSlow();
@@ -113,11 +118,16 @@ public:
         std::unique_ptr<uint32_t[]> Groups{new uint32_t[BlockSize >> GroupShift]};
         std::unique_ptr<uint16_t[]> Offsets{new uint16_t[BlockSize]};
         std::unique_ptr<uint32_t[]> Wide;  // all offsets from Base, once one does not fit
+        // A bit per line: its line end's second character lies between its
+        // NUL and the next line, so that a line's length is known from the
+        // handles alone.
+        std::unique_ptr<uint64_t[]> Partner{new uint64_t[BlockSize / 64]()};
         TLineHandle At(int I) const {
             if (Wide)
                 return Base + Wide[I];
             return Base + Groups[I >> GroupShift] + Offsets[I];
         }
+        bool PartnerAt(int I) const { return (Partner[I >> 6] >> (I & 63)) & 1; }
     };
 
     explicit TLineHandles(TStreamCache* ACache);
@@ -130,6 +140,21 @@ public:
     }
     // Reads the whole text; the number of its lines.
     int GetCount();
+    // Length in bytes of line Index (0 <= Index < Count) without its text:
+    // from its handle to the next line's (the text's end for the last),
+    // less its line end.
+    int64_t LineLength(int Index) {
+        const TBlock& B = Blocks[size_t(Index / BlockSize)];
+        const int I = Index % BlockSize;
+        TLineHandle Next;
+        if (I + 1 < BlockSize && Index + 1 < Count)
+            Next = B.At(I + 1);
+        else
+            Next = Index + 1 < Count || !Eof ? Handles(Index + 1) : -1;
+        if (Next < 0)
+            Next = Cache->TextEnd();
+        return Next - B.At(I) - 1 - B.PartnerAt(I);
+    }
 
     TStreamCache* Cache;
     std::vector<TBlock> Blocks;

@@ -1,0 +1,280 @@
+// The search over lines both texts share, which the engine takes whole
+// without indexing them: the results, every progress report (its figures,
+// the ticks between reports, aborts at any report, with and without the
+// passed-over stretches making one report each), the line limit, the
+// longest line and a manual link back into the shared lines come out as
+// the plain search of a descendant gives them.
+#include "engine_util.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <random>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using TCall = std::array<int, 7>;
+
+// A descendant classifies every pair it tries: the search as it is defined.
+class TPlainEngine : public TTextComparison {};
+
+struct TRun {
+    int Result = 0;
+    std::vector<TResultRow> Rows;
+    std::vector<TCall> Calls;
+    std::array<int, 6> State{};  // search lines, last lines, ticks, longest line
+    size_t Messages = 0;  // of the run itself
+    int Linked = 0;  // the manual link's result
+    std::vector<TResultRow> LinkedRows;
+    std::vector<TCall> LinkedCalls;
+    bool operator==(const TRun&) const = default;
+};
+
+struct TSetup {
+    std::string Rules;
+    int Interval = 7;
+    bool Coalesce = false;
+    bool Handler = true;
+    int AbortAt = 0;  // the call that aborts, 0 for none
+    int MaxLines = 32500;
+    int Link1 = -1, Link2 = -1;  // the lines a manual link ties, after the run
+};
+
+TRun RunEngine(TTextComparison& E, const std::string& T1, const std::string& T2, const TSetup& S) {
+    TMessageRecorder Ui;
+    TTextStream S1(T1), S2(T2);
+    E.Rules->LoadFromString(S.Rules);
+    E.LoadStream1(S1.Device());
+    E.LoadStream2(S2.Device());
+    E.ProgressInterval = S.Interval;
+    E.CoalesceSkippedProgress = S.Coalesce;
+    E.MaxLines = S.MaxLines;
+    TRun R;
+    std::vector<TCall>* Calls = &R.Calls;
+    int Made = 0;
+    if (S.Handler)
+        E.OnProgress = [&](TTextComparison*, int C1, int C2, int L1, int L2, int Sl1, int Sl2, int Need,
+                           bool& Abort) {
+            Calls->push_back({C1, C2, L1, L2, Sl1, Sl2, Need});
+            if (++Made == S.AbortAt)
+                Abort = true;
+        };
+    R.Result = E.Execute();
+    R.Rows = ResultRows(E);
+    R.State = {E.SearchLine1, E.SearchLine2, E.LastLine1, E.LastLine2, E.ProgressTicks, E.MaxLineLength};
+    R.Messages = Ui.Messages.size();
+    // The longest line is that of the lines placed.
+    int Longest = 0;
+    for (int I = 0; I < E.Count(); ++I)
+        for (const char* P : {E.LineText1(I), E.LineText2(I)})
+            if (P)
+                Longest = std::max(Longest, int(std::strlen(P)));
+    if (Ui.Messages.empty())
+        EXPECT_EQ(E.MaxLineLength, Longest);
+    else
+        EXPECT_GE(E.MaxLineLength, Longest);
+    // A manual link of the side-1 line Link1 to the side-2 line Link2,
+    // found in the results, re-aligns through the search again.
+    int I1 = -1, I2 = -1;
+    for (int I = 0; I < E.Count(); ++I) {
+        if (E.LineNumber1(I) == S.Link1 + 1)
+            I1 = I;
+        if (E.LineNumber2(I) == S.Link2 + 1)
+            I2 = I;
+    }
+    if (R.Result == 0 && I1 >= 0 && I2 >= 0) {
+        Calls = &R.LinkedCalls;
+        Made = 0;
+        R.Linked = E.AlignManually(I1, I2) + 10;
+        R.LinkedRows = ResultRows(E);
+    }
+    return R;
+}
+
+// Lines of a small vocabulary with blank lines among them (weighing half)
+// and words the weights pick out, so that a shared prefix weighs more or
+// less than the first run needs.
+class TTexts {
+public:
+    explicit TTexts(unsigned Seed) : FRng(Seed) {}
+    int Pick(int N) { return int(FRng() % unsigned(N)); }
+    std::string Line() {
+        static const char* const Words[] = {"", "", "", "{", "}", "END;", "BEGIN", "  x := 1;", "y", "end;", "\tEND;"};
+        const int K = Pick(16);
+        if (K < 11)
+            return Words[K];
+        return "line " + std::to_string(Pick(40));
+    }
+    Lines Text(int N) {
+        Lines L;
+        for (int I = 0; I < N; ++I)
+            L.push_back(Line());
+        return L;
+    }
+
+private:
+    std::mt19937 FRng;
+};
+
+std::string Join(const Lines& L, const char* End) {
+    std::string S;
+    for (const std::string& Line : L)
+        S += Line + End;
+    return S;
+}
+
+// Where each call of Some stands among those of All, or an empty list when
+// Some is not a subsequence of All.
+std::vector<size_t> PlacesIn(const std::vector<TCall>& Some, const std::vector<TCall>& All) {
+    std::vector<size_t> Places;
+    size_t J = 0;
+    for (const TCall& C : Some) {
+        while (J < All.size() && All[J] != C)
+            ++J;
+        if (J == All.size())
+            return {};
+        Places.push_back(J++);
+    }
+    return Places;
+}
+
+// The same run, but for the calls: with passed-over stretches making one
+// call each, every call the keyed search makes is one the plain search
+// makes, in the same order.
+void ExpectSameBut(const TRun& F, const TRun& P, bool Coalesced, const std::string& Where) {
+    if (!Coalesced) {
+        ASSERT_EQ(F.Calls, P.Calls) << Where;
+        ASSERT_EQ(F, P) << Where;
+        return;
+    }
+    ASSERT_EQ(F.Rows, P.Rows) << Where;
+    ASSERT_EQ(F.State, P.State) << Where;
+    ASSERT_EQ(F.Result, P.Result) << Where;
+    ASSERT_EQ(F.Messages, P.Messages) << Where;
+    ASSERT_EQ(F.Linked, P.Linked) << Where;
+    ASSERT_EQ(F.LinkedRows, P.LinkedRows) << Where;
+    ASSERT_EQ(PlacesIn(F.Calls, P.Calls).size(), F.Calls.size()) << Where;
+    ASSERT_EQ(PlacesIn(F.LinkedCalls, P.LinkedCalls).size(), F.LinkedCalls.size()) << Where;
+}
+
+TEST(EngineSharedLines, SameResultsAndProgressAsThePlainSearch) {
+    const std::vector<std::string> RuleSets = {
+        "",          "s1F40500",     "s1F40100",         "s1F40A00;l3",  "s1F40A00;l1", "s1F40A01",
+        "s1F40A02",  "s50300;m1F",   "s1F40A00;w14/END", "s1F40A00;w0/END", "s1F40A00;w1/y",
+        "s1F40A00;c3", "s1F40A00;wFFFFFFFE/}", "s1F41400", "s0A00"};
+    TTexts M(2024);
+    int Compared = 0, Linked = 0, Aborted = 0;
+    for (int Round = 0; Round < 600; ++Round) {
+        // A shared prefix of 0 to 60 lines, then texts of their own: edited
+        // copies of each other, unrelated, one ending with the prefix, both
+        // ending with it, or the next line differing only in letter case.
+        const Lines Shared = M.Text(M.Pick(61));
+        Lines A = Shared, B = Shared;
+        const Lines Rest = M.Text(M.Pick(40));
+        switch (M.Pick(6)) {
+        case 0:
+            break;
+        case 1:
+            A.insert(A.end(), Rest.begin(), Rest.end());
+            break;
+        case 2: {
+            A.insert(A.end(), Rest.begin(), Rest.end());
+            const Lines Other = M.Text(M.Pick(40));
+            B.insert(B.end(), Other.begin(), Other.end());
+            break;
+        }
+        case 3:
+            A.push_back("Line 7");
+            B.push_back("line 7");
+            [[fallthrough]];
+        default:
+            A.insert(A.end(), Rest.begin(), Rest.end());
+            for (const std::string& L : Rest)
+                if (M.Pick(6) != 0)
+                    B.push_back(M.Pick(8) == 0 ? M.Line() : L);
+        }
+        if (M.Pick(2))
+            std::swap(A, B);
+        const std::string T1 = Join(A, "\r\n"), T2 = Join(B, M.Pick(3) == 0 ? "\n" : "\r\n");
+        TSetup S;
+        S.Rules = RuleSets[size_t(Round) % RuleSets.size()];
+        S.Interval = std::array{1, 3, 7, 128}[size_t(M.Pick(4))];
+        S.Coalesce = M.Pick(2) == 0;
+        S.Handler = M.Pick(8) != 0;
+        S.MaxLines = M.Pick(6) == 0 ? 1 + M.Pick(int(Shared.size()) + 5) : 32500;
+        S.Link1 = M.Pick(int(A.size()) + 1);
+        S.Link2 = M.Pick(int(B.size()) + 1);
+        const std::string Where = "round " + std::to_string(Round) + " rules " + S.Rules + " shared " +
+                                  std::to_string(Shared.size()) + " interval " + std::to_string(S.Interval) +
+                                  (S.Coalesce ? " coalesced" : "");
+        TTextComparison Fast;
+        TPlainEngine Plain;
+        const TRun F = RunEngine(Fast, T1, T2, S);
+        const TRun P = RunEngine(Plain, T1, T2, S);
+        ExpectSameBut(F, P, S.Coalesce, Where);
+        ASSERT_LE(Fast.Classifications, Plain.Classifications) << Where;
+        ++Compared;
+        Linked += F.Linked != 0;
+        // An abort at one of the keyed search's calls acts as the plain
+        // search's abort at the same call: the calls up to it, and those
+        // the search still makes to end the distance it was at.
+        const std::vector<size_t> Places = PlacesIn(F.Calls, P.Calls);
+        if (!S.Handler || F.Calls.empty() || M.Pick(2) != 0)
+            continue;
+        const size_t K = size_t(M.Pick(int(F.Calls.size())));
+        TSetup SF = S, SP = S;
+        SF.AbortAt = int(K) + 1;
+        SP.AbortAt = int(Places[K]) + 1;
+        TTextComparison Fast2;
+        TPlainEngine Plain2;
+        const TRun FA = RunEngine(Fast2, T1, T2, SF);
+        const TRun PA = RunEngine(Plain2, T1, T2, SP);
+        ASSERT_EQ(FA.Result, -1) << Where << " abort " << K;
+        ASSERT_EQ(FA.Rows, PA.Rows) << Where << " abort " << K;
+        ASSERT_EQ(FA.State, PA.State) << Where << " abort " << K;
+        ASSERT_EQ(FA.Messages, PA.Messages) << Where << " abort " << K;
+        ASSERT_GT(FA.Calls.size(), K) << Where;
+        ASSERT_GT(PA.Calls.size(), Places[K]) << Where;
+        ASSERT_TRUE(std::equal(FA.Calls.begin(), FA.Calls.begin() + std::ptrdiff_t(K) + 1, F.Calls.begin()))
+            << Where << " abort " << K;
+        ASSERT_TRUE(std::equal(FA.Calls.begin() + std::ptrdiff_t(K) + 1, FA.Calls.end(),
+                               PA.Calls.begin() + std::ptrdiff_t(Places[K]) + 1, PA.Calls.end()))
+            << Where << " abort " << K;
+        ++Aborted;
+    }
+    EXPECT_EQ(Compared, 600);
+    EXPECT_GT(Linked, 300);
+    EXPECT_GT(Aborted, 150);
+}
+
+// Texts the same from their first line to their last, long enough for the
+// shared lines to be taken in many stretches between reports, up to the
+// result limit and past it.
+TEST(EngineSharedLines, IdenticalTextsUpToAndPastTheLimit) {
+    TTexts M(7);
+    const Lines A = M.Text(3000);
+    const std::string T = Join(A, "\r\n");
+    for (const int MaxLines : {2999, 3000, 3001})
+        for (const int Interval : {1, 128, 1000}) {
+            TSetup S;
+            S.Interval = Interval;
+            S.MaxLines = MaxLines;
+            S.Link1 = 1500;
+            S.Link2 = 1400;
+            TTextComparison Fast;
+            TPlainEngine Plain;
+            const TRun P = RunEngine(Plain, T, T, S);
+            EXPECT_EQ(RunEngine(Fast, T, T, S), P) << MaxLines << " " << Interval;
+            EXPECT_EQ(P.Messages, MaxLines < 3000 ? 1u : 0u);
+            for (const int AbortAt : {1, 2, 3, int(P.Calls.size())}) {
+                S.AbortAt = AbortAt;
+                TTextComparison F2;
+                TPlainEngine P2;
+                EXPECT_EQ(RunEngine(F2, T, T, S), RunEngine(P2, T, T, S)) << MaxLines << " " << Interval << " " << AbortAt;
+            }
+        }
+}
+
+}  // namespace
