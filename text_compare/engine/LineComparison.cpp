@@ -253,13 +253,14 @@ void TTextComparison::PrepareIndex(bool Prefix) {
         Size[Side] = C[Side]->Stream && !C[Side]->Stream->isSequential() ? int64_t(C[Side]->Stream->size()) : 0;
     // The next line of a side: its text and length; false at the text's end.
     auto Read = [&](int Side, const char*& P, size_t& Length) -> bool {
+        TLineHandles& Table = *H[Side];
         const int I = X[Side]->Count;
-        const bool Known = I < H[Side]->Count;
-        const TLineHandle Handle = H[Side]->Handles(I);
-        if (Handle == -1)
+        if (I < Table.Count) {  // read before, by whoever asked for it
+            P = C[Side]->LinePtr(Table.Handles(I));
+            Length = size_t(Table.LineLength(I));
+        } else if (!Table.ReadLine(P, Length)) {
             return false;
-        P = C[Side]->LinePtr(Handle);
-        Length = Known ? size_t(H[Side]->LineLength(I)) : C[Side]->LastLineLength;
+        }
         ++X[Side]->Count;
         return true;
     };

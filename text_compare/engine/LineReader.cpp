@@ -64,6 +64,8 @@ void TStreamCache::SetStream(QIODevice* AStream) {
     DetectedTerm[1] = LF;
     UsedTerm[0] = DetectedTerm[0];
     UsedTerm[1] = DetectedTerm[1];
+    FEnds.clear();
+    FEndAt = 0;
     Eof = (Stream == nullptr);
 }
 
@@ -166,6 +168,15 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
     const unsigned char Term2 = UsedTerm[1];
     int32_t Last = Frame.Size - 1;
     int32_t LastEnd = -1;
+    // A chunk read for the first time tells NextLine where its lines end.
+    if (!Reload) {
+        FEnds.clear();
+        FEndAt = 0;
+    }
+    auto Ended = [&](int32_t i) __attribute__((always_inline)) {
+        if (!Reload && FEnds.size() < MaxEnds)
+            FEnds.push_back(i);
+    };
 
     // The byte at i (already translated) that needs a look; false when the
     // text ends before it. i is left on the last byte taken.
@@ -177,6 +188,7 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
             if (i == Last && Term2 != 0 && !Eof && LastEnd >= 0 && !Reload)
                 return true;
             B[i] = 0;
+            Ended(i);
             LastEnd = i;
             if (Term2 != 0 && i < Last) {
                 const unsigned char Next = Ebcdic ? EbcdicToAscii[B[i + 1]] : B[i + 1];
@@ -189,6 +201,7 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
         } else if (Term2 != 0 && C == Term2) {
             if (Flexible) {
                 B[i] = 0;
+                Ended(i);
                 LastEnd = i;
             }
         } else if (C == 0) {
@@ -261,6 +274,7 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
         if (Eof || LastEnd == -1) {
             ++Last;
             B[Last] = 0;
+            Ended(Last);
         } else if (Reload) {
             throw ETextCompareError("Chunk error 5");
         } else {
@@ -316,12 +330,8 @@ TLineHandle TStreamCache::NextLineSlow() {
             return -1;
     }
     const TLineHandle Handle = ScanPos;
-    const char* P = LinePtr(Handle);
-    LastLineLength = std::strlen(P);
-    ScanPos += TLineHandle(LastLineLength) + 1;
-    LastLinePartner = ScanPos <= LastBufferHandle && UsedTerm[1] != 0 &&
-                      static_cast<unsigned char>(Buffer[size_t(ScanPos - FirstBufferHandle)]) == UsedTerm[1];
-    ScanPos += LastLinePartner;
+    LinePtr(Handle);  // the chunk read last, into Buffer
+    TakeLine(Handle);
     return Handle;
 }
 
@@ -335,6 +345,14 @@ void TLineHandles::Clear() {
     Eof = false;
 }
 
+void TLineHandles::Widen(TBlock& B, int I, uint32_t Offset) {
+    std::unique_ptr<uint32_t[]> Wide(new uint32_t[BlockSize]);
+    for (int K = 0; K < I; ++K)
+        Wide[K] = uint32_t(B.At(K) - B.Base);
+    Wide[I] = Offset;
+    B.Wide = std::move(Wide);
+}
+
 TLineHandle TLineHandles::HandlesSlow(int Index) {
     while (Index >= Count && !Eof) {
         const TLineHandle H = Cache->NextLine();
@@ -342,32 +360,7 @@ TLineHandle TLineHandles::HandlesSlow(int Index) {
             Eof = true;
             break;
         }
-        const size_t Block = size_t(Count / BlockSize);
-        const int I = Count % BlockSize;
-        if (I == 0 && Blocks.size() <= Block) {
-            Blocks.emplace_back();
-            Blocks.back().Base = H;
-        }
-        TBlock& B = Blocks[Block];
-        const uint32_t Offset = uint32_t(H - B.Base);
-        if (!B.Wide) {
-            if ((I & ((1 << GroupShift) - 1)) == 0)
-                B.Groups[I >> GroupShift] = Offset;
-            const uint32_t InGroup = Offset - B.Groups[I >> GroupShift];
-            if (InGroup <= UINT16_MAX) {
-                B.Offsets[I] = uint16_t(InGroup);
-            } else {
-                std::unique_ptr<uint32_t[]> Wide(new uint32_t[BlockSize]);
-                for (int K = 0; K < I; ++K)
-                    Wide[K] = uint32_t(B.At(K) - B.Base);
-                B.Wide = std::move(Wide);
-            }
-        }
-        if (B.Wide)
-            B.Wide[I] = Offset;
-        if (Cache->LastLinePartner)
-            B.Partner[I >> 6] |= uint64_t(1) << (I & 63);
-        ++Count;
+        Store(H);
     }
     if (Index >= 0 && Index < Count)
         return Blocks[size_t(Index / BlockSize)].At(Index % BlockSize);

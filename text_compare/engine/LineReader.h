@@ -50,11 +50,7 @@ public:
         if (Stream && CurrentChunk >= 0 && size_t(CurrentChunk) + 1 == Chunks.size() &&
             ScanPos >= FirstBufferHandle && ScanPos <= LastBufferHandle) {
             const TLineHandle Handle = ScanPos;
-            LastLineLength = std::strlen(Buffer.get() + (Handle - FirstBufferHandle));
-            ScanPos += TLineHandle(LastLineLength) + 1;
-            LastLinePartner = ScanPos <= LastBufferHandle && UsedTerm[1] != 0 &&
-                              static_cast<unsigned char>(Buffer[size_t(ScanPos - FirstBufferHandle)]) == UsedTerm[1];
-            ScanPos += LastLinePartner;
+            TakeLine(Handle);
             return Handle;
         }
         return NextLineSlow();
@@ -87,11 +83,27 @@ public:
     unsigned char DetectedTerm[2] = {13, 10};
     unsigned char UsedTerm[2] = {13, 10};
     size_t LastLineLength = 0;  // length of the line NextLine returned last
+    const char* LastLineText = nullptr;  // and its text
     // Whether the second character of a two-character line end follows that
     // line's NUL (the next line then begins a byte later).
     bool LastLinePartner = false;
 
 private:
+    // Hands out the line at Handle, in the chunk read last and in Buffer.
+    void TakeLine(TLineHandle Handle) {
+        const int64_t At = Handle - FirstBufferHandle;
+        LastLineText = Buffer.get() + At;
+        // The scan told where the chunk's lines end, in order.
+        if (FEndAt < FEnds.size() && FEnds[FEndAt] >= At)
+            LastLineLength = size_t(FEnds[FEndAt] - At);
+        else
+            LastLineLength = std::strlen(LastLineText);
+        ++FEndAt;
+        ScanPos += TLineHandle(LastLineLength) + 1;
+        LastLinePartner = ScanPos <= LastBufferHandle && UsedTerm[1] != 0 &&
+                          static_cast<unsigned char>(Buffer[size_t(ScanPos - FirstBufferHandle)]) == UsedTerm[1];
+        ScanPos += LastLinePartner;
+    }
     TLineHandle NextLineSlow();
     const char* LinePtrSlow(TLineHandle Handle);
     void ReadChunk();
@@ -101,6 +113,11 @@ private:
     int32_t ReadChunkAt(int64_t Pos);
     void ReserveBuffer(int32_t Size, int32_t Keep);
     void SwapBuffers();
+    // Where the lines of the chunk read last end (their NULs), in order, as
+    // offsets in its buffer, up to MaxEnds of them; the next to hand out.
+    static constexpr size_t MaxEnds = 16384;
+    std::vector<int32_t> FEnds;
+    size_t FEndAt = 0;
 };
 
 // Maps a 0-based line number of one side to its handle, reading on demand.
@@ -132,6 +149,21 @@ public:
 
     explicit TLineHandles(TStreamCache* ACache);
     void Clear();
+    // Reads the text's next line into the table: its text (valid as
+    // LinePtr's) and length; false at the text's end.
+    bool ReadLine(const char*& Text, size_t& Length) {
+        if (Eof)
+            return false;
+        const TLineHandle H = Cache->NextLine();
+        if (H == -1) {
+            Eof = true;
+            return false;
+        }
+        Store(H);
+        Text = Cache->LastLineText;
+        Length = Cache->LastLineLength;
+        return true;
+    }
     // Handle of line Index, -1 when the text has fewer lines.
     TLineHandle Handles(int Index) {
         if (Index >= 0 && Index < Count)
@@ -163,6 +195,31 @@ public:
 
 private:
     TLineHandle HandlesSlow(int Index);
+    // Appends the handle of the line NextLine handed out last.
+    void Store(TLineHandle H) {
+        const int I = Count % BlockSize;
+        if (I == 0) {
+            Blocks.emplace_back();
+            Blocks.back().Base = H;
+        }
+        TBlock& B = Blocks.back();
+        const uint32_t Offset = uint32_t(H - B.Base);
+        if (B.Wide) {
+            B.Wide[I] = Offset;
+        } else {
+            if ((I & ((1 << GroupShift) - 1)) == 0)
+                B.Groups[I >> GroupShift] = Offset;
+            const uint32_t InGroup = Offset - B.Groups[I >> GroupShift];
+            if (InGroup <= UINT16_MAX)
+                B.Offsets[I] = uint16_t(InGroup);
+            else
+                Widen(B, I, Offset);
+        }
+        if (Cache->LastLinePartner)
+            B.Partner[I >> 6] |= uint64_t(1) << (I & 63);
+        ++Count;
+    }
+    void Widen(TBlock& B, int I, uint32_t Offset);
 };
 
 // Translation of EBCDIC (code page 500) bytes to 7-bit ASCII, 0xFF for none.
