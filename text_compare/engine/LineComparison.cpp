@@ -365,12 +365,25 @@ void TTextComparison::PrepareIndex(bool Prefix) {
         constexpr size_t Sample = 2048;
         const size_t From1 = size_t(X1.From), From2 = size_t(X2.From);
         const size_t Lines1 = X1.Class.size(), Lines2 = X2.Class.size();
+        // Side 1's tags are replaced by their slots as they go in; those
+        // given out before the table grows move with their keys.
+        size_t Grows = Table.Grows;
+        auto Moved = [&](size_t Upto) {
+            if (Table.Grows == Grows)
+                return;
+            Grows = Table.Grows;
+            for (size_t K = From1; K < Upto; ++K)
+                X1.Class[K] = Table.Moved(X1.Class[K]);
+        };
         for (size_t I = From1; I < Lines1; ++I) {
-            if (I == From1 + Sample)
+            if (I == From1 + Sample) {
                 Table.Reserve(Table.Size() * (Lines1 - From1) / Sample);
+                Moved(I);
+            }
             if (I + Ahead < Lines1)
                 Table.Prefetch(X1.Class[I + Ahead]);
-            Table.Insert(X1.Class[I]);
+            X1.Class[I] = Table.Insert(X1.Class[I]);
+            Moved(I);
         }
         for (size_t I = From2; I < Lines2; ++I) {
             if (I + Ahead < Lines2)
@@ -381,12 +394,18 @@ void TTextComparison::PrepareIndex(bool Prefix) {
             X2.Class[I] = Slot;
         }
         Classes = Table.NumberShared();
-        for (size_t I = From2; I < Lines2; ++I)
-            X2.Class[I] = Table.ClassOf(X2.Class[I]);
-        for (size_t I = From1; I < Lines1; ++I) {
-            if (I + Ahead < Lines1)
-                Table.Prefetch(X1.Class[I + Ahead]);
-            X1.Class[I] = Table.ClassOf(Table.Find(X1.Class[I]));
+        for (TLineIndex* X : {&X1, &X2}) {
+            const size_t From = size_t(X->From), Lines = X->Class.size();
+            if (Diagonal) {
+                // The diagonal search reads them as it sees them, in 16 bits.
+                X->Narrow.resize(Lines);
+                for (size_t I = From; I < Lines; ++I)
+                    X->Narrow[I] = TLineIndex::NarrowOf(Table.ClassOf(X->Class[I]));
+                decltype(X->Class)().swap(X->Class);
+            } else {
+                for (size_t I = From; I < Lines; ++I)
+                    X->Class[I] = Table.ClassOf(X->Class[I]);
+            }
         }
         Table.Clear();
     }
@@ -397,12 +416,6 @@ void TTextComparison::PrepareIndex(bool Prefix) {
         FMaxWeight = std::max(FMaxWeight, int(Item.Weight));
     if (UseKeys) {
         if (FDiagonalSearch) {
-            for (TLineIndex* X : {FIndex1.get(), FIndex2.get()}) {
-                X->Narrow.resize(X->Class.size());
-                for (size_t K = size_t(X->From); K < X->Class.size(); ++K)
-                    X->Narrow[K] = TLineIndex::NarrowOf(X->Class[K]);
-                decltype(X->Class)().swap(X->Class);
-            }
             // Everything the search knows of the lines is of their classes
             // as it sees them.
             PrepareDiagonals(std::min<size_t>(Classes, 0xFFFF));
@@ -428,33 +441,35 @@ void TTextComparison::PrepareIndex(bool Prefix) {
 }
 
 // What the diagonal search needs of both sides (TLineIndex): like lines
-// ahead, potentials, and the anchors and common lines of each block.
+// ahead, potentials, and the anchors and common lines of each block. Four
+// passes: side 2 forward, side 1 forward, each side backward.
 void TTextComparison::PrepareDiagonals(size_t Classes) {
     TLineIndex& X1 = *FIndex1;
     TLineIndex& X2 = *FIndex2;
     constexpr int Shift = TLineIndex::BlockShift;
+    constexpr uint16_t Alone = 0xFFFF;  // a class the other side lacks
     const size_t From1 = size_t(X1.From), From2 = size_t(X2.From);
-    FMostWeight = 1;
-    for (size_t K = From1; K < X1.WeightBound.size(); ++K)
-        FMostWeight = std::max(FMostWeight, TLineIndex::BoundOf(X1.WeightBound[K]));
-    // The most a pair of each class weighs, and how often each side has
-    // the class: 0, 1 or 2 for more.
+    const size_t N1 = size_t(X1.Count), N2 = size_t(X2.Count);
+    const uint16_t* K1 = X1.Narrow.data();
+    const uint16_t* K2 = X2.Narrow.data();
+    const uint8_t* W1 = X1.WeightBound.data();
+    for (TLineIndex* X : {&X1, &X2}) {
+        const size_t Blocks = (size_t(X->Count) >> Shift) + 1;
+        X->Potential.resize(size_t(X->Count));
+        X->BlockPotential.assign(Blocks, 0);
+        X->BlockCommon.assign(Blocks, 0);
+        X->AnchorBits.assign(Blocks, 0);
+    }
+    // The most a pair of each class weighs, how often each side has the
+    // class (0, 1 or 2 for more) and where its last line on each side is.
     std::vector<uint16_t> ClassWeight(Classes, 0);
     std::vector<uint8_t> Seen1(Classes, 0), Seen2(Classes, 0);
-    for (size_t K = From1; K < size_t(X1.Count); ++K) {
-        if (const uint32_t C = X1.ClassAt(K); C != NoClass) {
-            ClassWeight[C] = std::max(ClassWeight[C], uint16_t(TLineIndex::BoundOf(X1.WeightBound[K])));
-            Seen1[C] += Seen1[C] < 2;
-        }
-    }
-    for (size_t K = From2; K < size_t(X2.Count); ++K)
-        if (const uint32_t C = X2.ClassAt(K); C != NoClass)
-            Seen2[C] += Seen2[C] < 2;
+    std::vector<uint32_t> Where1(Classes), Where2(Classes);
 
     // The pairs of consecutive lines each side has, by their classes, as
     // bits of a filter: a run goes on from a line to the next only where
     // the other side has the same two classes one after the other.
-    const size_t Most = size_t(std::max(X1.Count, X2.Count));
+    const size_t Most = std::max(N1, N2);
     int Bits = 9;
     while ((size_t(1) << Bits) < 8 * Most)
         ++Bits;
@@ -462,69 +477,79 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
         return size_t(((uint64_t(A) << 32 | B) * 0x9E3779B97F4A7C15ull) >> (64 - Bits));
     };
     std::vector<uint64_t> Pairs1(size_t(1) << (Bits - 6), 0), Pairs2(Pairs1.size(), 0);
-    for (int Side = 0; Side < 2; ++Side) {
-        const TLineIndex& X = Side == 0 ? X1 : X2;
-        std::vector<uint64_t>& Pairs = Side == 0 ? Pairs1 : Pairs2;
-        for (size_t K = size_t(X.From); K + 1 < size_t(X.Count); ++K) {
-            const uint32_t C = X.ClassAt(K), Next = X.ClassAt(K + 1);
-            if (C != NoClass && Next != NoClass) {
-                const size_t P = PairBit(C, Next);
-                Pairs[P >> 6] |= uint64_t(1) << (P & 63);
-            }
+
+    for (size_t J = From2; J < N2; ++J) {
+        const uint16_t C = K2[J];
+        if (C == Alone)
+            continue;
+        Seen2[C] += Seen2[C] < 2;
+        Where2[C] = uint32_t(J);
+        if (J + 1 < N2 && K2[J + 1] != Alone) {
+            const size_t P = PairBit(C, K2[J + 1]);
+            Pairs2[P >> 6] |= uint64_t(1) << (P & 63);
         }
     }
+    // Anchors: where the one line of a class lies on one side gives the
+    // diagonal of every pair of the class.
+    FMostWeight = 1;
+    for (size_t I = From1; I < N1; ++I) {
+        FMostWeight = std::max(FMostWeight, TLineIndex::BoundOf(W1[I]));
+        const uint16_t C = K1[I];
+        if (C == Alone)
+            continue;
+        ClassWeight[C] = std::max(ClassWeight[C], uint16_t(TLineIndex::BoundOf(W1[I])));
+        Seen1[C] += Seen1[C] < 2;
+        Where1[C] = uint32_t(I);
+        if (I + 1 < N1 && K1[I + 1] != Alone) {
+            const size_t P = PairBit(C, K1[I + 1]);
+            Pairs1[P >> 6] |= uint64_t(1) << (P & 63);
+        }
+        if (Seen2[C] == 1)
+            X1.AnchorBits[I >> Shift] |= TLineIndex::AnchorBit(int64_t(Where2[C]) - int64_t(I));
+    }
 
-    for (int Side = 0; Side < 2; ++Side) {
+    for (int Side = 1; Side >= 0; --Side) {
         TLineIndex& X = Side == 0 ? X1 : X2;
-        const std::vector<uint64_t>& Other = Side == 0 ? Pairs2 : Pairs1;
+        const uint16_t* K = Side == 0 ? K1 : K2;
+        const uint64_t* Other = Side == 0 ? Pairs2.data() : Pairs1.data();
         const size_t N = size_t(X.Count);
         // Potentials: the most a run from each line can weigh before it
         // meets a line without a partner on the other side, or a pair of
         // lines that the other side never has one after the other. The
         // same for runs of common lines alone, per block.
-        const size_t Blocks = (N >> Shift) + 1;
-        X.Potential.resize(N);
-        X.BlockPotential.assign(Blocks, 0);
-        X.BlockCommon.assign(Blocks, 0);
+        uint8_t* Potential = X.Potential.data();
         int Ahead = 0, Common = 0;
-        for (size_t K = N; K-- > size_t(X.From);) {
-            const uint32_t C = X.ClassAt(K);
-            if (C == NoClass) {
+        uint8_t MostPotential = 0, MostCommon = 0;
+        size_t Block = N >> Shift;
+        for (size_t L = N; L-- > size_t(X.From);) {
+            if ((L >> Shift) != Block) {
+                X.BlockPotential[Block] = MostPotential;
+                X.BlockCommon[Block] = MostCommon;
+                MostPotential = MostCommon = 0;
+                Block = L >> Shift;
+            }
+            const uint16_t C = K[L];
+            if (C == Alone) {
                 Ahead = Common = 0;
             } else {
                 bool Goes = false;
-                if (const uint32_t Next = K + 1 < N ? X.ClassAt(K + 1) : NoClass; Next != NoClass) {
-                    const size_t P = PairBit(C, Next);
+                if (L + 1 < N && K[L + 1] != Alone) {
+                    const size_t P = PairBit(C, K[L + 1]);
                     Goes = (Other[P >> 6] >> (P & 63)) & 1;
                 }
-                const int W = Side == 0 ? TLineIndex::BoundOf(X.WeightBound[K]) : ClassWeight[C];
+                const int W = Side == 0 ? TLineIndex::BoundOf(W1[L]) : ClassWeight[C];
                 Ahead = std::min(TLineIndex::MaxBound, (Goes ? Ahead : 0) + W);
                 Common = Seen1[C] < 2 || Seen2[C] < 2 ? 0 : std::min(TLineIndex::MaxBound, (Goes ? Common : 0) + W);
+                if (Side == 1 && Seen1[C] == 1)
+                    X2.AnchorBits[L >> Shift] |= TLineIndex::AnchorBit(int64_t(L) - int64_t(Where1[C]));
             }
-            X.Potential[K] = TLineIndex::ByteOf(Ahead);
-            uint8_t& MostPotential = X.BlockPotential[K >> Shift];
-            MostPotential = std::max(MostPotential, X.Potential[K]);
-            uint8_t& MostCommon = X.BlockCommon[K >> Shift];
+            Potential[L] = TLineIndex::ByteOf(Ahead);
+            MostPotential = std::max(MostPotential, Potential[L]);
             MostCommon = std::max(MostCommon, TLineIndex::ByteOf(Common));
         }
-        X.AnchorBits.assign(Blocks, 0);
+        X.BlockPotential[Block] = std::max(X.BlockPotential[Block], MostPotential);
+        X.BlockCommon[Block] = std::max(X.BlockCommon[Block], MostCommon);
     }
-
-    // Anchors: where the one line of a class lies, on side 2 and then on
-    // side 1, gives the diagonal of every pair of the class.
-    std::vector<uint32_t> Where(Classes);
-    for (int J = X2.From; J < X2.Count; ++J)
-        if (const uint32_t C = X2.ClassAt(size_t(J)); C != NoClass && Seen2[C] == 1)
-            Where[C] = uint32_t(J);
-    for (int I = X1.From; I < X1.Count; ++I)
-        if (const uint32_t C = X1.ClassAt(size_t(I)); C != NoClass && Seen2[C] == 1)
-            X1.AnchorBits[size_t(I) >> Shift] |= TLineIndex::AnchorBit(int64_t(Where[C]) - I);
-    for (int I = X1.From; I < X1.Count; ++I)
-        if (const uint32_t C = X1.ClassAt(size_t(I)); C != NoClass && Seen1[C] == 1)
-            Where[C] = uint32_t(I);
-    for (int J = X2.From; J < X2.Count; ++J)
-        if (const uint32_t C = X2.ClassAt(size_t(J)); C != NoClass && Seen1[C] == 1)
-            X2.AnchorBits[size_t(J) >> Shift] |= TLineIndex::AnchorBit(J - int64_t(Where[C]));
 }
 
 // CompareLines of two lines by number, told apart by their keys where they

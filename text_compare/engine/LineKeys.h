@@ -95,16 +95,22 @@ public:
         if (SlotsFor(N) > FSlots.size())
             Grow(SlotsFor(N));
     }
-    void Insert(uint32_t Tag) {
+    // The slot of Tag, which it takes when it is new. Slots given out
+    // before the table grows (Grows counts how often) are stale after.
+    uint32_t Insert(uint32_t Tag) {
         if (SlotsFor(FSize + 1) > FSlots.size())
             Grow(SlotsFor(FSize + 1));
         size_t I = Slot(Tag);
         for (; FSlots[I] != 0; I = (I + 1) & (FSlots.size() - 1))
             if (FSlots[I] == Tag)
-                return;
+                return uint32_t(I);
         FSlots[I] = Tag;
         ++FSize;
+        return uint32_t(I);
     }
+    size_t Grows = 0;
+    // Where the key in Slot before the table last grew is now.
+    uint32_t Moved(uint32_t Slot) const { return FMoved[Slot]; }
     // Slot of Tag, NoClass when side 1 lacks it.
     uint32_t Find(uint32_t Tag) const {
         if (FSlots.empty())
@@ -139,7 +145,7 @@ public:
         uint32_t Count = 0;
         for (size_t W = 0; W < FShared.size(); ++W) {
             FRank[W] = Count;
-            Count += uint32_t(std::popcount(FShared[W]));
+            Count += PopCount(FShared[W]);
         }
         return Count;
     }
@@ -149,10 +155,11 @@ public:
             return NoClass;
         const uint64_t Word = FShared[Slot / 64];
         const uint64_t Bit = uint64_t(1) << (Slot % 64);
-        return (Word & Bit) ? FRank[Slot / 64] + uint32_t(std::popcount(Word & (Bit - 1))) : NoClass;
+        return (Word & Bit) ? FRank[Slot / 64] + PopCount(Word & (Bit - 1)) : NoClass;
     }
     void Clear() {
         std::vector<uint32_t>().swap(FSlots);
+        std::vector<uint32_t>().swap(FMoved);
         std::vector<uint64_t>().swap(FShared);
         std::vector<uint32_t>().swap(FRank);
         FSize = 0;
@@ -167,19 +174,32 @@ private:
         return Slots;
     }
     size_t Slot(uint32_t Tag) const { return size_t((uint64_t(Tag) * 0xD6E8FEB86659FD93ull) >> 32) & (FSlots.size() - 1); }
+    // Set bits of W, counted inline: the machine's own instruction is not
+    // assumed, and the library's routine costs a call per line.
+    static uint32_t PopCount(uint64_t W) {
+        W -= (W >> 1) & 0x5555555555555555ull;
+        W = (W & 0x3333333333333333ull) + ((W >> 2) & 0x3333333333333333ull);
+        W = (W + (W >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return uint32_t((W * 0x0101010101010101ull) >> 56);
+    }
     void Grow(size_t Slots) {
+        ++Grows;
         std::vector<uint32_t> Old(Slots, 0);
         Old.swap(FSlots);
-        for (const uint32_t Tag : Old) {
+        FMoved.assign(Old.size(), 0);
+        for (size_t J = 0; J < Old.size(); ++J) {
+            const uint32_t Tag = Old[J];
             if (Tag == 0)
                 continue;
             size_t I = Slot(Tag);
             while (FSlots[I] != 0)
                 I = (I + 1) & (FSlots.size() - 1);
             FSlots[I] = Tag;
+            FMoved[J] = uint32_t(I);
         }
     }
     std::vector<uint32_t> FSlots;
+    std::vector<uint32_t> FMoved;  // old slot to new, of the last growth
     size_t FSize = 0;
     std::vector<uint64_t> FShared;  // a bit per slot
     std::vector<uint32_t> FRank;    // shared slots before each word of FShared
