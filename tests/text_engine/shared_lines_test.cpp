@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <random>
 
@@ -102,9 +106,11 @@ public:
     int Pick(int N) { return int(FRng() % unsigned(N)); }
     std::string Line() {
         static const char* const Words[] = {"", "", "", "{", "}", "END;", "BEGIN", "  x := 1;", "y", "end;", "\tEND;"};
-        const int K = Pick(16);
+        const int K = Pick(17);
         if (K < 11)
             return Words[K];
+        if (K == 16)  // a NUL, which each side reads as its first line-end character
+            return std::string("n -- \0 ", 7) + std::to_string(Pick(3));
         return "line " + std::to_string(Pick(40));
     }
     Lines Text(int N) {
@@ -163,7 +169,7 @@ TEST(EngineSharedLines, SameResultsAndProgressAsThePlainSearch) {
     const std::vector<std::string> RuleSets = {
         "",          "s1F40500",     "s1F40100",         "s1F40A00;l3",  "s1F40A00;l1", "s1F40A01",
         "s1F40A02",  "s50300;m1F",   "s1F40A00;w14/END", "s1F40A00;w0/END", "s1F40A00;w1/y",
-        "s1F40A00;c3", "s1F40A00;wFFFFFFFE/}", "s1F41400", "s0A00"};
+        "s1F40A00;c3", "s1F40A00;wFFFFFFFE/}", "s1F41400", "s0A00",  "s1F40A00;m400E/2D2D"};
     TTexts M(2024);
     int Compared = 0, Linked = 0, Aborted = 0;
     for (int Round = 0; Round < 600; ++Round) {
@@ -224,6 +230,10 @@ TEST(EngineSharedLines, SameResultsAndProgressAsThePlainSearch) {
         if (!S.Handler || F.Calls.empty() || M.Pick(2) != 0)
             continue;
         const size_t K = size_t(M.Pick(int(F.Calls.size())));
+        // A call with the same figures as another (a try of a side past its
+        // end is the same pair at every front) tells no place of its own.
+        if (std::count(P.Calls.begin(), P.Calls.end(), F.Calls[K]) != 1)
+            continue;
         TSetup SF = S, SP = S;
         SF.AbortAt = int(K) + 1;
         SP.AbortAt = int(Places[K]) + 1;
@@ -247,6 +257,48 @@ TEST(EngineSharedLines, SameResultsAndProgressAsThePlainSearch) {
     EXPECT_EQ(Compared, 600);
     EXPECT_GT(Linked, 300);
     EXPECT_GT(Aborted, 150);
+}
+
+// A stream whose reads are not the bytes it holds: lines are then compared
+// as they are read.
+class TUpperBuffer : public QBuffer {
+protected:
+    qint64 readData(char* Data, qint64 Max) override {
+        const qint64 N = QBuffer::readData(Data, Max);
+        for (qint64 I = 0; I < N; ++I)
+            Data[I] = char(std::toupper(static_cast<unsigned char>(Data[I])));
+        return N;
+    }
+};
+
+TEST(EngineSharedLines, StreamsReadOtherwiseThanTheyHoldAreComparedAsRead) {
+    TTexts M(11);
+    for (int Round = 0; Round < 40; ++Round) {
+        // The same bytes held, side 2's read in upper case, where letter
+        // case makes lines differ.
+        const Lines A = M.Text(80 + M.Pick(80));
+        Lines B;
+        for (const std::string& L : A)
+            B.push_back(M.Pick(5) == 0 ? M.Line() : L);
+        const std::string T1 = Join(A, "\r\n"), T2 = Join(B, "\r\n");
+        auto Rows = [&](TTextComparison& E) {
+            QByteArray D1(T1.data(), qsizetype(T1.size())), D2(T2.data(), qsizetype(T2.size()));
+            QBuffer S1;
+            TUpperBuffer S2;
+            S1.setBuffer(&D1);
+            S2.setBuffer(&D2);
+            S1.open(QIODevice::ReadOnly);
+            S2.open(QIODevice::ReadOnly);
+            E.Rules->LoadFromString(Round % 2 ? "mC" : "m0");
+            E.LoadStream1(&S1);
+            E.LoadStream2(&S2);
+            E.Execute();
+            return ResultRows(E);
+        };
+        TTextComparison Fast;
+        TPlainEngine Plain;
+        ASSERT_EQ(Rows(Fast), Rows(Plain)) << Round;
+    }
 }
 
 // Texts the same from their first line to their last, long enough for the

@@ -552,8 +552,22 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
     }
 }
 
+bool TTextComparison::SameText(int L1, int L2) {
+    TLineHandle H1, H2;
+    const int64_t Length = Handles1->Line(L1, H1);
+    if (Length != Handles2->Line(L2, H2))
+        return false;
+    const char* P1 = Cache1->StreamBytes(H1, size_t(Length));
+    const char* P2 = P1 ? Cache2->StreamBytes(H2, size_t(Length)) : nullptr;
+    if (!P2 || std::memcmp(P1, P2, size_t(Length)) != 0)
+        return false;
+    // A NUL in the bytes is each side's first line-end character.
+    return Cache1->UsedTerm[0] == Cache2->UsedTerm[0] || !std::memchr(P1, 0, size_t(Length));
+}
+
 // CompareLines of two lines by number, told apart by their keys where they
-// can be, and the same texts of a shared prefix without reading them.
+// can be, and the same texts of a shared prefix or of streams in memory
+// without reading them.
 TLineKind TTextComparison::ClassifyPair(int L1, int L2) {
     if (SameAhead(L1, L2, L1, L2))
         return lkMatch;
@@ -562,6 +576,8 @@ TLineKind TTextComparison::ClassifyPair(int L1, int L2) {
         const uint32_t C1 = FIndex1->ClassAt(size_t(L1));
         if (C1 == NoClass || C1 != FIndex2->ClassAt(size_t(L2)))
             return lkDifferent;
+        if (SameText(L1, L2))
+            return lkMatch;
     }
     const char* P1 = Line1Ptr(L1);
     const char* P2 = Line2Ptr(L2);

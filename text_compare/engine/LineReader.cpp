@@ -2,6 +2,7 @@
 
 #include "ComparisonRules.h"
 
+#include <QBuffer>
 #include <QIODevice>
 
 #if defined(__SSE2__)
@@ -66,7 +67,30 @@ void TStreamCache::SetStream(QIODevice* AStream) {
     UsedTerm[1] = DetectedTerm[1];
     FEnds.clear();
     FEndAt = 0;
+    FMemory = qobject_cast<const QBuffer*>(Stream);
+    FMemoryData = nullptr;
+    FMemorySize = 0;
+    FFrameAt = SIZE_MAX;
     Eof = (Stream == nullptr);
+}
+
+const char* TStreamCache::StreamBytesSlow(TLineHandle Handle, size_t Length) {
+    if (!FMemory || Chunks.empty())
+        return nullptr;
+    // The stream's bytes are looked at anew whenever a line lies elsewhere.
+    const QByteArray& Bytes = FMemory->data();
+    FMemoryData = Bytes.constData();
+    FMemorySize = Bytes.size();
+    const auto It = std::upper_bound(Chunks.begin(), Chunks.end(), Handle,
+                                     [](TLineHandle H, const TChunkFrame& F) { return H < F.FirstHandle; });
+    if (It == Chunks.begin())
+        return nullptr;
+    FFrameAt = size_t(It - Chunks.begin()) - 1;
+    const TChunkFrame& F = Chunks[FFrameAt];
+    const int64_t At = F.StreamPos + (Handle - F.FirstHandle);
+    if (Handle + TLineHandle(Length) > F.FirstHandle + F.Length || At + int64_t(Length) > FMemorySize)
+        return nullptr;
+    return FMemoryData + At;
 }
 
 int32_t TStreamCache::ReadAt(int64_t Pos, char* Dest, int32_t Count) {
@@ -123,6 +147,14 @@ void TStreamCache::ReadChunk() {
     Frame.StreamPos = NextStreamPos;
     Frame.Size = ReadChunkAt(NextStreamPos);
     Eof = Frame.Size < ChunkSize;
+    if (FMemory) {
+        // Lines are compared in the stream's memory only while what is read
+        // from it is what it holds there.
+        const QByteArray& Bytes = FMemory->data();
+        if (Frame.StreamPos + Frame.Size > Bytes.size() ||
+            std::memcmp(Buffer.get(), Bytes.constData() + Frame.StreamPos, size_t(Frame.Size)) != 0)
+            FMemory = nullptr;
+    }
 
     const bool Ebcdic = Rules && Rules->EbcdicText();
     if (Chunks.empty()) {
@@ -365,6 +397,11 @@ TLineHandle TLineHandles::HandlesSlow(int Index) {
     if (Index >= 0 && Index < Count)
         return Blocks[size_t(Index / BlockSize)].At(Index % BlockSize);
     return -1;
+}
+
+TLineHandle TLineHandles::NextHandle(int Index) {
+    const TLineHandle Next = Index + 1 < Count || !Eof ? Handles(Index + 1) : -1;
+    return Next < 0 ? Cache->TextEnd() : Next;
 }
 
 int TLineHandles::GetCount() {

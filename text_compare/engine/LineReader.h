@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class QBuffer;
 class QIODevice;
 class TRulesObject;
 
@@ -54,6 +55,20 @@ public:
             return Handle;
         }
         return NextLineSlow();
+    }
+    // The bytes of the stream that the Length bytes of text from Handle (a
+    // line read before) were read from, where the stream holds its bytes in
+    // memory and every chunk read from it so far came from there; nullptr
+    // otherwise. A line's text is those bytes, with a NUL turned into
+    // UsedTerm[0] and EBCDIC bytes translated.
+    const char* StreamBytes(TLineHandle Handle, size_t Length) {
+        if (FMemory && FFrameAt < Chunks.size()) {
+            const TChunkFrame& F = Chunks[FFrameAt];
+            if (Handle >= F.FirstHandle && Handle + TLineHandle(Length) <= F.FirstHandle + F.Length &&
+                F.StreamPos + (Handle - F.FirstHandle) + int64_t(Length) <= FMemorySize)
+                return FMemoryData + F.StreamPos + (Handle - F.FirstHandle);
+        }
+        return StreamBytesSlow(Handle, Length);
     }
     // The handle one past the last line read (its line end included).
     TLineHandle TextEnd() const { return Chunks.empty() ? 0 : Chunks.back().FirstHandle + Chunks.back().Length; }
@@ -118,6 +133,11 @@ private:
     static constexpr size_t MaxEnds = 16384;
     std::vector<int32_t> FEnds;
     size_t FEndAt = 0;
+    const char* StreamBytesSlow(TLineHandle Handle, size_t Length);
+    const QBuffer* FMemory = nullptr;  // the stream, while its reads are its bytes
+    const char* FMemoryData = nullptr;  // its bytes as StreamBytes saw them last
+    int64_t FMemorySize = 0;
+    size_t FFrameAt = 0;               // the chunk StreamBytes found last
 };
 
 // Maps a 0-based line number of one side to its handle, reading on demand.
@@ -176,16 +196,16 @@ public:
     // from its handle to the next line's (the text's end for the last),
     // less its line end.
     int64_t LineLength(int Index) {
-        const TBlock& B = Blocks[size_t(Index / BlockSize)];
+        TLineHandle Handle;
+        return Line(Index, Handle);
+    }
+    // The same, with the line's handle.
+    int64_t Line(int Index, TLineHandle& Handle) {
+        const TBlock& B = Blocks[size_t(Index) / BlockSize];
         const int I = Index % BlockSize;
-        TLineHandle Next;
-        if (I + 1 < BlockSize && Index + 1 < Count)
-            Next = B.At(I + 1);
-        else
-            Next = Index + 1 < Count || !Eof ? Handles(Index + 1) : -1;
-        if (Next < 0)
-            Next = Cache->TextEnd();
-        return Next - B.At(I) - 1 - B.PartnerAt(I);
+        Handle = B.At(I);
+        const TLineHandle Next = I + 1 < BlockSize && Index + 1 < Count ? B.At(I + 1) : NextHandle(Index);
+        return Next - Handle - 1 - B.PartnerAt(I);
     }
 
     TStreamCache* Cache;
@@ -195,6 +215,9 @@ public:
 
 private:
     TLineHandle HandlesSlow(int Index);
+    // The handle after line Index's line end: the next line's, or the
+    // text's end after its last line.
+    TLineHandle NextHandle(int Index);
     // Appends the handle of the line NextLine handed out last.
     void Store(TLineHandle H) {
         const int I = Count % BlockSize;

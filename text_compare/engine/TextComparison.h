@@ -210,6 +210,9 @@ private:
     }
     bool RunPossible(int L1, int L2, int End1, int End2, int Need) const;
     TLineKind ClassifyPair(int L1, int L2);
+    // Whether two lines are the same texts, told from the bytes of streams
+    // held in memory, without reading them; false when it cannot tell.
+    bool SameText(int L1, int L2);
     // The weight of a matching pair in the match search, W being the weight
     // CompareLines gave it.
     int64_t RunWeight(const char* P1, const char* P2, int W);
