@@ -573,6 +573,124 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         return false;
     };
     auto AnyRunPossible = [&]() { return AnyStarts(P1, B1, C1, E1) && AnyStarts(P2, B2, C2, E2); };
+
+    // Where few lines of either side can start a run, the tries worth
+    // making are found front by front from those lines and their classes
+    // instead: the same tries, in the same order.
+    if (FSearchScratch->Index != FIndexMade) {
+        FSearchScratch->Starts.clear();
+        FSearchScratch->Index = FIndexMade;
+    }
+    const TSearchScratch::TStarts* Starts = nullptr;
+    for (const TSearchScratch::TStarts& S : FSearchScratch->Starts)
+        if (S.Need == Need)
+            Starts = &S;
+    if (!Starts) {
+        // The lines are listed only where they are few.
+        TSearchScratch::TStarts S;
+        S.Need = Need;
+        bool Few = FShortcuts;
+        for (int Side = 0; Side < 2 && Few; ++Side) {
+            const TLineIndex& X = Side == 0 ? X1 : X2;
+            const uint8_t* P = Side == 0 ? P1 : P2;
+            size_t N = 0;
+            for (int64_t L = X.From; L < X.Count; ++L)
+                N += P[L] >= Need;
+            Few = N * 8 <= size_t(X.Count - X.From);
+        }
+        for (int Side = 0; Side < 2 && Few; ++Side) {
+            const TLineIndex& X = Side == 0 ? X1 : X2;
+            const uint8_t* P = Side == 0 ? P1 : P2;
+            const uint16_t* K = Side == 0 ? K1 : K2;
+            for (int64_t L = X.From; L < X.Count; ++L) {
+                if (P[L] >= Need) {
+                    S.Lines[Side].push_back(uint32_t(L));
+                    S.ByClass[Side].push_back(uint64_t(K[L]) << 32 | uint64_t(L));
+                }
+            }
+            std::sort(S.ByClass[Side].begin(), S.ByClass[Side].end());
+        }
+        S.Few = Few;
+        FSearchScratch->Starts.push_back(std::move(S));
+        Starts = &FSearchScratch->Starts.back();
+    }
+    if (FShortcuts && Starts->Few) {
+        const std::vector<uint32_t>& S1 = Starts->Lines[0];
+        const std::vector<uint32_t>& S2 = Starts->Lines[1];
+        std::vector<std::pair<int64_t, int64_t>>& Failed = FSearchScratch->Failed;
+        std::vector<TSearchScratch::TCandidate>& Candidates = FSearchScratch->Candidates;
+        Failed.clear();
+        // The first front from F on at which a line that can start a run
+        // comes to a side's front.
+        auto NextFront = [&](int64_t F) {
+            int64_t Next = Fronts;
+            if (C1 + F <= E1)
+                if (const auto It = std::lower_bound(S1.begin(), S1.end(), uint32_t(C1 + F)); It != S1.end() && *It <= E1)
+                    Next = std::min<int64_t>(Next, int64_t(*It) - C1);
+            if (C2 + F <= E2)
+                if (const auto It = std::lower_bound(S2.begin(), S2.end(), uint32_t(C2 + F)); It != S2.end() && *It <= E2)
+                    Next = std::min<int64_t>(Next, int64_t(*It) - C2);
+            return Next;
+        };
+        // The lines of class C on a side from Lo to Hi that can start a run.
+        auto OfClass = [&](int Side, uint16_t C, int64_t Lo, int64_t Hi) {
+            const std::vector<uint64_t>& V = Starts->ByClass[Side];
+            const uint64_t From = uint64_t(C) << 32 | uint64_t(std::max<int64_t>(Lo, 0));
+            const uint64_t To = uint64_t(C) << 32 | uint64_t(std::max<int64_t>(Hi, 0));
+            const auto B = std::lower_bound(V.begin(), V.end(), From);
+            return std::make_pair(B, Hi < Lo ? B : std::upper_bound(B, V.end(), To));
+        };
+        // Whether key-equal pairs from (L1, L2) weigh the target, as a walk
+        // of their diagonal finds them.
+        auto Worth = [&](int64_t L1, int64_t L2) {
+            const int64_t Off = L2 - L1;
+            for (const auto& [Diagonal, Upto] : Failed)
+                if (Diagonal == Off && L1 <= Upto)
+                    return false;
+            const int64_t Last = std::min(E1, E2 - Off);
+            int64_t Sum = 0;
+            for (int64_t K = L1; K <= Last && K1[K] == K2[K + Off] && K1[K] != NoNarrow; ++K)
+                if ((Sum += TLineIndex::BoundOf(W1[K])) >= Target)
+                    return true;
+            return false;
+        };
+        for (int64_t F = NextFront(0); F < Fronts; F = NextFront(F + 1)) {
+            const TFront Fr = FrontOf(F);
+            const int64_t Af = A(F), Bf = B(F);
+            Candidates.clear();
+            if (Af <= E1 && P1[Af] >= Need)
+                for (auto [It, Over] = OfClass(1, K1[Af], Bf - Fr.PX, std::min(Bf, E2)); It != Over; ++It) {
+                    const int64_t L2 = int64_t(uint32_t(*It));
+                    Candidates.push_back(TSearchScratch::TCandidate{OrdinalOf(Fr, Bf - L2, false), Af, L2});
+                }
+            if (Bf <= E2 && P2[Bf] >= Need && Fr.QY >= 1)
+                for (auto [It, Over] = OfClass(0, K2[Bf], Af - Fr.QY, std::min(Af - 1, E1)); It != Over; ++It) {
+                    const int64_t L1 = int64_t(uint32_t(*It));
+                    Candidates.push_back(TSearchScratch::TCandidate{OrdinalOf(Fr, Af - L1, true), L1, Bf});
+                }
+            std::sort(Candidates.begin(), Candidates.end(),
+                      [](const auto& X, const auto& Y) { return X.Ordinal < Y.Ordinal; });
+            for (const TSearchScratch::TCandidate& Cand : Candidates) {
+                if (!Worth(Cand.L1, Cand.L2))
+                    continue;
+                if (!Skip(F, Cand.Ordinal))
+                    return FinishAbort(AbortF, AbortO);
+                if (Try(Cand.L1, Cand.L2))
+                    return true;
+                PosF = F;
+                PosO = Cand.Ordinal;
+                Advance(PosF, PosO, 1);
+                if (Aborted)
+                    return FinishAbort(F, Cand.Ordinal);
+                // The pair that ended the run ends the runs of the tries
+                // between on its diagonal.
+                Failed.emplace_back(Cand.L2 - Cand.L1, Cand.L1 + RunCount);
+            }
+        }
+        if (!Skip(Fronts, 0))
+            return FinishAbort(AbortF, AbortO);
+        return false;
+    }
     constexpr uint64_t None = UINT64_MAX;
     constexpr int64_t LongSearch = 64;  // fronts after which the check pays
     bool Checked = false;

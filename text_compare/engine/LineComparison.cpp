@@ -294,7 +294,7 @@ void TTextComparison::PrepareIndex(bool Prefix) {
     const char* P[2] = {nullptr, nullptr};
     size_t Length[2] = {0, 0};
     bool Has[2] = {false, false};
-    if (Prefix && Diagonal && !OneSided && Rules->MinMatch() >= 1) {
+    if (Prefix && FShortcuts && Diagonal && !OneSided && Rules->MinMatch() >= 1) {
         const int Header = Rules->HeaderLines();
         const int64_t Target = 2 * int64_t(Rules->MinMatch());
         int64_t Sum = 0;
@@ -437,6 +437,7 @@ void TTextComparison::PrepareIndex(bool Prefix) {
     }
     FAnchored = FDiagonalSearch && std::none_of(Rules->Weights.begin(), Rules->Weights.end(),
                                                 [](const TWeightItem& I) { return !I.Text.empty() && I.Weight < 1; });
+    ++FIndexMade;
     FKeyRules = RulesNow;
 }
 
@@ -553,6 +554,8 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
 }
 
 bool TTextComparison::SameText(int L1, int L2) {
+    if (!FShortcuts)
+        return false;
     TLineHandle H1, H2;
     const int64_t Length = Handles1->Line(L1, H1);
     if (Length != Handles2->Line(L2, H2))

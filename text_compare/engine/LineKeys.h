@@ -301,9 +301,30 @@ struct TTextComparison::TSearchScratch {
         int32_t Next = 0;      // first L1 not walked yet
         int32_t Last = 0;      // last L1 with both lines in range
         int32_t Look = 0;      // lines walked ahead before the walk waits
+        uint32_t Start = 0;    // where the walk stands in Starts
         bool Y = false;
         bool Found = false;    // Next is a pair from which a run may start
     };
+    // Each side's lines from which a run of a requirement can start (their
+    // potentials reach it), ascending, and the same by class (the class in
+    // the high half), for each requirement looked for since the index was
+    // made (Index tells which).
+    struct TStarts {
+        int Need = 0;
+        bool Few = false;  // listed: an eighth of either side's lines at most
+        std::vector<uint32_t> Lines[2];
+        std::vector<uint64_t> ByClass[2];
+    };
+    std::vector<TStarts> Starts;
+    uint64_t Index = 0;
+    // Diagonals (L2 - L1) on which a try failed in the search under way,
+    // and the last side-1 line of the tries that failure rules out.
+    std::vector<std::pair<int64_t, int64_t>> Failed;
+    // A front's tries worth making: ordinal, lines.
+    struct TCandidate {
+        int64_t Ordinal, L1, L2;
+    };
+    std::vector<TCandidate> Candidates;
     std::vector<TDiagonal> Diagonals;
     std::vector<uint32_t> Free;  // Diagonals walked to their end, for reuse
     // Pending work, a heap with the soonest first: the try (front, distance,

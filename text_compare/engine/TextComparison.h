@@ -257,6 +257,13 @@ private:
     int FMostWeight = 1;           // the heaviest weight bound of a side-1 line
     bool FAnchored = false;        // every matching pair weighs something: runs are found by their anchors
     std::unique_ptr<TSearchScratch> FSearchScratch;
+    uint64_t FIndexMade = 0;  // counts the line indexes made
+    // The ways around work that the results do not need: the shared prefix
+    // taken whole, lines told the same in their streams' memory, tries found
+    // from the few lines that can start a run. Tests turn them off to hold
+    // the engine to its own search, call for call.
+    bool FShortcuts = true;
+    friend struct TShortcutSwitch;
     // Lines the two texts share from the start of Execute's alignment on:
     // Same pairs (Start1 + K, Start2 + K) are the same texts. When Run is
     // not 0, the search from (Start1, Start2) with the requirement Need

@@ -1,9 +1,12 @@
-// The search over lines both texts share, which the engine takes whole
-// without indexing them: the results, every progress report (its figures,
-// the ticks between reports, aborts at any report, with and without the
-// passed-over stretches making one report each), the line limit, the
-// longest line and a manual link back into the shared lines come out as
-// the plain search of a descendant gives them.
+// The ways the engine goes around work the results do not need: a prefix
+// of lines both texts share, taken whole without indexing it; lines told the
+// same from their streams' bytes in memory; tries found from the few lines
+// that can start a run. With them, the results, every progress report (its
+// figures, the ticks between reports, aborts at any report, with and without
+// the passed-over stretches making one report each), the line limit, the
+// longest line and a manual link back into the shared lines come out as the
+// engine's own search gives them without them, call for call, and as the
+// plain search of a descendant gives them.
 #include "engine_util.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +26,15 @@ using TCall = std::array<int, 7>;
 
 // A descendant classifies every pair it tries: the search as it is defined.
 class TPlainEngine : public TTextComparison {};
+
+}  // namespace
+
+// The engine's own search without its shortcuts.
+struct TShortcutSwitch {
+    static void Off(TTextComparison& E) { E.FShortcuts = false; }
+};
+
+namespace {
 
 struct TRun {
     int Result = 0;
@@ -105,11 +117,16 @@ public:
     explicit TTexts(unsigned Seed) : FRng(Seed) {}
     int Pick(int N) { return int(FRng() % unsigned(N)); }
     std::string Line() {
-        static const char* const Words[] = {"", "", "", "{", "}", "END;", "BEGIN", "  x := 1;", "y", "end;", "\tEND;"};
-        const int K = Pick(17);
-        if (K < 11)
+        // Among them lines that key alike but do not match (literals in
+        // another letter case) or weigh less than their key lets expect
+        // (white space alone).
+        static const char* const Words[] = {"", "", "", "{", "}", "END;", "BEGIN", "  x := 1;", "y", "end;",
+                                            "\tEND;", "  ", "x := 'a';", "x := 'A';"};
+        constexpr int Kinds = int(sizeof Words / sizeof *Words);
+        const int K = Pick(Kinds + 6);
+        if (K < Kinds)
             return Words[K];
-        if (K == 16)  // a NUL, which each side reads as its first line-end character
+        if (K == Kinds)  // a NUL, which each side reads as its first line-end character
             return std::string("n -- \0 ", 7) + std::to_string(Pick(3));
         return "line " + std::to_string(Pick(40));
     }
@@ -131,55 +148,23 @@ std::string Join(const Lines& L, const char* End) {
     return S;
 }
 
-// Where each call of Some stands among those of All, or an empty list when
-// Some is not a subsequence of All.
-std::vector<size_t> PlacesIn(const std::vector<TCall>& Some, const std::vector<TCall>& All) {
-    std::vector<size_t> Places;
-    size_t J = 0;
-    for (const TCall& C : Some) {
-        while (J < All.size() && All[J] != C)
-            ++J;
-        if (J == All.size())
-            return {};
-        Places.push_back(J++);
-    }
-    return Places;
-}
-
-// The same run, but for the calls: with passed-over stretches making one
-// call each, every call the keyed search makes is one the plain search
-// makes, in the same order.
-void ExpectSameBut(const TRun& F, const TRun& P, bool Coalesced, const std::string& Where) {
-    if (!Coalesced) {
-        ASSERT_EQ(F.Calls, P.Calls) << Where;
-        ASSERT_EQ(F, P) << Where;
-        return;
-    }
-    ASSERT_EQ(F.Rows, P.Rows) << Where;
-    ASSERT_EQ(F.State, P.State) << Where;
-    ASSERT_EQ(F.Result, P.Result) << Where;
-    ASSERT_EQ(F.Messages, P.Messages) << Where;
-    ASSERT_EQ(F.Linked, P.Linked) << Where;
-    ASSERT_EQ(F.LinkedRows, P.LinkedRows) << Where;
-    ASSERT_EQ(PlacesIn(F.Calls, P.Calls).size(), F.Calls.size()) << Where;
-    ASSERT_EQ(PlacesIn(F.LinkedCalls, P.LinkedCalls).size(), F.LinkedCalls.size()) << Where;
-}
-
-TEST(EngineSharedLines, SameResultsAndProgressAsThePlainSearch) {
+TEST(EngineShortcuts, SameResultsAndProgressAsWithoutThem) {
     const std::vector<std::string> RuleSets = {
         "",          "s1F40500",     "s1F40100",         "s1F40A00;l3",  "s1F40A00;l1", "s1F40A01",
         "s1F40A02",  "s50300;m1F",   "s1F40A00;w14/END", "s1F40A00;w0/END", "s1F40A00;w1/y",
-        "s1F40A00;c3", "s1F40A00;wFFFFFFFE/}", "s1F41400", "s0A00",  "s1F40A00;m400E/2D2D"};
+        "s1F40A00;c3", "s1F40A00;wFFFFFFFE/}", "s1F41400", "s0A00",  "s1F40A00;m400E/2D2D", "s30200", "s1F40200;m10E", "s1F40300;m10F"};
     TTexts M(2024);
     int Compared = 0, Linked = 0, Aborted = 0;
     for (int Round = 0; Round < 600; ++Round) {
         // A shared prefix of 0 to 60 lines, then texts of their own: edited
         // copies of each other, unrelated, one ending with the prefix, both
-        // ending with it, or the next line differing only in letter case.
+        // ending with it, the next line differing only in letter case, or
+        // lines of their own with a few shared ones among them, so that few
+        // lines can start a run.
         const Lines Shared = M.Text(M.Pick(61));
         Lines A = Shared, B = Shared;
         const Lines Rest = M.Text(M.Pick(40));
-        switch (M.Pick(6)) {
+        switch (M.Pick(8)) {
         case 0:
             break;
         case 1:
@@ -195,11 +180,18 @@ TEST(EngineSharedLines, SameResultsAndProgressAsThePlainSearch) {
             A.push_back("Line 7");
             B.push_back("line 7");
             [[fallthrough]];
-        default:
+        case 4:
+        case 5:
             A.insert(A.end(), Rest.begin(), Rest.end());
             for (const std::string& L : Rest)
                 if (M.Pick(6) != 0)
                     B.push_back(M.Pick(8) == 0 ? M.Line() : L);
+            break;
+        default:
+            for (int N = 100 + M.Pick(300); N > 0; --N) {
+                A.push_back(M.Pick(6) == 0 ? M.Line() : "a" + std::to_string(A.size()));
+                B.push_back(M.Pick(6) == 0 ? M.Line() : "b" + std::to_string(B.size()));
+            }
         }
         if (M.Pick(2))
             std::swap(A, B);
@@ -215,48 +207,77 @@ TEST(EngineSharedLines, SameResultsAndProgressAsThePlainSearch) {
         const std::string Where = "round " + std::to_string(Round) + " rules " + S.Rules + " shared " +
                                   std::to_string(Shared.size()) + " interval " + std::to_string(S.Interval) +
                                   (S.Coalesce ? " coalesced" : "");
-        TTextComparison Fast;
-        TPlainEngine Plain;
+        TTextComparison Fast, Own;
+        TShortcutSwitch::Off(Own);
         const TRun F = RunEngine(Fast, T1, T2, S);
-        const TRun P = RunEngine(Plain, T1, T2, S);
-        ExpectSameBut(F, P, S.Coalesce, Where);
-        ASSERT_LE(Fast.Classifications, Plain.Classifications) << Where;
+        ASSERT_EQ(F, RunEngine(Own, T1, T2, S)) << Where;
+        ASSERT_LE(Fast.Classifications, Own.Classifications) << Where;
+        if (!S.Coalesce) {
+            TPlainEngine Plain;
+            ASSERT_EQ(F, RunEngine(Plain, T1, T2, S)) << Where;
+        }
         ++Compared;
         Linked += F.Linked != 0;
-        // An abort at one of the keyed search's calls acts as the plain
-        // search's abort at the same call: the calls up to it, and those
-        // the search still makes to end the distance it was at.
-        const std::vector<size_t> Places = PlacesIn(F.Calls, P.Calls);
+        // An abort at any call acts as it does without the shortcuts.
         if (!S.Handler || F.Calls.empty() || M.Pick(2) != 0)
             continue;
-        const size_t K = size_t(M.Pick(int(F.Calls.size())));
-        // A call with the same figures as another (a try of a side past its
-        // end is the same pair at every front) tells no place of its own.
-        if (std::count(P.Calls.begin(), P.Calls.end(), F.Calls[K]) != 1)
-            continue;
-        TSetup SF = S, SP = S;
-        SF.AbortAt = int(K) + 1;
-        SP.AbortAt = int(Places[K]) + 1;
-        TTextComparison Fast2;
-        TPlainEngine Plain2;
-        const TRun FA = RunEngine(Fast2, T1, T2, SF);
-        const TRun PA = RunEngine(Plain2, T1, T2, SP);
-        ASSERT_EQ(FA.Result, -1) << Where << " abort " << K;
-        ASSERT_EQ(FA.Rows, PA.Rows) << Where << " abort " << K;
-        ASSERT_EQ(FA.State, PA.State) << Where << " abort " << K;
-        ASSERT_EQ(FA.Messages, PA.Messages) << Where << " abort " << K;
-        ASSERT_GT(FA.Calls.size(), K) << Where;
-        ASSERT_GT(PA.Calls.size(), Places[K]) << Where;
-        ASSERT_TRUE(std::equal(FA.Calls.begin(), FA.Calls.begin() + std::ptrdiff_t(K) + 1, F.Calls.begin()))
-            << Where << " abort " << K;
-        ASSERT_TRUE(std::equal(FA.Calls.begin() + std::ptrdiff_t(K) + 1, FA.Calls.end(),
-                               PA.Calls.begin() + std::ptrdiff_t(Places[K]) + 1, PA.Calls.end()))
-            << Where << " abort " << K;
+        S.AbortAt = 1 + M.Pick(int(F.Calls.size()));
+        TTextComparison Fast2, Own2;
+        TShortcutSwitch::Off(Own2);
+        const TRun FA = RunEngine(Fast2, T1, T2, S);
+        ASSERT_EQ(FA.Result, -1) << Where << " abort " << S.AbortAt;
+        ASSERT_EQ(FA, RunEngine(Own2, T1, T2, S)) << Where << " abort " << S.AbortAt;
+        if (!S.Coalesce) {
+            TPlainEngine Plain2;
+            ASSERT_EQ(FA, RunEngine(Plain2, T1, T2, S)) << Where << " abort " << S.AbortAt;
+        }
         ++Aborted;
     }
     EXPECT_EQ(Compared, 600);
-    EXPECT_GT(Linked, 300);
-    EXPECT_GT(Aborted, 150);
+    EXPECT_GT(Linked, 250);
+    EXPECT_GT(Aborted, 200);
+}
+
+// Few lines that can start a run, in a stretch that keys alike on both
+// sides but holds a pair that does not match (a literal in another letter
+// case) a few pairs after its start: the tries that fail there rule out
+// those after them on their diagonal up to that pair, as the walk of the
+// diagonal does; and the tries found past it are made as it makes them.
+TEST(EngineShortcuts, TriesAfterAFailedTryAsWithoutThem) {
+    for (const int Bad : {1, 4, 9}) {
+        Lines A, B;
+        for (int I = 0; I < 150; ++I) {
+            A.push_back("a" + std::to_string(I));
+            B.push_back("b" + std::to_string(I));
+        }
+        for (int I = 0; I < 30; ++I) {
+            A.push_back("k" + std::to_string(I) + " := 'x';");
+            B.push_back("k" + std::to_string(I) + (I == Bad ? " := 'X';" : " := 'x';"));
+        }
+        for (int I = 0; I < 150; ++I) {
+            A.push_back("c" + std::to_string(I));
+            B.push_back("d" + std::to_string(I));
+        }
+        const std::string T1 = Join(A, "\r\n"), T2 = Join(B, "\r\n");
+        for (const int Interval : {2, 7})
+            for (const bool Coalesce : {false, true}) {
+                TSetup S;
+                S.Rules = "s1F40A00;m10E";  // literals in apostrophes, compared exactly
+                S.Interval = Interval;
+                S.Coalesce = Coalesce;
+                TTextComparison Fast, Own;
+                TShortcutSwitch::Off(Own);
+                const TRun F = RunEngine(Fast, T1, T2, S);
+                ASSERT_EQ(F, RunEngine(Own, T1, T2, S)) << Bad << " " << Interval << " " << Coalesce;
+                for (size_t K = 0; K < F.Calls.size(); K += 1 + F.Calls.size() / 6) {
+                    S.AbortAt = int(K) + 1;
+                    TTextComparison Fast2, Own2;
+                    TShortcutSwitch::Off(Own2);
+                    ASSERT_EQ(RunEngine(Fast2, T1, T2, S), RunEngine(Own2, T1, T2, S))
+                        << Bad << " " << Interval << " " << Coalesce << " abort " << K;
+                }
+            }
+    }
 }
 
 // A stream whose reads are not the bytes it holds: lines are then compared
@@ -271,7 +292,7 @@ protected:
     }
 };
 
-TEST(EngineSharedLines, StreamsReadOtherwiseThanTheyHoldAreComparedAsRead) {
+TEST(EngineShortcuts, StreamsReadOtherwiseThanTheyHoldAreComparedAsRead) {
     TTexts M(11);
     for (int Round = 0; Round < 40; ++Round) {
         // The same bytes held, side 2's read in upper case, where letter
@@ -304,7 +325,7 @@ TEST(EngineSharedLines, StreamsReadOtherwiseThanTheyHoldAreComparedAsRead) {
 // Texts the same from their first line to their last, long enough for the
 // shared lines to be taken in many stretches between reports, up to the
 // result limit and past it.
-TEST(EngineSharedLines, IdenticalTextsUpToAndPastTheLimit) {
+TEST(EngineShortcuts, IdenticalTextsUpToAndPastTheLimit) {
     TTexts M(7);
     const Lines A = M.Text(3000);
     const std::string T = Join(A, "\r\n");
