@@ -374,6 +374,7 @@ void TTextComparison::PrepareIndex(bool Prefix) {
             Grows = Table.Grows;
             for (size_t K = From1; K < Upto; ++K)
                 X1.Class[K] = Table.Moved(X1.Class[K]);
+            Table.ForgetMoves();
         };
         for (size_t I = From1; I < Lines1; ++I) {
             if (I == From1 + Sample) {
@@ -443,7 +444,7 @@ void TTextComparison::PrepareIndex(bool Prefix) {
 
 // What the diagonal search needs of both sides (TLineIndex): like lines
 // ahead, potentials, and the anchors and common lines of each block. Four
-// passes: side 2 forward, side 1 forward, each side backward.
+// passes: each side forward, each side backward.
 void TTextComparison::PrepareDiagonals(size_t Classes) {
     TLineIndex& X1 = *FIndex1;
     TLineIndex& X2 = *FIndex2;
@@ -462,10 +463,10 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
         X->AnchorBits.assign(Blocks, 0);
     }
     // The most a pair of each class weighs, how often each side has the
-    // class (0, 1 or 2 for more) and where its last line on each side is.
+    // class (0, 1 or 2 for more), and where a line of it lies (below).
     std::vector<uint16_t> ClassWeight(Classes, 0);
     std::vector<uint8_t> Seen1(Classes, 0), Seen2(Classes, 0);
-    std::vector<uint32_t> Where1(Classes), Where2(Classes);
+    std::vector<uint32_t> Where(Classes);
 
     // The pairs of consecutive lines each side has, by their classes, as
     // bits of a filter: a run goes on from a line to the next only where
@@ -479,19 +480,9 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
     };
     std::vector<uint64_t> Pairs1(size_t(1) << (Bits - 6), 0), Pairs2(Pairs1.size(), 0);
 
-    for (size_t J = From2; J < N2; ++J) {
-        const uint16_t C = K2[J];
-        if (C == Alone)
-            continue;
-        Seen2[C] += Seen2[C] < 2;
-        Where2[C] = uint32_t(J);
-        if (J + 1 < N2 && K2[J + 1] != Alone) {
-            const size_t P = PairBit(C, K2[J + 1]);
-            Pairs2[P >> 6] |= uint64_t(1) << (P & 63);
-        }
-    }
     // Anchors: where the one line of a class lies on one side gives the
-    // diagonal of every pair of the class.
+    // diagonal of every pair of the class. A bit too many only costs a
+    // look at a block.
     FMostWeight = 1;
     for (size_t I = From1; I < N1; ++I) {
         FMostWeight = std::max(FMostWeight, TLineIndex::BoundOf(W1[I]));
@@ -500,13 +491,31 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
             continue;
         ClassWeight[C] = std::max(ClassWeight[C], uint16_t(TLineIndex::BoundOf(W1[I])));
         Seen1[C] += Seen1[C] < 2;
-        Where1[C] = uint32_t(I);
+        Where[C] = uint32_t(I);
         if (I + 1 < N1 && K1[I + 1] != Alone) {
             const size_t P = PairBit(C, K1[I + 1]);
             Pairs1[P >> 6] |= uint64_t(1) << (P & 63);
         }
-        if (Seen2[C] == 1)
-            X1.AnchorBits[I >> Shift] |= TLineIndex::AnchorBit(int64_t(Where2[C]) - int64_t(I));
+    }
+    for (size_t J = From2; J < N2; ++J) {
+        const uint16_t C = K2[J];
+        if (C == Alone)
+            continue;
+        Seen2[C] += Seen2[C] < 2;
+        if (J + 1 < N2 && K2[J + 1] != Alone) {
+            const size_t P = PairBit(C, K2[J + 1]);
+            Pairs2[P >> 6] |= uint64_t(1) << (P & 63);
+        }
+        if (Seen1[C] == 1) {
+            // The class's one side-1 line: its pair with this line is an
+            // anchor on both sides (side 1's holds when side 2 has the
+            // class once too).
+            const uint64_t Bit = TLineIndex::AnchorBit(int64_t(J) - int64_t(Where[C]));
+            X2.AnchorBits[J >> Shift] |= Bit;
+            X1.AnchorBits[Where[C] >> Shift] |= Bit;
+        } else {
+            Where[C] = uint32_t(J);
+        }
     }
 
     for (int Side = 1; Side >= 0; --Side) {
@@ -541,8 +550,9 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
                 const int W = Side == 0 ? TLineIndex::BoundOf(W1[L]) : ClassWeight[C];
                 Ahead = std::min(TLineIndex::MaxBound, (Goes ? Ahead : 0) + W);
                 Common = Seen1[C] < 2 || Seen2[C] < 2 ? 0 : std::min(TLineIndex::MaxBound, (Goes ? Common : 0) + W);
-                if (Side == 1 && Seen1[C] == 1)
-                    X2.AnchorBits[L >> Shift] |= TLineIndex::AnchorBit(int64_t(L) - int64_t(Where1[C]));
+                // Side 2's one line of a class side 1 has more often.
+                if (Side == 0 && Seen2[C] == 1 && Seen1[C] == 2)
+                    X1.AnchorBits[L >> Shift] |= TLineIndex::AnchorBit(int64_t(Where[C]) - int64_t(L));
             }
             Potential[L] = TLineIndex::ByteOf(Ahead);
             MostPotential = std::max(MostPotential, Potential[L]);

@@ -109,8 +109,10 @@ public:
         return uint32_t(I);
     }
     size_t Grows = 0;
-    // Where the key in Slot before the table last grew is now.
+    // Where the key in Slot before the table last grew is now, until
+    // ForgetMoves.
     uint32_t Moved(uint32_t Slot) const { return FMoved[Slot]; }
+    void ForgetMoves() { std::vector<uint32_t>().swap(FMoved); }
     // Slot of Tag, NoClass when side 1 lacks it.
     uint32_t Find(uint32_t Tag) const {
         if (FSlots.empty())
@@ -186,17 +188,17 @@ private:
         ++Grows;
         std::vector<uint32_t> Old(Slots, 0);
         Old.swap(FSlots);
-        FMoved.assign(Old.size(), 0);
-        for (size_t J = 0; J < Old.size(); ++J) {
-            const uint32_t Tag = Old[J];
+        // The old slots then tell where their keys went.
+        for (uint32_t& Tag : Old) {
             if (Tag == 0)
                 continue;
             size_t I = Slot(Tag);
             while (FSlots[I] != 0)
                 I = (I + 1) & (FSlots.size() - 1);
             FSlots[I] = Tag;
-            FMoved[J] = uint32_t(I);
+            Tag = uint32_t(I);
         }
+        FMoved.swap(Old);
     }
     std::vector<uint32_t> FSlots;
     std::vector<uint32_t> FMoved;  // old slot to new, of the last growth

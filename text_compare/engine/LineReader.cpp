@@ -355,8 +355,11 @@ TLineHandle TStreamCache::NextLineSlow() {
     if (!Stream)
         return -1;
     if (Chunks.empty() || ScanPos > Chunks.back().FirstHandle + Chunks.back().Length - 1) {
-        if (Eof)
+        if (Eof) {
+            // Every line handed out: where they ended is of no more use.
+            std::vector<int32_t>().swap(FEnds);
             return -1;
+        }
         ReadChunk();
         if (ScanPos > LastBufferHandle)
             return -1;
