@@ -100,7 +100,7 @@ TRun RunEngine(TTextComparison& E, const std::string& T1, const std::string& T2,
         if (E.LineNumber2(I) == S.Link2 + 1)
             I2 = I;
     }
-    if (R.Result == 0 && I1 >= 0 && I2 >= 0) {
+    if (R.Result == 0 && S.Link1 >= 0 && S.Link2 >= 0 && I1 >= 0 && I2 >= 0) {
         Calls = &R.LinkedCalls;
         Made = 0;
         R.Linked = E.AlignManually(I1, I2) + 10;
@@ -278,6 +278,92 @@ TEST(EngineShortcuts, TriesAfterAFailedTryAsWithoutThem) {
                 }
             }
     }
+}
+
+// Long texts of lines each has once, most of them on both sides (so that
+// runs hold anchors), edited and with a block moved past the tolerance, and
+// a few clusters of brace and blank lines (lines both have many of, which
+// carry runs without an anchor) here and there: the search passes over the
+// blocks where no run can start on a diagonal, and makes the tries of the
+// clusters where it must.
+TEST(EngineShortcuts, LongTextsWithFewClustersOfCommonLinesAsWithoutThem) {
+    std::mt19937 Rng(31);
+    auto Pick = [&](int N) { return int(Rng() % unsigned(N)); };
+    for (int Round = 0; Round < 6; ++Round) {
+        Lines A;
+        for (int I = 0; int(A.size()) < 2000; ++I) {
+            if (Pick(300) == 0)
+                for (int K = 6 + Pick(8); K > 0; --K)
+                    A.push_back(Pick(4) ? "}" : "");
+            A.push_back("s" + std::to_string(I) + " := " + std::to_string(Pick(1000)) + ";");
+        }
+        Lines B;
+        for (const std::string& L : A) {
+            const int Op = Pick(60);
+            if (Op == 0)
+                continue;
+            if (Op == 1)
+                B.push_back("new " + std::to_string(B.size()));
+            if (Op == 2 && Pick(3) == 0)
+                for (int K = 6 + Pick(8); K > 0; --K)
+                    B.push_back("}");
+            B.push_back(Op == 3 ? "changed " + std::to_string(B.size()) : L);
+        }
+        const int From = 200 + Pick(400), Size = 150 + Pick(150);
+        const Lines Moved(B.begin() + From, B.begin() + From + Size);
+        B.erase(B.begin() + From, B.begin() + From + Size);
+        B.insert(B.begin() + std::min<int>(int(B.size()), From + 700 + Pick(300)), Moved.begin(), Moved.end());
+        const std::string T1 = Join(A, "\r\n"), T2 = Join(B, "\r\n");
+        for (const char* Rules : {"s1F40300", "s1F40500", "s1F40A00", "sC80500", "s1900A00"}) {
+            TSetup S;
+            S.Rules = Rules;
+            S.Interval = Round % 2 ? 7 : 128;
+            S.Coalesce = Round % 4 < 2;
+            TTextComparison Fast, Own;
+            TShortcutSwitch::Off(Own);
+            const TRun F = RunEngine(Fast, T1, T2, S);
+            ASSERT_EQ(F, RunEngine(Own, T1, T2, S)) << Round << " " << Rules;
+            S.AbortAt = 1 + Pick(int(F.Calls.size()));
+            TTextComparison Fast2, Own2;
+            TShortcutSwitch::Off(Own2);
+            ASSERT_EQ(RunEngine(Fast2, T1, T2, S), RunEngine(Own2, T1, T2, S)) << Round << " " << Rules << " abort";
+        }
+    }
+}
+
+// Between two long stretches both texts have, lines of their own with a
+// cluster of brace lines on each side, on a diagonal where no line either
+// text has once lies: the cluster's run comes before the second stretch's,
+// and the search makes its try there.
+TEST(EngineShortcuts, RunOfCommonLinesAwayFromAnyAnchorAsWithoutThem) {
+    Lines Shared1, Shared2;
+    for (int I = 0; I < 700; ++I) {
+        Shared1.push_back("first " + std::to_string(I) + ";");
+        Shared2.push_back("second " + std::to_string(I) + ";");
+    }
+    for (const int Gap1 : {20, 30, 45})
+        for (const int Gap2 : {40, 55})
+            for (const int Braces : {5, 10, 12}) {
+                auto Text = [&](const std::string& Own, int Gap) {
+                    Lines L = Shared1;
+                    for (int I = 0; I < Gap; ++I)
+                        L.push_back(Own + std::to_string(I));
+                    L.insert(L.end(), size_t(Braces), "}");
+                    for (int I = 0; I < 70 - Gap; ++I)
+                        L.push_back(Own + "after " + std::to_string(I));
+                    L.insert(L.end(), Shared2.begin(), Shared2.end());
+                    return L;
+                };
+                const std::string T1 = Join(Text("a", Gap1), "\r\n"), T2 = Join(Text("b", Gap2), "\r\n");
+                for (const char* Rules : {"", "s1F40500"}) {
+                    TSetup S;
+                    S.Rules = Rules;
+                    TTextComparison Fast, Own;
+                    TShortcutSwitch::Off(Own);
+                    ASSERT_EQ(RunEngine(Fast, T1, T2, S), RunEngine(Own, T1, T2, S))
+                        << Gap1 << " " << Gap2 << " " << Braces << " " << Rules;
+                }
+            }
 }
 
 // A stream whose reads are not the bytes it holds: lines are then compared

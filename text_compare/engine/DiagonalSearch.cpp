@@ -367,6 +367,12 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     const int64_t MinPairs = std::max<int64_t>(1, (Target + FMostWeight - 1) / FMostWeight);
     if (!FSearchScratch)
         FSearchScratch = std::make_unique<TSearchScratch>();
+    // What the scratch knows of the lines is of the index it was made for.
+    if (FSearchScratch->Index != FIndexMade) {
+        FSearchScratch->Starts.clear();
+        FSearchScratch->Common.clear();
+        FSearchScratch->Index = FIndexMade;
+    }
     using TDiagonal = TSearchScratch::TDiagonal;
     std::vector<TDiagonal>& Diagonals = FSearchScratch->Diagonals;
     std::vector<uint32_t>& Free = FSearchScratch->Free;
@@ -405,6 +411,64 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     // which MinPairs key-equal pairs follow on Dg, or Stop + 1. Pairs are
     // looked at 64 at a time; a run may go on past Stop up to the last pair.
     const int Span = int(std::min<int64_t>(MinPairs, 64));
+    // The first line from P on at which a run may start on Dg, told by the
+    // listed anchors and the blocks where common lines can carry a run: a
+    // run that common lines do not carry to the target meets its first
+    // anchor within Target - 1 pairs (a pair weighs at least 1).
+    const bool Leaps = FAnchored && X1.AnchorsListed && FShortcuts;
+    const std::vector<uint32_t>* Good1 = nullptr;
+    const std::vector<uint32_t>* Good2 = nullptr;
+    if (Leaps) {
+        for (const TSearchScratch::TCommon& Cm : FSearchScratch->Common)
+            if (Cm.Need == Need) {
+                Good1 = &Cm.Blocks[0];
+                Good2 = &Cm.Blocks[1];
+            }
+        if (!Good1) {
+            TSearchScratch::TCommon Cm;
+            Cm.Need = Need;
+            for (int Side = 0; Side < 2; ++Side) {
+                const std::vector<uint8_t>& M = Side == 0 ? X1.BlockCommon : X2.BlockCommon;
+                for (size_t B = 0; B < M.size(); ++B)
+                    if (M[B] >= Need)
+                        Cm.Blocks[Side].push_back(uint32_t(B));
+            }
+            FSearchScratch->Common.push_back(std::move(Cm));
+            Good1 = &FSearchScratch->Common.back().Blocks[0];
+            Good2 = &FSearchScratch->Common.back().Blocks[1];
+        }
+    }
+    // Where common lines can carry runs in many blocks, leaps are few.
+    const bool Leaping = Leaps && Good1->size() * 8 <= X1.BlockCommon.size() && Good2->size() * 8 <= X2.BlockCommon.size();
+    const std::vector<uint64_t>& Listed = X1.AnchorBlocks;
+    auto Leap = [&](const TDiagonal& Dg, int64_t P) -> int64_t {
+        if (!Leaping || P > Dg.Last)
+            return P;
+        const int64_t Off = Dg.Offset;
+        constexpr int64_t Block = int64_t(1) << BlockShift;
+        int64_t Best = int64_t(Dg.Last) + 1;
+        const auto It = std::lower_bound(Listed.begin(), Listed.end(), TLineIndex::AnchorKey(Off, P >> BlockShift));
+        if (It != Listed.end() && (*It >> 32) == (TLineIndex::AnchorKey(Off, 0) >> 32))
+            Best = std::min(Best, std::max(P, int64_t(uint32_t(*It)) * Block - (Target - 1)));
+        // A line of a block where common lines can carry a run, whose
+        // partner lies in such a block too.
+        for (int64_t Q = P; Q < Best;) {
+            const auto G1 = std::lower_bound(Good1->begin(), Good1->end(), uint32_t(Q >> BlockShift));
+            if (G1 == Good1->end())
+                break;
+            Q = std::max(Q, int64_t(*G1) * Block);
+            const auto G2 = std::lower_bound(Good2->begin(), Good2->end(), uint32_t(std::max<int64_t>(0, Q + Off) >> BlockShift));
+            if (G2 == Good2->end())
+                break;
+            const int64_t Q2 = std::max(Q, int64_t(*G2) * Block - Off);
+            if ((Q2 >> BlockShift) == (Q >> BlockShift) || Q2 == Q) {
+                Best = std::min(Best, Q2);
+                break;
+            }
+            Q = Q2;
+        }
+        return Best;
+    };
     auto FirstRun = [&](const TDiagonal& Dg, int64_t From, int64_t Stop) -> int64_t {
         const int64_t Off = Dg.Offset;
         const int64_t End = std::min<int64_t>(Dg.Last, Stop + MinPairs - 1);
@@ -444,8 +508,11 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         TPairBits Now;
         int64_t NowAt = -1;
         for (int64_t Pos = From; Pos <= Stop; Pos += 64) {
-            if (!StartsIn(Pos))
+            if (!StartsIn(Pos)) {
+                // On to where a run may start again.
+                Pos = Leap(Dg, Pos + 64) - 64;
                 continue;
+            }
             if (NowAt != Pos)
                 Now = BitsAt(Pos);
             // The next 64 pairs are needed only for a start whose pairs
@@ -472,6 +539,9 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         const int64_t Stop = std::min<int64_t>(Dg.Last, int64_t(Dg.Next) + Dg.Look - 1);
         int64_t I = Dg.Next;
         while (I <= Stop) {
+            I = Leap(Dg, I);
+            if (I > Stop)
+                break;
             I = FirstRun(Dg, I, Stop);
             if (I > Stop)
                 break;
@@ -490,7 +560,8 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             // Every try from I to K fails: the pair at K ends their runs.
             I = K + 1;
         }
-        Dg.Next = int32_t(std::min<int64_t>(I, int64_t(Dg.Last) + 1));
+        // No run starts before where the next may.
+        Dg.Next = int32_t(std::min<int64_t>(Leap(Dg, I), int64_t(Dg.Last) + 1));
         Dg.Found = false;
         Dg.Look = int32_t(std::min<int64_t>(MaxLook, 2 * int64_t(Dg.Look)));
     };
@@ -577,10 +648,6 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     // Where few lines of either side can start a run, the tries worth
     // making are found front by front from those lines and their classes
     // instead: the same tries, in the same order.
-    if (FSearchScratch->Index != FIndexMade) {
-        FSearchScratch->Starts.clear();
-        FSearchScratch->Index = FIndexMade;
-    }
     const TSearchScratch::TStarts* Starts = nullptr;
     for (const TSearchScratch::TStarts& S : FSearchScratch->Starts)
         if (S.Need == Need)

@@ -482,7 +482,24 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
 
     // Anchors: where the one line of a class lies on one side gives the
     // diagonal of every pair of the class. A bit too many only costs a
-    // look at a block.
+    // look at a block. Listed too, up to a line's worth of room in two.
+    std::vector<uint64_t>& Listed = X1.AnchorBlocks;
+    Listed.clear();
+    const size_t Room = N1 / 4 + 64;
+    bool Fits = true;
+    auto Anchor = [&](int64_t L1, int64_t L2) {
+        if (!Fits)
+            return;
+        const uint64_t Key = TLineIndex::AnchorKey(L2 - L1, L1 >> Shift);
+        if (!Listed.empty() && Listed.back() == Key)
+            return;
+        if (Listed.size() == Room) {
+            Fits = false;
+            std::vector<uint64_t>().swap(Listed);
+            return;
+        }
+        Listed.push_back(Key);
+    };
     FMostWeight = 1;
     for (size_t I = From1; I < N1; ++I) {
         FMostWeight = std::max(FMostWeight, TLineIndex::BoundOf(W1[I]));
@@ -513,6 +530,7 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
             const uint64_t Bit = TLineIndex::AnchorBit(int64_t(J) - int64_t(Where[C]));
             X2.AnchorBits[J >> Shift] |= Bit;
             X1.AnchorBits[Where[C] >> Shift] |= Bit;
+            Anchor(Where[C], int64_t(J));
         } else {
             Where[C] = uint32_t(J);
         }
@@ -551,8 +569,10 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
                 Ahead = std::min(TLineIndex::MaxBound, (Goes ? Ahead : 0) + W);
                 Common = Seen1[C] < 2 || Seen2[C] < 2 ? 0 : std::min(TLineIndex::MaxBound, (Goes ? Common : 0) + W);
                 // Side 2's one line of a class side 1 has more often.
-                if (Side == 0 && Seen2[C] == 1 && Seen1[C] == 2)
+                if (Side == 0 && Seen2[C] == 1 && Seen1[C] == 2) {
                     X1.AnchorBits[L >> Shift] |= TLineIndex::AnchorBit(int64_t(Where[C]) - int64_t(L));
+                    Anchor(int64_t(L), Where[C]);
+                }
             }
             Potential[L] = TLineIndex::ByteOf(Ahead);
             MostPotential = std::max(MostPotential, Potential[L]);
@@ -561,6 +581,10 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
         X.BlockPotential[Block] = std::max(X.BlockPotential[Block], MostPotential);
         X.BlockCommon[Block] = std::max(X.BlockCommon[Block], MostCommon);
     }
+    std::sort(Listed.begin(), Listed.end());
+    Listed.erase(std::unique(Listed.begin(), Listed.end()), Listed.end());
+    Listed.shrink_to_fit();
+    X1.AnchorsListed = Fits;
 }
 
 bool TTextComparison::SameText(int L1, int L2) {

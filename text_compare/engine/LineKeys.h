@@ -266,6 +266,14 @@ struct TTextComparison::TLineIndex {
     // can weigh, as Potential counts.
     std::vector<uint64_t> AnchorBits;
     std::vector<uint8_t> BlockCommon;
+    // Side 1 only: the same told exactly, where it takes little room: each
+    // diagonal and side-1 block holding an anchor pair (AnchorKey),
+    // ascending; empty with AnchorsListed false when there are too many.
+    std::vector<uint64_t> AnchorBlocks;
+    bool AnchorsListed = false;
+    static uint64_t AnchorKey(int64_t Diagonal, int64_t Block) {
+        return uint64_t(Diagonal + (int64_t(1) << 31)) << 32 | uint64_t(Block);
+    }
     static uint64_t AnchorBit(int64_t Diagonal) {
         return uint64_t(1) << ((uint64_t(Diagonal) * 0x9E3779B97F4A7C15ull) >> 58);
     }
@@ -318,6 +326,13 @@ struct TTextComparison::TSearchScratch {
         std::vector<uint64_t> ByClass[2];
     };
     std::vector<TStarts> Starts;
+    // The blocks of each side where a run of lines both sides have many of
+    // can weigh a requirement (BlockCommon), ascending, per requirement.
+    struct TCommon {
+        int Need = 0;
+        std::vector<uint32_t> Blocks[2];
+    };
+    std::vector<TCommon> Common;
     uint64_t Index = 0;
     // Diagonals (L2 - L1) on which a try failed in the search under way,
     // and the last side-1 line of the tries that failure rules out.
