@@ -121,7 +121,10 @@ public:
         // another letter case) or weigh less than their key lets expect
         // (white space alone).
         static const char* const Words[] = {"", "", "", "{", "}", "END;", "BEGIN", "  x := 1;", "y", "end;",
-                                            "\tEND;", "  ", "x := 'a';", "x := 'A';"};
+                                            "\tEND;", "  ", "x := 'a';", "x := 'A';",
+                                            // white space at either end, more than a word's worth
+                                            "                   x := 1;", "x := 1; \t                  ",
+                                            "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tEND;\t"};
         constexpr int Kinds = int(sizeof Words / sizeof *Words);
         const int K = Pick(Kinds + 6);
         if (K < Kinds)

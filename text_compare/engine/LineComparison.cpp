@@ -462,11 +462,15 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
         X->BlockCommon.assign(Blocks, 0);
         X->AnchorBits.assign(Blocks, 0);
     }
-    // The most a pair of each class weighs, how often each side has the
-    // class (0, 1 or 2 for more), and where a line of it lies (below).
-    std::vector<uint16_t> ClassWeight(Classes, 0);
-    std::vector<uint8_t> Seen1(Classes, 0), Seen2(Classes, 0);
-    std::vector<uint32_t> Where(Classes);
+    // Per class, together as the lines look them up: the most a pair of it
+    // weighs, how often each side has it (0, 1 or 2 for more), and where a
+    // line of it lies (below).
+    struct TClass {
+        uint16_t Weight = 0;
+        uint8_t Seen1 = 0, Seen2 = 0;
+        uint32_t Where = 0;
+    };
+    std::vector<TClass> Of(Classes);
 
     // The pairs of consecutive lines each side has, by their classes, as
     // bits of a filter: a run goes on from a line to the next only where
@@ -506,9 +510,10 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
         const uint16_t C = K1[I];
         if (C == Alone)
             continue;
-        ClassWeight[C] = std::max(ClassWeight[C], uint16_t(TLineIndex::BoundOf(W1[I])));
-        Seen1[C] += Seen1[C] < 2;
-        Where[C] = uint32_t(I);
+        TClass& Cl = Of[C];
+        Cl.Weight = std::max(Cl.Weight, uint16_t(TLineIndex::BoundOf(W1[I])));
+        Cl.Seen1 += Cl.Seen1 < 2;
+        Cl.Where = uint32_t(I);
         if (I + 1 < N1 && K1[I + 1] != Alone) {
             const size_t P = PairBit(C, K1[I + 1]);
             Pairs1[P >> 6] |= uint64_t(1) << (P & 63);
@@ -518,21 +523,22 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
         const uint16_t C = K2[J];
         if (C == Alone)
             continue;
-        Seen2[C] += Seen2[C] < 2;
+        TClass& Cl = Of[C];
+        Cl.Seen2 += Cl.Seen2 < 2;
         if (J + 1 < N2 && K2[J + 1] != Alone) {
             const size_t P = PairBit(C, K2[J + 1]);
             Pairs2[P >> 6] |= uint64_t(1) << (P & 63);
         }
-        if (Seen1[C] == 1) {
+        if (Cl.Seen1 == 1) {
             // The class's one side-1 line: its pair with this line is an
             // anchor on both sides (side 1's holds when side 2 has the
             // class once too).
-            const uint64_t Bit = TLineIndex::AnchorBit(int64_t(J) - int64_t(Where[C]));
+            const uint64_t Bit = TLineIndex::AnchorBit(int64_t(J) - int64_t(Cl.Where));
             X2.AnchorBits[J >> Shift] |= Bit;
-            X1.AnchorBits[Where[C] >> Shift] |= Bit;
-            Anchor(Where[C], int64_t(J));
+            X1.AnchorBits[Cl.Where >> Shift] |= Bit;
+            Anchor(Cl.Where, int64_t(J));
         } else {
-            Where[C] = uint32_t(J);
+            Cl.Where = uint32_t(J);
         }
     }
 
@@ -565,13 +571,14 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
                     const size_t P = PairBit(C, K[L + 1]);
                     Goes = (Other[P >> 6] >> (P & 63)) & 1;
                 }
-                const int W = Side == 0 ? TLineIndex::BoundOf(W1[L]) : ClassWeight[C];
+                const TClass& Cl = Of[C];
+                const int W = Side == 0 ? TLineIndex::BoundOf(W1[L]) : Cl.Weight;
                 Ahead = std::min(TLineIndex::MaxBound, (Goes ? Ahead : 0) + W);
-                Common = Seen1[C] < 2 || Seen2[C] < 2 ? 0 : std::min(TLineIndex::MaxBound, (Goes ? Common : 0) + W);
+                Common = Cl.Seen1 < 2 || Cl.Seen2 < 2 ? 0 : std::min(TLineIndex::MaxBound, (Goes ? Common : 0) + W);
                 // Side 2's one line of a class side 1 has more often.
-                if (Side == 0 && Seen2[C] == 1 && Seen1[C] == 2) {
-                    X1.AnchorBits[L >> Shift] |= TLineIndex::AnchorBit(int64_t(Where[C]) - int64_t(L));
-                    Anchor(int64_t(L), Where[C]);
+                if (Side == 0 && Cl.Seen2 == 1 && Cl.Seen1 == 2) {
+                    X1.AnchorBits[L >> Shift] |= TLineIndex::AnchorBit(int64_t(Cl.Where) - int64_t(L));
+                    Anchor(int64_t(L), Cl.Where);
                 }
             }
             Potential[L] = TLineIndex::ByteOf(Ahead);
