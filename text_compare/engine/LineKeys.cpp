@@ -107,10 +107,13 @@ inline uint64_t TrimmedKey(const unsigned char* P, size_t N) {
             Low = uint64_t(_mm_cvtsi128_si64(Y));
             High = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(Y, Y)));
         };
+        // Each sixteen bytes on their own, told apart by where they lie,
+        // so that the multiplies do not wait for each other.
         size_t I = 0;
-        for (; I + 16 < N; I += 16) {
+        uint64_t Step = KeyOdd2;
+        for (; I + 16 < N; I += 16, Step += KeyOdd1) {
             Up16(P + I, A, B);
-            H = FoldMul(A ^ KeyOdd1, B ^ H);
+            H ^= FoldMul(A ^ KeyOdd1, B ^ Step);
         }
         Up16(P + N - 16, A, B);
         return FoldMul(KeyOdd1 ^ N, FoldMul(A ^ KeyOdd1, B ^ H ^ KeyOdd2));
@@ -177,16 +180,18 @@ uint64_t LineKey(const TRulesObject& R, const TKeyTables& T, const char* Line, s
                 return unsigned(~_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(X, Blank), _mm_cmpeq_epi8(X, Tab)))) &
                        0xFFFFu;
             };
+            bool Both = false;
             for (; P + 16 <= Len; P += 16) {
                 if (const unsigned Text = TextMask(P)) {
                     P += std::countr_zero(Text);
+                    Both = true;
                     break;
                 }
             }
-            for (; E - 15 >= P; E -= 16) {
+            for (; Both && E - 15 >= P; E -= 16) {
                 if (const unsigned Text = TextMask(E - 15)) {
                     E -= std::countl_zero(Text) - 16;
-                    break;
+                    return TrimmedKey(L + P, size_t(E - P + 1));
                 }
             }
         }
