@@ -12,9 +12,9 @@
 // engine's line comparisons, result lines and page faults, and the engine's
 // peak heap growth (its buffers, tables and results, not the loaded texts
 // it reads) against the size of the two texts. A case is flagged when it
-// misses its goal: at most 1x diff for identical and near-equal texts, real
-// code, moved blocks and periods that differ between the sides, at most 2x
-// for the rest, heap growth below the texts' size where lines are of
+// misses its goal: at most 1x diff for identical and near-equal texts,
+// unrelated texts, real code, moved blocks and periods that differ between
+// the sides, at most 2x for the rest, heap growth below the texts' size where lines are of
 // ordinary length (20 bytes on average or more) and the texts are of 1 MB
 // or more.
 //
@@ -26,6 +26,7 @@
 #include "BenchTiming.h"
 #include "SideFile.h"
 #include "TextComparison.h"
+#include "ui/UiServices.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -317,6 +318,7 @@ struct TCase {
     std::string Name;
     double Goal;  // most the engine may take, in multiples of diff's time
     std::function<void(Lines&, Lines&)> Make;
+    bool ReachesLimit = false;  // the run ends at the result limit
     std::string Rules = "";  // the engine's rules string; empty for the defaults
 };
 
@@ -467,7 +469,7 @@ std::vector<TCase> MakeCases(const std::string& Only) {
                        }
                        B.resize(A.size(), "  tail");
                    }});
-    All.push_back({"unrelated texts", 2, [](Lines& A, Lines& B) {
+    All.push_back({"unrelated texts", 1, [](Lines& A, Lines& B) {
                        A = TTextMaker(1).Text(N);
                        B = TTextMaker(2, "w").Text(N);
                    }});
@@ -484,10 +486,20 @@ std::vector<TCase> MakeCases(const std::string& Only) {
                                B[I][99990] = '#';
                        }
                    }});
-    All.push_back({"unrelated texts 8,000", 2, [](Lines& A, Lines& B) {
+    All.push_back({"unrelated texts 8,000", 1, [](Lines& A, Lines& B) {
                        A = TTextMaker(1).Text(8000);
                        B = TTextMaker(2, "w").Text(8000);
                    }});
+    All.push_back({"unrelated texts 2,000", 1, [](Lines& A, Lines& B) {
+                       A = TTextMaker(1).Text(2000);
+                       B = TTextMaker(2, "w").Text(2000);
+                   }});
+    // Aligned, these two would need more result lines than the limit: the
+    // run stops at the limit with its warning, as the viewer's does.
+    All.push_back({"unrelated texts 32,000", 1, [](Lines& A, Lines& B) {
+                       A = TTextMaker(1).Text(32000);
+                       B = TTextMaker(2, "w").Text(32000);
+                   }, true});
     // Program text and the same after one and after ten commits.
     All.push_back({"real code, one commit", 1, [](Lines& A, Lines& B) {
                        A = TCodeMaker(31).File(21500);
@@ -496,6 +508,10 @@ std::vector<TCase> MakeCases(const std::string& Only) {
     All.push_back({"real code, ten commits", 1, [](Lines& A, Lines& B) {
                        A = TCodeMaker(31).File(21500);
                        B = History(A, 33, 10);
+                   }});
+    All.push_back({"identical real code", 1, [](Lines& A, Lines& B) {
+                       A = TCodeMaker(31).File(21500);
+                       B = A;
                    }});
     // 24,000 lines of program text with a large block moved: 6,000 lines
     // down past 9,000 others, or 3,000 lines up by 15,000.
@@ -509,9 +525,9 @@ std::vector<TCase> MakeCases(const std::string& Only) {
     All.push_back({"large block moved down", 1, [=](Lines& A, Lines& B) { Moved(A, B, 3000, 9000, 12000); }});
     All.push_back({"large block moved up", 1, [=](Lines& A, Lines& B) { Moved(A, B, 18000, 21000, 3000); }});
     // Blank lines and braces in a period of its own on each side.
-    auto Periods = [](Lines& L, const Lines& Period, int Every, unsigned Seed) {
+    auto Periods = [](Lines& L, const Lines& Period, int Every, unsigned Seed, int Size = 16000) {
         TTextMaker M(Seed);
-        for (int I = 0; I < N; ++I)
+        for (int I = 0; I < Size; ++I)
             L.push_back(Every > 0 && I % Every == Every / 2 ? M.Statement() : Period[size_t(I) % Period.size()]);
     };
     All.push_back({"blank and brace periods 7 and 5", 1, [=](Lines& A, Lines& B) {
@@ -532,9 +548,9 @@ std::vector<TCase> MakeCases(const std::string& Only) {
                    }});
     // The same statements on both sides, with a blank or brace line after
     // every few: after a period of its own on each side.
-    auto Between = [](Lines& L, int Every, const Lines& Separators) {
+    auto Between = [](Lines& L, int Every, const Lines& Separators, int Size = 16000) {
         TTextMaker M(41);
-        for (int I = 0; int(L.size()) < N; ++I)
+        for (int I = 0; int(L.size()) < Size; ++I)
             L.push_back(I % Every == Every - 1 ? Separators[size_t(I / Every) % Separators.size()] : M.Statement());
     };
     All.push_back({"blank lines every 7 and every 5 lines", 1, [=](Lines& A, Lines& B) {
@@ -554,6 +570,19 @@ std::vector<TCase> MakeCases(const std::string& Only) {
     };
     All.push_back({"unrelated code 6,000", 2, UnrelatedCode});
     All.push_back({.Name = "unrelated code 6,000, columns 1-80", .Goal = 2, .Make = UnrelatedCode, .Rules = "c500001"});
+    // The same periods in small and middling texts, where a run's fixed
+    // costs weigh most.
+    for (const int Size : {2000, 8000}) {
+        const std::string Suffix = " " + std::to_string(Size / 1000) + ",000";
+        All.push_back({"blank and brace periods 7 and 5" + Suffix, 1, [=](Lines& A, Lines& B) {
+                           Periods(A, {"{", "", "}", "", "END;", "BEGIN", ""}, 97, 15, Size);
+                           Periods(B, {"{", "", "}", "", "END;"}, 89, 15, Size);
+                       }});
+        All.push_back({"blank lines every 7 and every 5 lines" + Suffix, 1, [=](Lines& A, Lines& B) {
+                           Between(A, 7, {""}, Size);
+                           Between(B, 5, {""}, Size);
+                       }});
+    }
     AddRepetitiveCases(All, N, "", false);
     AddEqualCases(All, 32500, " 32,500");
     AddRepetitiveCases(All, 31000, " 31,000", true);
@@ -641,10 +670,21 @@ long long FaultsNow() {
     return Usage.ru_minflt + Usage.ru_majflt;
 }
 
+// The viewer shows the warning of a run that reaches the result limit in a
+// box; here it is dropped, as the box's time is not the engine's.
+class TSilentUi : public ui::IUiServices {
+public:
+    ui::TMsgResult MessageBox(QWidget*, const ui::TMessage&) override { return ui::TMsgResult::OK; }
+    int ExecDialog(QDialog&) override { return 0; }
+    bool OpenUrl(const QString&) override { return false; }
+};
+
 // One run as the viewer makes it after a drop: both files read into memory
 // streams by the viewer's loader, attached to the viewer's engine, aligned.
 // Runs in a process of its own and prints its figures.
 int EngineRunChild(const char* A, const char* B, const char* Rules) {
+    TSilentUi Silent;
+    ui::SetServices(&Silent);
     if (const char* Warm = std::getenv("BENCH_ALIGN_WARM_RUNS")) {
         // Runs before the measured one, for a profile of the engine's work
         // without the cost of first touching its memory.
@@ -734,7 +774,7 @@ int main(int argc, char** argv) {
                 "result, with no progress window and no rows; each run a fresh process. Median processor\n"
                 "time of %d interleaved runs of each.\n\n",
                 Rounds);
-    std::printf("%-40s %6s %6s %9s %9s %6s %5s %11s %7s %7s %9s %9s  %s\n", "case", "lines1", "lines2",
+    std::printf("%-46s %6s %6s %9s %9s %6s %5s %11s %7s %7s %9s %9s  %s\n", "case", "lines1", "lines2",
                 "engine ms", "diff ms", "ratio", "goal", "comparisons", "results", "faults", "engine KB",
                 "texts KB", "missed");
     int Missed = 0;
@@ -776,10 +816,10 @@ int main(int argc, char** argv) {
             Flags += " memory";
         if (First.Outcome == -2)
             Flags += " failed";
-        else if (First.Outcome != 0)
-            Flags += " aborted";
+        else if (First.Outcome != (C.ReachesLimit ? -1 : 0))
+            Flags += C.ReachesLimit ? " under the limit" : " aborted";
         Missed += !Flags.empty();
-        std::printf("%-40s %6zu %6zu %9.2f %9.2f %6.2f %4.0fx %11lld %7d %7lld %9lld %9lld %s\n", C.Name.c_str(),
+        std::printf("%-46s %6zu %6zu %9.2f %9.2f %6.2f %4.0fx %11lld %7d %7lld %9lld %9lld %s\n", C.Name.c_str(),
                     Lines1, Lines2, EngineS * 1000, DiffS * 1000, Ratio, C.Goal, First.Comparisons, First.Results,
                     First.Faults, First.EngineHeap / 1024, static_cast<long long>(Texts / 1024),
                     Flags.empty() ? "" : (" <<" + Flags).c_str());

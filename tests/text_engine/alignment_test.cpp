@@ -730,4 +730,31 @@ TEST(EngineAlignKeys, SameResultsAndProgressUnderAColumnRangeWithAnEnd) {
     EXPECT_GT(Fewer, Compared / 2);
 }
 
+// Lines that differ only in the white space at their ends, of any length
+// up to several words' worth, on either side: a minor difference, so their
+// keys agree and their runs are found as the plain search finds them.
+TEST(EngineAlignKeys, SameResultsWithWhiteSpaceOfAnyLengthAtTheEnds) {
+    std::mt19937 Rng(5);
+    auto White = [&](int N) {
+        std::string W;
+        for (int I = 0; I < N; ++I)
+            W += Rng() % 3 ? ' ' : '\t';
+        return W;
+    };
+    Lines A, B;
+    for (int I = 0; I < 300; ++I) {
+        const std::string Text = "w" + std::to_string(I % 40) + " := " + std::to_string(I % 7) + ";";
+        A.push_back(White(int(Rng() % 41)) + Text + White(int(Rng() % 41)));
+        B.push_back(White(int(Rng() % 41)) + Text + White(int(Rng() % 41)));
+    }
+    const std::string T1 = JoinLines(A), T2 = JoinLines(B);
+    for (const char* Rules : {"", "s1F40300", "mE"}) {
+        TTextComparison Fast;
+        TPlainEngine Plain;
+        const TRun F = RunEngine(Fast, Rules, T1, T2, -1, 128);
+        EXPECT_EQ(F, RunEngine(Plain, Rules, T1, T2, -1, 128)) << Rules;
+        EXPECT_EQ(F.Results.front(), TResultRow(0, 0, 1)) << Rules;
+    }
+}
+
 }  // namespace

@@ -16,8 +16,11 @@ std::vector<std::string> ReadAll(const std::string& Text, uint32_t Options = 0) 
     TLineHandles H(&Cache);
     std::vector<std::string> Lines;
     const int N = H.GetCount();
-    for (int I = 0; I < N; ++I)
+    for (int I = 0; I < N; ++I) {
         Lines.emplace_back(Cache.LinePtr(H.Handles(I)));
+        // The table alone tells every line's length.
+        EXPECT_EQ(H.LineLength(I), int64_t(Lines.back().size())) << "line " << I;
+    }
     EXPECT_EQ(H.Handles(N), -1);
     return Lines;
 }

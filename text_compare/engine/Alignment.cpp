@@ -18,7 +18,7 @@ int TTextComparison::Execute() {
     Aborted = false;
     ProgressTicks = 0;
     Classifications = 0;
-    PrepareIndex();
+    PrepareIndex(true);
     Count1 = FIndex1->Count;
     Count2 = FIndex2->Count;
 
@@ -50,34 +50,24 @@ int TTextComparison::Execute() {
 }
 
 void TTextComparison::Compare(int Start1, int End1, int Start2, int End2, bool Forced) {
-    PrepareIndex();
+    const int Need = OneSided ? 0 : Rules->MinMatch();
+    // An index that leaves out lines this alignment may search is made
+    // again whole.
+    if (FIndex1 && FIndex2 && (Start1 < FIndex1->From || Start2 < FIndex2->From) &&
+        (Forced || !PrefixRunAt(Start1, End1, Start2, End2, Need)))
+        FKeyRules.clear();
+    PrepareIndex(false);
     ProgressTicks = 0;
     Aborted = false;
-    Align(Start1, End1, Start2, End2, OneSided ? 0 : Rules->MinMatch(), Forced);
+    Align(Start1, End1, Start2, End2, Need, Forced);
 }
 
 void TTextComparison::AddResultLine(int L1, int L2, TLineKind Kind) {
     const TLineResult Rec{L1, L2, OneSided ? TLineKind(lkMatch) : Kind, emNone};
-    // The longer of Known and the line's length. A line's bytes, its NUL
-    // and at most one more byte of its line end lie between its handle and
-    // the next line's: only a line that may be longer than Known is read.
-    auto Longer = [this](int Side, int Line, int Known) -> int {
-        TLineHandles& H = Side == 1 ? *Handles1 : *Handles2;
-        TStreamCache& C = Side == 1 ? *Cache1 : *Cache2;
-        const TLineHandle Handle = H.Handles(Line);
-        if (Handle < 0)
-            return Known;
-        TLineHandle Next = H.Handles(Line + 1);
-        if (Next < 0)
-            Next = C.Chunks.empty() ? Handle + 1 : C.Chunks.back().FirstHandle + C.Chunks.back().Length;
-        if (Next - Handle - 1 <= Known)
-            return Known;
-        return std::max<int64_t>(Known, int64_t(std::strlen(C.LinePtr(Handle))));
-    };
     if (L1 >= 0)
-        MaxLineLength = Longer(1, L1, MaxLineLength);
+        MaxLineLength = int(std::clamp<int64_t>(Handles1->LineLength(L1), MaxLineLength, INT_MAX));
     if (L2 >= 0)
-        MaxLineLength = Longer(2, L2, MaxLineLength);
+        MaxLineLength = int(std::clamp<int64_t>(Handles2->LineLength(L2), MaxLineLength, INT_MAX));
     if (Results->Count >= MaxLines) {
         if (!Aborted) {
             ui::ShowMessage(nullptr, QStringLiteral("Too many lines!"), ui::TMsgIcon::Warning,
@@ -92,6 +82,48 @@ void TTextComparison::AddResultLine(int L1, int L2, TLineKind Kind) {
     if (L2 >= 0)
         LastLine2 = L2;
     ProgressTick();
+}
+
+int TTextComparison::AddMatches(int L1, int L2, int N) {
+    int Done = 0;
+    while (Done < N && !Aborted) {
+        // Lines that go in without a progress call and within the limit.
+        int64_t Quiet = N - Done;
+        if (OnProgress)
+            Quiet = std::min<int64_t>(Quiet, int64_t(ProgressInterval) - 1 - ProgressTicks);
+        Quiet = std::min<int64_t>(Quiet, int64_t(MaxLines) - Results->Count);
+        if (Quiet <= 0 || OneSided) {
+            AddResultLine(L1 + Done, L2 + Done, lkMatch);
+            ++Done;
+            continue;
+        }
+        const int Q = int(Quiet);
+        // The texts are the same: side 1's lines are as long as side 2's.
+        int64_t Longest = MaxLineLength;
+        for (int K = Done; K < Done + Q; ++K)
+            Longest = std::max(Longest, Handles1->LineLength(L1 + K));
+        MaxLineLength = int(std::min<int64_t>(Longest, INT_MAX));
+        Results->AddRun(L1 + Done, L2 + Done, Q, lkMatch);
+        Done += Q;
+        LastLine1 = L1 + Done - 1;
+        LastLine2 = L2 + Done - 1;
+        // The ticks of the lines added, none of which reaches a call.
+        if (ProgressInterval <= 1)
+            ProgressTicks = 0;
+        else
+            ProgressTicks = int((ProgressTicks + Quiet) % ProgressInterval);
+    }
+    return Done;
+}
+
+int64_t TTextComparison::RunWeight(const char* P1, const char* P2, int W) {
+    if (IsHotLine(P1, P2))
+        return 20;
+    const std::string_view Text(P1);
+    for (const TWeightItem& Item : Rules->Weights)
+        if (!Item.Text.empty() && Text.find(Item.Text) != std::string_view::npos)
+            return Item.Weight;
+    return W;
 }
 
 // A run can only reach its target within the pairs whose keys agree: when
@@ -121,15 +153,31 @@ bool TTextComparison::MatchRun(int L1, int L2, int End1, int End2, int Need,
     const int64_t Target = 2 * int64_t(Need);
     int64_t Sum = 0;
     Kinds.clear();
-    if (FKeysValid && !RunPossible(L1, L2, End1, End2, Need))
+    // Lines before the index's first are not searched from.
+    const bool Keyed = FKeysValid && L1 >= FIndex1->From && L2 >= FIndex2->From;
+    if (Keyed && !RunPossible(L1, L2, End1, End2, Need))
         return false;
     for (;;) {
         if (L1 < 0 || L2 < 0 || L1 >= FIndex1->Count || L2 >= FIndex2->Count)
             return false;
-        if (FKeysValid) {
+        if (Keyed) {
             const uint32_t C1 = FIndex1->ClassAt(size_t(L1));
             if (C1 == NoClass || C1 != FIndex2->ClassAt(size_t(L2)))
                 return false;
+            // The same texts match, weighing their weight bound (no weights
+            // items: 1 or 2 as CompareLines gives it).
+            if (Rules->Weights.empty() && SameText(L1, L2)) {
+                Kinds.push_back(lkMatch);
+                ++RunCount;
+                Sum += FIndex1->WeightBound[size_t(L1)];
+                if (Sum >= Target)
+                    return true;
+                ++L1;
+                ++L2;
+                if (L1 > End1 || L2 > End2)
+                    return false;
+                continue;
+            }
         }
         const char* P1 = Line1Ptr(L1);
         const char* P2 = Line2Ptr(L2);
@@ -139,19 +187,7 @@ bool TTextComparison::MatchRun(int L1, int L2, int End1, int End2, int Need,
         if (!IsMatchKind(Kind))
             return false;
         ++RunCount;
-        int Weight = W;
-        if (IsHotLine(P1, P2)) {
-            Weight = 20;
-        } else {
-            const std::string_view Text(P1);
-            for (const TWeightItem& Item : Rules->Weights) {
-                if (!Item.Text.empty() && Text.find(Item.Text) != std::string_view::npos) {
-                    Weight = Item.Weight;
-                    break;
-                }
-            }
-        }
-        Sum += Weight;
+        Sum += RunWeight(P1, P2, W);
         if (Sum >= Target)
             return true;
         ++L1;
@@ -395,8 +431,7 @@ void TTextComparison::Align(int Start1, int End1, int Start2, int End2, int Need
             const bool Has1 = L1 <= End1 && L1 < FIndex1->Count;
             const bool Has2 = L2 <= End2 && L2 < FIndex2->Count;
             if (Has1 && Has2) {
-                int W;
-                AddResultLine(L1, L2, ClassifyPair(L1, L2, W));
+                AddResultLine(L1, L2, ClassifyPair(L1, L2));
             } else if (Has1) {
                 AddResultLine(L1, -1, lkOnly1);
             } else if (Has2) {
@@ -419,11 +454,19 @@ void TTextComparison::Align(int Start1, int End1, int Start2, int End2, int Need
         SearchLine2 = Cur2;
         ProgressTick();
         bool Found;
+        bool Same = false;  // the run is of lines both texts share
         if (FirstPass && Forced) {
-            int W;
-            Kinds.assign(1, ClassifyPair(Cur1, Cur2, W));
+            Kinds.assign(1, ClassifyPair(Cur1, Cur2));
             RunCount = 1;
             Found = true;
+        } else if (FirstPass && PrefixRunAt(Start1, End1, Start2, End2, Need)) {
+            // The search's first try, which finds the run of the prefix.
+            SearchLine1 = Cur1;
+            SearchLine2 = Cur2;
+            ProgressTick();
+            Kinds.assign(size_t(FPrefix.Run), lkMatch);
+            RunCount = FPrefix.Run;
+            Found = Same = true;
         } else {
             Found = FindNextMatch(Cur1, Cur2, End1, End2, Kinds, RunCount);
         }
@@ -434,14 +477,25 @@ void TTextComparison::Align(int Start1, int End1, int Start2, int End2, int Need
             break;
         }
         Align(Start1, Cur1 - 1, Start2, Cur2 - 1, Half, false);
-        for (int K = 0; K < RunCount && !Aborted; ++K) {
-            AddResultLine(Cur1, Cur2, Kinds[size_t(K)]);
-            ++Cur1;
-            ++Cur2;
+        if (Same && !Aborted) {
+            const int Done = AddMatches(Cur1, Cur2, RunCount);
+            Cur1 += Done;
+            Cur2 += Done;
+        } else {
+            for (int K = 0; K < RunCount && !Aborted; ++K) {
+                AddResultLine(Cur1, Cur2, Kinds[size_t(K)]);
+                ++Cur1;
+                ++Cur2;
+            }
         }
         while (!Aborted && Cur1 <= End1 && Cur2 <= End2) {
-            int W;
-            const TLineKind Kind = ClassifyPair(Cur1, Cur2, W);
+            if (const int N = SameAhead(Cur1, Cur2, End1, End2)) {
+                const int Done = AddMatches(Cur1, Cur2, N);
+                Cur1 += Done;
+                Cur2 += Done;
+                continue;
+            }
+            const TLineKind Kind = ClassifyPair(Cur1, Cur2);
             if (!IsMatchKind(Kind))
                 break;
             AddResultLine(Cur1, Cur2, Kind);

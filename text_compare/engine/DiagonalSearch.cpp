@@ -367,6 +367,12 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     const int64_t MinPairs = std::max<int64_t>(1, (Target + FMostWeight - 1) / FMostWeight);
     if (!FSearchScratch)
         FSearchScratch = std::make_unique<TSearchScratch>();
+    // What the scratch knows of the lines is of the index it was made for.
+    if (FSearchScratch->Index != FIndexMade) {
+        FSearchScratch->Starts.clear();
+        FSearchScratch->Common.clear();
+        FSearchScratch->Index = FIndexMade;
+    }
     using TDiagonal = TSearchScratch::TDiagonal;
     std::vector<TDiagonal>& Diagonals = FSearchScratch->Diagonals;
     std::vector<uint32_t>& Free = FSearchScratch->Free;
@@ -405,6 +411,64 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     // which MinPairs key-equal pairs follow on Dg, or Stop + 1. Pairs are
     // looked at 64 at a time; a run may go on past Stop up to the last pair.
     const int Span = int(std::min<int64_t>(MinPairs, 64));
+    // The first line from P on at which a run may start on Dg, told by the
+    // listed anchors and the blocks where common lines can carry a run: a
+    // run that common lines do not carry to the target meets its first
+    // anchor within Target - 1 pairs (a pair weighs at least 1).
+    const bool Leaps = FAnchored && X1.AnchorsListed && FShortcuts;
+    const std::vector<uint32_t>* Good1 = nullptr;
+    const std::vector<uint32_t>* Good2 = nullptr;
+    if (Leaps) {
+        for (const TSearchScratch::TCommon& Cm : FSearchScratch->Common)
+            if (Cm.Need == Need) {
+                Good1 = &Cm.Blocks[0];
+                Good2 = &Cm.Blocks[1];
+            }
+        if (!Good1) {
+            TSearchScratch::TCommon Cm;
+            Cm.Need = Need;
+            for (int Side = 0; Side < 2; ++Side) {
+                const std::vector<uint8_t>& M = Side == 0 ? X1.BlockCommon : X2.BlockCommon;
+                for (size_t B = 0; B < M.size(); ++B)
+                    if (M[B] >= Need)
+                        Cm.Blocks[Side].push_back(uint32_t(B));
+            }
+            FSearchScratch->Common.push_back(std::move(Cm));
+            Good1 = &FSearchScratch->Common.back().Blocks[0];
+            Good2 = &FSearchScratch->Common.back().Blocks[1];
+        }
+    }
+    // Where common lines can carry runs in many blocks, leaps are few.
+    const bool Leaping = Leaps && Good1->size() * 8 <= X1.BlockCommon.size() && Good2->size() * 8 <= X2.BlockCommon.size();
+    const std::vector<uint64_t>& Listed = X1.AnchorBlocks;
+    auto Leap = [&](const TDiagonal& Dg, int64_t P) -> int64_t {
+        if (!Leaping || P > Dg.Last)
+            return P;
+        const int64_t Off = Dg.Offset;
+        constexpr int64_t Block = int64_t(1) << BlockShift;
+        int64_t Best = int64_t(Dg.Last) + 1;
+        const auto It = std::lower_bound(Listed.begin(), Listed.end(), TLineIndex::AnchorKey(Off, P >> BlockShift));
+        if (It != Listed.end() && (*It >> 32) == (TLineIndex::AnchorKey(Off, 0) >> 32))
+            Best = std::min(Best, std::max(P, int64_t(uint32_t(*It)) * Block - (Target - 1)));
+        // A line of a block where common lines can carry a run, whose
+        // partner lies in such a block too.
+        for (int64_t Q = P; Q < Best;) {
+            const auto G1 = std::lower_bound(Good1->begin(), Good1->end(), uint32_t(Q >> BlockShift));
+            if (G1 == Good1->end())
+                break;
+            Q = std::max(Q, int64_t(*G1) * Block);
+            const auto G2 = std::lower_bound(Good2->begin(), Good2->end(), uint32_t(std::max<int64_t>(0, Q + Off) >> BlockShift));
+            if (G2 == Good2->end())
+                break;
+            const int64_t Q2 = std::max(Q, int64_t(*G2) * Block - Off);
+            if ((Q2 >> BlockShift) == (Q >> BlockShift) || Q2 == Q) {
+                Best = std::min(Best, Q2);
+                break;
+            }
+            Q = Q2;
+        }
+        return Best;
+    };
     auto FirstRun = [&](const TDiagonal& Dg, int64_t From, int64_t Stop) -> int64_t {
         const int64_t Off = Dg.Offset;
         const int64_t End = std::min<int64_t>(Dg.Last, Stop + MinPairs - 1);
@@ -444,8 +508,11 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         TPairBits Now;
         int64_t NowAt = -1;
         for (int64_t Pos = From; Pos <= Stop; Pos += 64) {
-            if (!StartsIn(Pos))
+            if (!StartsIn(Pos)) {
+                // On to where a run may start again.
+                Pos = Leap(Dg, Pos + 64) - 64;
                 continue;
+            }
             if (NowAt != Pos)
                 Now = BitsAt(Pos);
             // The next 64 pairs are needed only for a start whose pairs
@@ -472,6 +539,9 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         const int64_t Stop = std::min<int64_t>(Dg.Last, int64_t(Dg.Next) + Dg.Look - 1);
         int64_t I = Dg.Next;
         while (I <= Stop) {
+            I = Leap(Dg, I);
+            if (I > Stop)
+                break;
             I = FirstRun(Dg, I, Stop);
             if (I > Stop)
                 break;
@@ -490,7 +560,8 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             // Every try from I to K fails: the pair at K ends their runs.
             I = K + 1;
         }
-        Dg.Next = int32_t(std::min<int64_t>(I, int64_t(Dg.Last) + 1));
+        // No run starts before where the next may.
+        Dg.Next = int32_t(std::min<int64_t>(Leap(Dg, I), int64_t(Dg.Last) + 1));
         Dg.Found = false;
         Dg.Look = int32_t(std::min<int64_t>(MaxLook, 2 * int64_t(Dg.Look)));
     };
@@ -573,6 +644,143 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         return false;
     };
     auto AnyRunPossible = [&]() { return AnyStarts(P1, B1, C1, E1) && AnyStarts(P2, B2, C2, E2); };
+
+    // Where few lines of either side can start a run, the tries worth
+    // making are found front by front from those lines and their classes
+    // instead: the same tries, in the same order.
+    const TSearchScratch::TStarts* Starts = nullptr;
+    for (const TSearchScratch::TStarts& S : FSearchScratch->Starts)
+        if (S.Need == Need)
+            Starts = &S;
+    if (!Starts) {
+        // The lines are listed only where they are few.
+        TSearchScratch::TStarts S;
+        S.Need = Need;
+        bool Few = FShortcuts;
+        // Block by block, passing over those where no line can start one.
+        auto EachStart = [&](int Side, auto&& Take) {
+            const TLineIndex& X = Side == 0 ? X1 : X2;
+            const uint8_t* P = Side == 0 ? P1 : P2;
+            const uint8_t* Most = Side == 0 ? B1 : B2;
+            constexpr int64_t Block = int64_t(1) << BlockShift;
+            for (int64_t B = X.From >> BlockShift; B <= int64_t(X.Count - 1) >> BlockShift; ++B) {
+                if (Most[B] < Need)
+                    continue;
+                for (int64_t L = std::max<int64_t>(X.From, B * Block); L < std::min<int64_t>(X.Count, (B + 1) * Block); ++L)
+                    if (P[L] >= Need && !Take(L))
+                        return;
+            }
+        };
+        for (int Side = 0; Side < 2 && Few; ++Side) {
+            const TLineIndex& X = Side == 0 ? X1 : X2;
+            const size_t Most = size_t(X.Count - X.From) / 8;
+            size_t N = 0;
+            EachStart(Side, [&](int64_t) { return ++N <= Most; });
+            Few = N <= Most;
+        }
+        for (int Side = 0; Side < 2 && Few; ++Side) {
+            const uint16_t* K = Side == 0 ? K1 : K2;
+            EachStart(Side, [&](int64_t L) {
+                S.Lines[Side].push_back(uint32_t(L));
+                S.ByClass[Side].push_back(uint64_t(K[L]) << 32 | uint64_t(L));
+                return true;
+            });
+            // By class, in two stable passes of a byte each: the lines
+            // of a class stay in order.
+            std::vector<uint64_t>& V = S.ByClass[Side];
+            std::vector<uint64_t> Other(V.size());
+            for (const int Shift : {32, 40}) {
+                size_t At[257] = {};
+                for (const uint64_t E : V)
+                    ++At[((E >> Shift) & 0xFF) + 1];
+                for (int B = 0; B < 256; ++B)
+                    At[B + 1] += At[B];
+                for (const uint64_t E : V)
+                    Other[At[(E >> Shift) & 0xFF]++] = E;
+                V.swap(Other);
+            }
+        }
+        S.Few = Few;
+        FSearchScratch->Starts.push_back(std::move(S));
+        Starts = &FSearchScratch->Starts.back();
+    }
+    if (FShortcuts && Starts->Few) {
+        const std::vector<uint32_t>& S1 = Starts->Lines[0];
+        const std::vector<uint32_t>& S2 = Starts->Lines[1];
+        std::vector<std::pair<int64_t, int64_t>>& Failed = FSearchScratch->Failed;
+        std::vector<TSearchScratch::TCandidate>& Candidates = FSearchScratch->Candidates;
+        Failed.clear();
+        // The first front from F on at which a line that can start a run
+        // comes to a side's front.
+        auto NextFront = [&](int64_t F) {
+            int64_t Next = Fronts;
+            if (C1 + F <= E1)
+                if (const auto It = std::lower_bound(S1.begin(), S1.end(), uint32_t(C1 + F)); It != S1.end() && *It <= E1)
+                    Next = std::min<int64_t>(Next, int64_t(*It) - C1);
+            if (C2 + F <= E2)
+                if (const auto It = std::lower_bound(S2.begin(), S2.end(), uint32_t(C2 + F)); It != S2.end() && *It <= E2)
+                    Next = std::min<int64_t>(Next, int64_t(*It) - C2);
+            return Next;
+        };
+        // The lines of class C on a side from Lo to Hi that can start a run.
+        auto OfClass = [&](int Side, uint16_t C, int64_t Lo, int64_t Hi) {
+            const std::vector<uint64_t>& V = Starts->ByClass[Side];
+            const uint64_t From = uint64_t(C) << 32 | uint64_t(std::max<int64_t>(Lo, 0));
+            const uint64_t To = uint64_t(C) << 32 | uint64_t(std::max<int64_t>(Hi, 0));
+            const auto B = std::lower_bound(V.begin(), V.end(), From);
+            return std::make_pair(B, Hi < Lo ? B : std::upper_bound(B, V.end(), To));
+        };
+        // Whether key-equal pairs from (L1, L2) weigh the target, as a walk
+        // of their diagonal finds them.
+        auto Worth = [&](int64_t L1, int64_t L2) {
+            const int64_t Off = L2 - L1;
+            for (const auto& [Diagonal, Upto] : Failed)
+                if (Diagonal == Off && L1 <= Upto)
+                    return false;
+            const int64_t Last = std::min(E1, E2 - Off);
+            int64_t Sum = 0;
+            for (int64_t K = L1; K <= Last && K1[K] == K2[K + Off] && K1[K] != NoNarrow; ++K)
+                if ((Sum += TLineIndex::BoundOf(W1[K])) >= Target)
+                    return true;
+            return false;
+        };
+        for (int64_t F = NextFront(0); F < Fronts; F = NextFront(F + 1)) {
+            const TFront Fr = FrontOf(F);
+            const int64_t Af = A(F), Bf = B(F);
+            Candidates.clear();
+            if (Af <= E1 && P1[Af] >= Need)
+                for (auto [It, Over] = OfClass(1, K1[Af], Bf - Fr.PX, std::min(Bf, E2)); It != Over; ++It) {
+                    const int64_t L2 = int64_t(uint32_t(*It));
+                    Candidates.push_back(TSearchScratch::TCandidate{OrdinalOf(Fr, Bf - L2, false), Af, L2});
+                }
+            if (Bf <= E2 && P2[Bf] >= Need && Fr.QY >= 1)
+                for (auto [It, Over] = OfClass(0, K2[Bf], Af - Fr.QY, std::min(Af - 1, E1)); It != Over; ++It) {
+                    const int64_t L1 = int64_t(uint32_t(*It));
+                    Candidates.push_back(TSearchScratch::TCandidate{OrdinalOf(Fr, Af - L1, true), L1, Bf});
+                }
+            std::sort(Candidates.begin(), Candidates.end(),
+                      [](const auto& X, const auto& Y) { return X.Ordinal < Y.Ordinal; });
+            for (const TSearchScratch::TCandidate& Cand : Candidates) {
+                if (!Worth(Cand.L1, Cand.L2))
+                    continue;
+                if (!Skip(F, Cand.Ordinal))
+                    return FinishAbort(AbortF, AbortO);
+                if (Try(Cand.L1, Cand.L2))
+                    return true;
+                PosF = F;
+                PosO = Cand.Ordinal;
+                Advance(PosF, PosO, 1);
+                if (Aborted)
+                    return FinishAbort(F, Cand.Ordinal);
+                // The pair that ended the run ends the runs of the tries
+                // between on its diagonal.
+                Failed.emplace_back(Cand.L2 - Cand.L1, Cand.L1 + RunCount);
+            }
+        }
+        if (!Skip(Fronts, 0))
+            return FinishAbort(AbortF, AbortO);
+        return false;
+    }
     constexpr uint64_t None = UINT64_MAX;
     constexpr int64_t LongSearch = 64;  // fronts after which the check pays
     bool Checked = false;

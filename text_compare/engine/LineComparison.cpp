@@ -220,7 +220,7 @@ TLineKind TTextComparison::CompareLines(const char* Line1, const char* Line2, in
 
 // Reads both texts once: line counts, lengths and (where they apply) keys.
 
-void TTextComparison::PrepareIndex() {
+void TTextComparison::PrepareIndex(bool Prefix) {
     // Keys skip the columns before the compared ones, counted in characters
     // of the system's set: keys made under another set say nothing.
     const std::string RulesNow = Rules->SaveToString() + (charset::IsUtf8() ? "/utf8" : "/bytes");
@@ -230,9 +230,15 @@ void TTextComparison::PrepareIndex() {
     FKeyRules.clear();
     FIndex1.reset();
     FIndex2.reset();
+    FPrefix = TPrefix();
     const bool OpenEnded = Rules->StopColumn() < std::max(1, Rules->StartColumn());
     // A descendant may classify lines its own way; keys then say nothing.
     bool UseKeys = typeid(*this) == typeid(TTextComparison);
+    // Runs can be followed along their diagonals only while no pair weighs
+    // less than nothing: a later start must never weigh more than an earlier.
+    const bool NoNegative = std::none_of(Rules->Weights.begin(), Rules->Weights.end(),
+                                         [](const TWeightItem& I) { return !I.Text.empty() && I.Weight < 0; });
+    bool Diagonal = UseKeys && NoNegative;
 
     // Keys go into a table of side 1's distinct keys; a line's class is first
     // its key's tag, then its key's slot in that table, then the number of
@@ -244,53 +250,138 @@ void TTextComparison::PrepareIndex() {
     std::unique_ptr<TRangeKeys> Range;
     if (UseKeys && !OpenEnded)
         Range = std::make_unique<TRangeKeys>(*Rules, Tables);
-    for (int Side = 0; Side < 2; ++Side) {
-        auto X = std::make_unique<TLineIndex>();
-        TLineHandles& H = Side == 0 ? *Handles1 : *Handles2;
-        TStreamCache& C = Side == 0 ? *Cache1 : *Cache2;
-        const int64_t Size = C.Stream && !C.Stream->isSequential() ? int64_t(C.Stream->size()) : 0;
-        for (int I = 0;; ++I) {
-            const bool Known = I < H.Count;
-            const TLineHandle Handle = H.Handles(I);
-            if (Handle == -1)
-                break;
-            const char* P = C.LinePtr(Handle);
-            const size_t Length = Known ? std::strlen(P) : C.LastLineLength;
-            ++X->Count;
-            if (!UseKeys)
-                continue;
-            if (I == 1024 && Handle > 0) {
-                // Room for as many lines as the first ones let expect: the
-                // tables then grow only for a text whose lines get shorter.
-                const size_t Expected = size_t(double(Size) / double(Handle) * 1.05 * I) + 64;
-                if (Range)
-                    Range->Reserve(Side, Expected);
-                else
-                    X->Class.reserve(Expected);
-                if (Side == 0)
-                    X->WeightBound.reserve(Expected);
-            }
-            if (Range)
-                Range->Add(Side, P);
-            else
-                X->Class.push_back(TKeyTable::TagOf(LineKey(*Rules, Tables, P, Length)));
-            if (Side == 0)
-                X->WeightBound.push_back(TLineIndex::BoundByte(PairWeightBound(*Rules, Tables, P, Length)));
+    auto X1 = std::make_unique<TLineIndex>();
+    auto X2 = std::make_unique<TLineIndex>();
+    TLineIndex* const X[2] = {X1.get(), X2.get()};
+    TLineHandles* const H[2] = {Handles1.get(), Handles2.get()};
+    TStreamCache* const C[2] = {Cache1.get(), Cache2.get()};
+    int64_t Size[2];
+    for (int Side = 0; Side < 2; ++Side)
+        Size[Side] = C[Side]->Stream && !C[Side]->Stream->isSequential() ? int64_t(C[Side]->Stream->size()) : 0;
+    // The next line of a side: its text and length; false at the text's end.
+    auto Read = [&](int Side, const char*& P, size_t& Length) -> bool {
+        TLineHandles& Table = *H[Side];
+        const int I = X[Side]->Count;
+        if (I < Table.Count) {  // read before, by whoever asked for it
+            P = C[Side]->LinePtr(Table.Handles(I));
+            Length = size_t(Table.LineLength(I));
+        } else if (!Table.ReadLine(P, Length)) {
+            return false;
         }
-        (Side == 0 ? FIndex1 : FIndex2) = std::move(X);
+        ++X[Side]->Count;
+        return true;
+    };
+    // Room in the tables for as many lines as those read so far let expect:
+    // they then grow only for a text whose lines get shorter.
+    auto Reserve = [&](int Side) {
+        const int Lines = X[Side]->Count;
+        const TLineHandle Handle = H[Side]->Handles(Lines - 1);
+        if (Handle <= 0)
+            return;
+        const size_t Expected = size_t(double(Size[Side]) / double(Handle) * 1.05 * (Lines - 1)) + 64;
+        if (Range)
+            Range->Reserve(Side, Expected);
+        else
+            X[Side]->Class.reserve(std::max(Expected, X[Side]->Class.size()));
+        if (Side == 0)
+            X[Side]->WeightBound.reserve(std::max(Expected, X[Side]->WeightBound.size()));
+    };
+    auto Key = [&](int Side, const char* P, size_t Length) {
+        if (!UseKeys)
+            return;
+        TLineIndex& I = *X[Side];
+        if (I.Count == 1025)
+            Reserve(Side);
+        if (Range)
+            Range->Add(Side, P);
+        else
+            I.Class.push_back(TKeyTable::TagOf(LineKey(*Rules, Tables, P, Length)));
+        if (Side == 0)
+            I.WeightBound.push_back(TLineIndex::BoundByte(PairWeightBound(*Rules, Tables, P, Length)));
+    };
+
+    // Both texts side by side while they are the same, from the lines after
+    // the header lines on. When the lines they share weigh enough for the
+    // first run, the search from there takes them whole with its first
+    // try: the index then starts after them.
+    const char* P[2] = {nullptr, nullptr};
+    size_t Length[2] = {0, 0};
+    bool Has[2] = {false, false};
+    // Range keys are settled only once both texts are read, so the shared
+    // start is not taken ahead of them.
+    if (Prefix && FShortcuts && Diagonal && !Range && !OneSided && Rules->MinMatch() >= 1) {
+        const int Header = Rules->HeaderLines();
+        const int64_t Target = 2 * int64_t(Rules->MinMatch());
+        int64_t Sum = 0;
+        TPrefix Shared;
+        Shared.Start1 = Shared.Start2 = Header;
+        int I = 0;
+        for (;; ++I) {
+            for (int Side = 0; Side < 2; ++Side)
+                Has[Side] = Read(Side, P[Side], Length[Side]);
+            if (!Has[0] || !Has[1] ||
+                (I >= Header && (Length[0] != Length[1] || std::memcmp(P[0], P[1], Length[0]) != 0)))
+                break;
+            if (I >= Header) {
+                ++Shared.Same;
+                if (Shared.Run > 0)
+                    continue;
+            }
+            Key(0, P[0], Length[0]);
+            Key(1, P[1], Length[1]);
+            if (I < Header)
+                continue;
+            // The first try's run, pair by pair as it classifies them
+            // (looked at ahead of the search, which then takes it as it is).
+            int W;
+            const int64_t Classified = Classifications;
+            CompareLines(P[0], P[1], W);
+            Classifications = Classified;
+            Sum += RunWeight(P[0], P[1], W);
+            if (Sum >= Target) {
+                Shared.Run = Shared.Same;
+                Shared.Need = Rules->MinMatch();
+                for (TLineIndex* Side : X) {
+                    Side->Class.clear();
+                    Side->WeightBound.clear();
+                }
+            }
+        }
+        if (Shared.Run > 0) {
+            // The tables start at the first line after the prefix.
+            for (int Side = 0; Side < 2; ++Side) {
+                TLineIndex& Index = *X[Side];
+                Index.From = I;
+                Reserve(Side);
+                Index.Class.resize(size_t(I));
+                if (Side == 0)
+                    Index.WeightBound.resize(size_t(I));
+            }
+        }
+        FPrefix = Shared;
     }
+    for (int Side = 0; Side < 2; ++Side) {
+        if (Has[Side])
+            Key(Side, P[Side], Length[Side]);
+        while (Read(Side, P[Side], Length[Side]))
+            Key(Side, P[Side], Length[Side]);
+    }
+    FIndex1 = std::move(X1);
+    FIndex2 = std::move(X2);
     if (Range) {
         UseKeys = Range->Settle([this](int Side, size_t I) {
             TLineHandles& H = Side == 0 ? *Handles1 : *Handles2;
             TStreamCache& C = Side == 0 ? *Cache1 : *Cache2;
             return C.LinePtr(H.Handles(int(I)));
         });
+        Diagonal = UseKeys && NoNegative;
         for (TLineIndex* X : {FIndex1.get(), FIndex2.get()}) {
             if (UseKeys) {
-                X->Class = Range->TakeTags(X == FIndex1.get() ? 0 : 1);
+                const std::vector<uint32_t> Tags = Range->TakeTags(X == FIndex1.get() ? 0 : 1);
+                X->Class.assign(Tags.begin(), Tags.end());
             } else {
-                std::vector<uint32_t>().swap(X->Class);
-                std::vector<uint8_t>().swap(X->WeightBound);
+                decltype(X->Class)().swap(X->Class);
+                decltype(X->WeightBound)().swap(X->WeightBound);
             }
         }
         Range.reset();
@@ -305,15 +396,30 @@ void TTextComparison::PrepareIndex() {
         // Room for the distinct keys that the first lines let expect: a
         // text of few distinct lines needs a small table.
         constexpr size_t Sample = 2048;
+        const size_t From1 = size_t(X1.From), From2 = size_t(X2.From);
         const size_t Lines1 = X1.Class.size(), Lines2 = X2.Class.size();
-        for (size_t I = 0; I < Lines1; ++I) {
-            if (I == Sample)
-                Table.Reserve(Table.Size() * Lines1 / Sample);
+        // Side 1's tags are replaced by their slots as they go in; those
+        // given out before the table grows move with their keys.
+        size_t Grows = Table.Grows;
+        auto Moved = [&](size_t Upto) {
+            if (Table.Grows == Grows)
+                return;
+            Grows = Table.Grows;
+            for (size_t K = From1; K < Upto; ++K)
+                X1.Class[K] = Table.Moved(X1.Class[K]);
+            Table.ForgetMoves();
+        };
+        for (size_t I = From1; I < Lines1; ++I) {
+            if (I == From1 + Sample) {
+                Table.Reserve(Table.Size() * (Lines1 - From1) / Sample);
+                Moved(I);
+            }
             if (I + Ahead < Lines1)
                 Table.Prefetch(X1.Class[I + Ahead]);
-            Table.Insert(X1.Class[I]);
+            X1.Class[I] = Table.Insert(X1.Class[I]);
+            Moved(I);
         }
-        for (size_t I = 0; I < Lines2; ++I) {
+        for (size_t I = From2; I < Lines2; ++I) {
             if (I + Ahead < Lines2)
                 Table.Prefetch(X2.Class[I + Ahead]);
             const uint32_t Slot = Table.Find(X2.Class[I]);
@@ -322,31 +428,28 @@ void TTextComparison::PrepareIndex() {
             X2.Class[I] = Slot;
         }
         Classes = Table.NumberShared();
-        for (uint32_t& Class : X2.Class)
-            Class = Table.ClassOf(Class);
-        for (size_t I = 0; I < Lines1; ++I) {
-            if (I + Ahead < Lines1)
-                Table.Prefetch(X1.Class[I + Ahead]);
-            X1.Class[I] = Table.ClassOf(Table.Find(X1.Class[I]));
+        for (TLineIndex* X : {&X1, &X2}) {
+            const size_t From = size_t(X->From), Lines = X->Class.size();
+            if (Diagonal) {
+                // The diagonal search reads them as it sees them, in 16 bits.
+                X->Narrow.resize(Lines);
+                for (size_t I = From; I < Lines; ++I)
+                    X->Narrow[I] = TLineIndex::NarrowOf(Table.ClassOf(X->Class[I]));
+                decltype(X->Class)().swap(X->Class);
+            } else {
+                for (size_t I = From; I < Lines; ++I)
+                    X->Class[I] = Table.ClassOf(X->Class[I]);
+            }
         }
         Table.Clear();
     }
     FKeysValid = UseKeys;
-    // Runs can be followed along their diagonals only while no pair weighs
-    // less than nothing: a later start must never weigh more than an earlier.
-    FDiagonalSearch = UseKeys && std::none_of(Rules->Weights.begin(), Rules->Weights.end(),
-                                              [](const TWeightItem& I) { return !I.Text.empty() && I.Weight < 0; });
+    FDiagonalSearch = Diagonal;
     FMaxWeight = 2;
     for (const TWeightItem& Item : Rules->Weights)
         FMaxWeight = std::max(FMaxWeight, int(Item.Weight));
     if (UseKeys) {
         if (FDiagonalSearch) {
-            for (TLineIndex* X : {FIndex1.get(), FIndex2.get()}) {
-                X->Narrow.resize(X->Class.size());
-                for (size_t K = 0; K < X->Class.size(); ++K)
-                    X->Narrow[K] = TLineIndex::NarrowOf(X->Class[K]);
-                std::vector<uint32_t>().swap(X->Class);
-            }
             // Everything the search knows of the lines is of their classes
             // as it sees them.
             PrepareDiagonals(std::min<size_t>(Classes, 0xFFFF));
@@ -368,36 +471,44 @@ void TTextComparison::PrepareIndex() {
     }
     FAnchored = FDiagonalSearch && std::none_of(Rules->Weights.begin(), Rules->Weights.end(),
                                                 [](const TWeightItem& I) { return !I.Text.empty() && I.Weight < 1; });
+    ++FIndexMade;
     FKeyRules = RulesNow;
 }
 
 // What the diagonal search needs of both sides (TLineIndex): like lines
-// ahead, potentials, and the anchors and common lines of each block.
+// ahead, potentials, and the anchors and common lines of each block. Four
+// passes: each side forward, each side backward.
 void TTextComparison::PrepareDiagonals(size_t Classes) {
     TLineIndex& X1 = *FIndex1;
     TLineIndex& X2 = *FIndex2;
     constexpr int Shift = TLineIndex::BlockShift;
-    FMostWeight = 1;
-    for (const uint8_t W : X1.WeightBound)
-        FMostWeight = std::max(FMostWeight, TLineIndex::BoundOf(W));
-    // The most a pair of each class weighs, and how often each side has
-    // the class: 0, 1 or 2 for more.
-    std::vector<uint16_t> ClassWeight(Classes, 0);
-    std::vector<uint8_t> Seen1(Classes, 0), Seen2(Classes, 0);
-    for (size_t K = 0; K < size_t(X1.Count); ++K) {
-        if (const uint32_t C = X1.ClassAt(K); C != NoClass) {
-            ClassWeight[C] = std::max(ClassWeight[C], uint16_t(TLineIndex::BoundOf(X1.WeightBound[K])));
-            Seen1[C] += Seen1[C] < 2;
-        }
+    constexpr uint16_t Alone = 0xFFFF;  // a class the other side lacks
+    const size_t From1 = size_t(X1.From), From2 = size_t(X2.From);
+    const size_t N1 = size_t(X1.Count), N2 = size_t(X2.Count);
+    const uint16_t* K1 = X1.Narrow.data();
+    const uint16_t* K2 = X2.Narrow.data();
+    const uint8_t* W1 = X1.WeightBound.data();
+    for (TLineIndex* X : {&X1, &X2}) {
+        const size_t Blocks = (size_t(X->Count) >> Shift) + 1;
+        X->Potential.resize(size_t(X->Count));
+        X->BlockPotential.assign(Blocks, 0);
+        X->BlockCommon.assign(Blocks, 0);
+        X->AnchorBits.assign(Blocks, 0);
     }
-    for (size_t K = 0; K < size_t(X2.Count); ++K)
-        if (const uint32_t C = X2.ClassAt(K); C != NoClass)
-            Seen2[C] += Seen2[C] < 2;
+    // Per class, together as the lines look them up: the most a pair of it
+    // weighs, how often each side has it (0, 1 or 2 for more), and where a
+    // line of it lies (below).
+    struct TClass {
+        uint16_t Weight = 0;
+        uint8_t Seen1 = 0, Seen2 = 0;
+        uint32_t Where = 0;
+    };
+    std::vector<TClass> Of(Classes);
 
     // The pairs of consecutive lines each side has, by their classes, as
     // bits of a filter: a run goes on from a line to the next only where
     // the other side has the same two classes one after the other.
-    const size_t Most = size_t(std::max(X1.Count, X2.Count));
+    const size_t Most = std::max(N1, N2);
     int Bits = 9;
     while ((size_t(1) << Bits) < 8 * Most)
         ++Bits;
@@ -405,82 +516,149 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
         return size_t(((uint64_t(A) << 32 | B) * 0x9E3779B97F4A7C15ull) >> (64 - Bits));
     };
     std::vector<uint64_t> Pairs1(size_t(1) << (Bits - 6), 0), Pairs2(Pairs1.size(), 0);
-    for (int Side = 0; Side < 2; ++Side) {
-        const TLineIndex& X = Side == 0 ? X1 : X2;
-        std::vector<uint64_t>& Pairs = Side == 0 ? Pairs1 : Pairs2;
-        for (size_t K = 0; K + 1 < size_t(X.Count); ++K) {
-            const uint32_t C = X.ClassAt(K), Next = X.ClassAt(K + 1);
-            if (C != NoClass && Next != NoClass) {
-                const size_t P = PairBit(C, Next);
-                Pairs[P >> 6] |= uint64_t(1) << (P & 63);
-            }
+
+    // Anchors: where the one line of a class lies on one side gives the
+    // diagonal of every pair of the class. A bit too many only costs a
+    // look at a block. Listed too, up to a line's worth of room in two.
+    std::vector<uint64_t>& Listed = X1.AnchorBlocks;
+    Listed.clear();
+    const size_t Room = N1 / 4 + 64;
+    bool Fits = true;
+    auto Anchor = [&](int64_t L1, int64_t L2) {
+        if (!Fits)
+            return;
+        const uint64_t Key = TLineIndex::AnchorKey(L2 - L1, L1 >> Shift);
+        if (!Listed.empty() && Listed.back() == Key)
+            return;
+        if (Listed.size() == Room) {
+            Fits = false;
+            std::vector<uint64_t>().swap(Listed);
+            return;
+        }
+        Listed.push_back(Key);
+    };
+    FMostWeight = 1;
+    for (size_t I = From1; I < N1; ++I) {
+        FMostWeight = std::max(FMostWeight, TLineIndex::BoundOf(W1[I]));
+        const uint16_t C = K1[I];
+        if (C == Alone)
+            continue;
+        TClass& Cl = Of[C];
+        Cl.Weight = std::max(Cl.Weight, uint16_t(TLineIndex::BoundOf(W1[I])));
+        Cl.Seen1 += Cl.Seen1 < 2;
+        Cl.Where = uint32_t(I);
+        if (I + 1 < N1 && K1[I + 1] != Alone) {
+            const size_t P = PairBit(C, K1[I + 1]);
+            Pairs1[P >> 6] |= uint64_t(1) << (P & 63);
+        }
+    }
+    for (size_t J = From2; J < N2; ++J) {
+        const uint16_t C = K2[J];
+        if (C == Alone)
+            continue;
+        TClass& Cl = Of[C];
+        Cl.Seen2 += Cl.Seen2 < 2;
+        if (J + 1 < N2 && K2[J + 1] != Alone) {
+            const size_t P = PairBit(C, K2[J + 1]);
+            Pairs2[P >> 6] |= uint64_t(1) << (P & 63);
+        }
+        if (Cl.Seen1 == 1) {
+            // The class's one side-1 line: its pair with this line is an
+            // anchor on both sides (side 1's holds when side 2 has the
+            // class once too).
+            const uint64_t Bit = TLineIndex::AnchorBit(int64_t(J) - int64_t(Cl.Where));
+            X2.AnchorBits[J >> Shift] |= Bit;
+            X1.AnchorBits[Cl.Where >> Shift] |= Bit;
+            Anchor(Cl.Where, int64_t(J));
+        } else {
+            Cl.Where = uint32_t(J);
         }
     }
 
-    for (int Side = 0; Side < 2; ++Side) {
+    for (int Side = 1; Side >= 0; --Side) {
         TLineIndex& X = Side == 0 ? X1 : X2;
-        const std::vector<uint64_t>& Other = Side == 0 ? Pairs2 : Pairs1;
+        const uint16_t* K = Side == 0 ? K1 : K2;
+        const uint64_t* Other = Side == 0 ? Pairs2.data() : Pairs1.data();
         const size_t N = size_t(X.Count);
         // Potentials: the most a run from each line can weigh before it
         // meets a line without a partner on the other side, or a pair of
         // lines that the other side never has one after the other. The
         // same for runs of common lines alone, per block.
-        const size_t Blocks = (N >> Shift) + 1;
-        X.Potential.resize(N);
-        X.BlockPotential.assign(Blocks, 0);
-        X.BlockCommon.assign(Blocks, 0);
+        uint8_t* Potential = X.Potential.data();
         int Ahead = 0, Common = 0;
-        for (size_t K = N; K-- > 0;) {
-            const uint32_t C = X.ClassAt(K);
-            if (C == NoClass) {
+        uint8_t MostPotential = 0, MostCommon = 0;
+        size_t Block = N >> Shift;
+        for (size_t L = N; L-- > size_t(X.From);) {
+            if ((L >> Shift) != Block) {
+                X.BlockPotential[Block] = MostPotential;
+                X.BlockCommon[Block] = MostCommon;
+                MostPotential = MostCommon = 0;
+                Block = L >> Shift;
+            }
+            const uint16_t C = K[L];
+            if (C == Alone) {
                 Ahead = Common = 0;
             } else {
                 bool Goes = false;
-                if (const uint32_t Next = K + 1 < N ? X.ClassAt(K + 1) : NoClass; Next != NoClass) {
-                    const size_t P = PairBit(C, Next);
+                if (L + 1 < N && K[L + 1] != Alone) {
+                    const size_t P = PairBit(C, K[L + 1]);
                     Goes = (Other[P >> 6] >> (P & 63)) & 1;
                 }
-                const int W = Side == 0 ? TLineIndex::BoundOf(X.WeightBound[K]) : ClassWeight[C];
+                const TClass& Cl = Of[C];
+                const int W = Side == 0 ? TLineIndex::BoundOf(W1[L]) : Cl.Weight;
                 Ahead = std::min(TLineIndex::MaxBound, (Goes ? Ahead : 0) + W);
-                Common = Seen1[C] < 2 || Seen2[C] < 2 ? 0 : std::min(TLineIndex::MaxBound, (Goes ? Common : 0) + W);
+                Common = Cl.Seen1 < 2 || Cl.Seen2 < 2 ? 0 : std::min(TLineIndex::MaxBound, (Goes ? Common : 0) + W);
+                // Side 2's one line of a class side 1 has more often.
+                if (Side == 0 && Cl.Seen2 == 1 && Cl.Seen1 == 2) {
+                    X1.AnchorBits[L >> Shift] |= TLineIndex::AnchorBit(int64_t(Cl.Where) - int64_t(L));
+                    Anchor(int64_t(L), Cl.Where);
+                }
             }
-            X.Potential[K] = TLineIndex::ByteOf(Ahead);
-            uint8_t& MostPotential = X.BlockPotential[K >> Shift];
-            MostPotential = std::max(MostPotential, X.Potential[K]);
-            uint8_t& MostCommon = X.BlockCommon[K >> Shift];
+            Potential[L] = TLineIndex::ByteOf(Ahead);
+            MostPotential = std::max(MostPotential, Potential[L]);
             MostCommon = std::max(MostCommon, TLineIndex::ByteOf(Common));
         }
-        X.AnchorBits.assign(Blocks, 0);
+        X.BlockPotential[Block] = std::max(X.BlockPotential[Block], MostPotential);
+        X.BlockCommon[Block] = std::max(X.BlockCommon[Block], MostCommon);
     }
-
-    // Anchors: where the one line of a class lies, on side 2 and then on
-    // side 1, gives the diagonal of every pair of the class.
-    std::vector<uint32_t> Where(Classes);
-    for (int J = 0; J < X2.Count; ++J)
-        if (const uint32_t C = X2.ClassAt(size_t(J)); C != NoClass && Seen2[C] == 1)
-            Where[C] = uint32_t(J);
-    for (int I = 0; I < X1.Count; ++I)
-        if (const uint32_t C = X1.ClassAt(size_t(I)); C != NoClass && Seen2[C] == 1)
-            X1.AnchorBits[size_t(I) >> Shift] |= TLineIndex::AnchorBit(int64_t(Where[C]) - I);
-    for (int I = 0; I < X1.Count; ++I)
-        if (const uint32_t C = X1.ClassAt(size_t(I)); C != NoClass && Seen1[C] == 1)
-            Where[C] = uint32_t(I);
-    for (int J = 0; J < X2.Count; ++J)
-        if (const uint32_t C = X2.ClassAt(size_t(J)); C != NoClass && Seen1[C] == 1)
-            X2.AnchorBits[size_t(J) >> Shift] |= TLineIndex::AnchorBit(J - int64_t(Where[C]));
+    std::sort(Listed.begin(), Listed.end());
+    Listed.erase(std::unique(Listed.begin(), Listed.end()), Listed.end());
+    Listed.shrink_to_fit();
+    X1.AnchorsListed = Fits;
 }
 
-// CompareLines of two lines by number, told apart by their keys where they can be.
-TLineKind TTextComparison::ClassifyPair(int L1, int L2, int& Weight) {
-    Weight = 0;
-    const bool Present = L1 >= 0 && L2 >= 0 && L1 < FIndex1->Count && L2 < FIndex2->Count;
+bool TTextComparison::SameText(int L1, int L2) {
+    if (!FShortcuts)
+        return false;
+    TLineHandle H1, H2;
+    const int64_t Length = Handles1->Line(L1, H1);
+    if (Length != Handles2->Line(L2, H2))
+        return false;
+    const char* P1 = Cache1->StreamBytes(H1, size_t(Length));
+    const char* P2 = P1 ? Cache2->StreamBytes(H2, size_t(Length)) : nullptr;
+    if (!P2 || std::memcmp(P1, P2, size_t(Length)) != 0)
+        return false;
+    // A NUL in the bytes is each side's first line-end character.
+    return Cache1->UsedTerm[0] == Cache2->UsedTerm[0] || !std::memchr(P1, 0, size_t(Length));
+}
+
+// CompareLines of two lines by number, told apart by their keys where they
+// can be, and the same texts of a shared prefix or of streams in memory
+// without reading them.
+TLineKind TTextComparison::ClassifyPair(int L1, int L2) {
+    if (SameAhead(L1, L2, L1, L2))
+        return lkMatch;
+    const bool Present = L1 >= FIndex1->From && L2 >= FIndex2->From && L1 < FIndex1->Count && L2 < FIndex2->Count;
     if (Present && FKeysValid) {
         const uint32_t C1 = FIndex1->ClassAt(size_t(L1));
         if (C1 == NoClass || C1 != FIndex2->ClassAt(size_t(L2)))
             return lkDifferent;
+        if (SameText(L1, L2))
+            return lkMatch;
     }
     const char* P1 = Line1Ptr(L1);
     const char* P2 = Line2Ptr(L2);
+    int Weight;
     return CompareLines(P1, P2, Weight);
 }
 

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace linekeys {
 
 namespace {
@@ -92,11 +96,34 @@ inline uint64_t TrimmedKey(const unsigned char* P, size_t N) {
             A = (uint64_t(P[0]) << 16) | (uint64_t(P[N / 2]) << 8) | P[N - 1];
         }
     } else {
+#if defined(__SSE2__)
+        // The same words, upper-cased sixteen bytes at a time.
+        const __m128i BeforeA = _mm_set1_epi8('a' - 1), AfterZ = _mm_set1_epi8('z' + 1);
+        const __m128i Case = _mm_set1_epi8(0x20);
+        auto Up16 = [&](const unsigned char* At, uint64_t& Low, uint64_t& High) {
+            const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+            const __m128i Lower = _mm_and_si128(_mm_cmpgt_epi8(X, BeforeA), _mm_cmplt_epi8(X, AfterZ));
+            const __m128i Y = _mm_sub_epi8(X, _mm_and_si128(Lower, Case));
+            Low = uint64_t(_mm_cvtsi128_si64(Y));
+            High = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(Y, Y)));
+        };
+        // Each sixteen bytes on their own, told apart by where they lie,
+        // so that the multiplies do not wait for each other.
+        size_t I = 0;
+        uint64_t Step = KeyOdd2;
+        for (; I + 16 < N; I += 16, Step += KeyOdd1) {
+            Up16(P + I, A, B);
+            H ^= FoldMul(A ^ KeyOdd1, B ^ Step);
+        }
+        Up16(P + N - 16, A, B);
+        return FoldMul(KeyOdd1 ^ N, FoldMul(A ^ KeyOdd1, B ^ H ^ KeyOdd2));
+#else
         size_t I = 0;
         for (; I + 16 < N; I += 16)
             H = FoldMul(UpCase8(Load8(P + I)) ^ KeyOdd1, UpCase8(Load8(P + I + 8)) ^ H);
         A = Load8(P + N - 16);
         B = Load8(P + N - 8);
+#endif
     }
     return FoldMul(KeyOdd1 ^ N, FoldMul(UpCase8(A) ^ KeyOdd1, UpCase8(B) ^ H ^ KeyOdd2));
 }
@@ -144,6 +171,31 @@ uint64_t LineKey(const TRulesObject& R, const TKeyTables& T, const char* Line, s
         // minor difference: the key is the text without its leading and
         // trailing white space, upper-cased eight bytes at a time.
         ptrdiff_t E = Len - 1;
+#if defined(__SSE2__)
+        {
+            // Sixteen bytes at a time, then eight, then byte by byte.
+            const __m128i Blank = _mm_set1_epi8(' '), Tab = _mm_set1_epi8('\t');
+            auto TextMask = [&](ptrdiff_t At) {
+                const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(L + At));
+                return unsigned(~_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(X, Blank), _mm_cmpeq_epi8(X, Tab)))) &
+                       0xFFFFu;
+            };
+            bool Both = false;
+            for (; P + 16 <= Len; P += 16) {
+                if (const unsigned Text = TextMask(P)) {
+                    P += std::countr_zero(Text);
+                    Both = true;
+                    break;
+                }
+            }
+            for (; Both && E - 15 >= P; E -= 16) {
+                if (const unsigned Text = TextMask(E - 15)) {
+                    E -= std::countl_zero(Text) - 16;
+                    return TrimmedKey(L + P, size_t(E - P + 1));
+                }
+            }
+        }
+#endif
         if constexpr (std::endian::native == std::endian::little) {
             // Eight bytes at a time; the byte loops below finish the rest.
             for (; P + 8 <= Len; P += 8) {

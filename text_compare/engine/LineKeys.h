@@ -10,12 +10,38 @@
 #include <bit>
 #include <climits>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
 namespace linekeys {
 
 constexpr uint32_t NoClass = UINT32_MAX;
+
+// An allocator whose vectors leave new elements unset, so that growing a
+// table to its full length touches no memory: the part that stays unused
+// (the lines before the index's first) is never faulted in.
+template <class T>
+struct TUnset : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = TUnset<U>;
+    };
+    TUnset() = default;
+    template <class U>
+    TUnset(const TUnset<U>&) noexcept {}
+    template <class U>
+    void construct(U* P) noexcept {
+        ::new (static_cast<void*>(P)) U;
+    }
+    template <class U, class... A>
+    void construct(U* P, A&&... Args) {
+        ::new (static_cast<void*>(P)) U(std::forward<A>(Args)...);
+    }
+};
+template <class T>
+using TTable = std::vector<T, TUnset<T>>;
 
 inline bool IsWhite(unsigned char C) { return C == ' ' || C == '\t'; }
 
@@ -69,16 +95,24 @@ public:
         if (SlotsFor(N) > FSlots.size())
             Grow(SlotsFor(N));
     }
-    void Insert(uint32_t Tag) {
+    // The slot of Tag, which it takes when it is new. Slots given out
+    // before the table grows (Grows counts how often) are stale after.
+    uint32_t Insert(uint32_t Tag) {
         if (SlotsFor(FSize + 1) > FSlots.size())
             Grow(SlotsFor(FSize + 1));
         size_t I = Slot(Tag);
         for (; FSlots[I] != 0; I = (I + 1) & (FSlots.size() - 1))
             if (FSlots[I] == Tag)
-                return;
+                return uint32_t(I);
         FSlots[I] = Tag;
         ++FSize;
+        return uint32_t(I);
     }
+    size_t Grows = 0;
+    // Where the key in Slot before the table last grew is now, until
+    // ForgetMoves.
+    uint32_t Moved(uint32_t Slot) const { return FMoved[Slot]; }
+    void ForgetMoves() { std::vector<uint32_t>().swap(FMoved); }
     // Slot of Tag, NoClass when side 1 lacks it.
     uint32_t Find(uint32_t Tag) const {
         if (FSlots.empty())
@@ -113,7 +147,7 @@ public:
         uint32_t Count = 0;
         for (size_t W = 0; W < FShared.size(); ++W) {
             FRank[W] = Count;
-            Count += uint32_t(std::popcount(FShared[W]));
+            Count += PopCount(FShared[W]);
         }
         return Count;
     }
@@ -123,10 +157,11 @@ public:
             return NoClass;
         const uint64_t Word = FShared[Slot / 64];
         const uint64_t Bit = uint64_t(1) << (Slot % 64);
-        return (Word & Bit) ? FRank[Slot / 64] + uint32_t(std::popcount(Word & (Bit - 1))) : NoClass;
+        return (Word & Bit) ? FRank[Slot / 64] + PopCount(Word & (Bit - 1)) : NoClass;
     }
     void Clear() {
         std::vector<uint32_t>().swap(FSlots);
+        std::vector<uint32_t>().swap(FMoved);
         std::vector<uint64_t>().swap(FShared);
         std::vector<uint32_t>().swap(FRank);
         FSize = 0;
@@ -141,19 +176,32 @@ private:
         return Slots;
     }
     size_t Slot(uint32_t Tag) const { return size_t((uint64_t(Tag) * 0xD6E8FEB86659FD93ull) >> 32) & (FSlots.size() - 1); }
+    // Set bits of W, counted inline: the machine's own instruction is not
+    // assumed, and the library's routine costs a call per line.
+    static uint32_t PopCount(uint64_t W) {
+        W -= (W >> 1) & 0x5555555555555555ull;
+        W = (W & 0x3333333333333333ull) + ((W >> 2) & 0x3333333333333333ull);
+        W = (W + (W >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return uint32_t((W * 0x0101010101010101ull) >> 56);
+    }
     void Grow(size_t Slots) {
+        ++Grows;
         std::vector<uint32_t> Old(Slots, 0);
         Old.swap(FSlots);
-        for (const uint32_t Tag : Old) {
+        // The old slots then tell where their keys went.
+        for (uint32_t& Tag : Old) {
             if (Tag == 0)
                 continue;
             size_t I = Slot(Tag);
             while (FSlots[I] != 0)
                 I = (I + 1) & (FSlots.size() - 1);
             FSlots[I] = Tag;
+            Tag = uint32_t(I);
         }
+        FMoved.swap(Old);
     }
     std::vector<uint32_t> FSlots;
+    std::vector<uint32_t> FMoved;  // old slot to new, of the last growth
     size_t FSize = 0;
     std::vector<uint64_t> FShared;  // a bit per slot
     std::vector<uint32_t> FRank;    // shared slots before each word of FShared
@@ -183,12 +231,16 @@ int64_t PairWeightBound(const TRulesObject& R, const TKeyTables& T, const char* 
 // match search go straight to the pairs that can start a run.
 struct TTextComparison::TLineIndex {
     int Count = 0;
-    std::vector<uint32_t> Class;       // NoClass: no line of the other side shares the key
+    // The first line indexed: the tables below hold nothing for the lines
+    // before it, which no search of the index reaches (a prefix of lines
+    // both texts share, which the first run takes whole).
+    int From = 0;
+    linekeys::TTable<uint32_t> Class;  // NoClass: no line of the other side shares the key
     // For the diagonal search the classes in 16 bits instead, 0xFFFF for
     // NoClass: it reads half as much. Past 65534 classes they are folded
     // (NarrowOf); a class shared that way only lets the search try a pair
     // more, never miss one, as with keys that share a tag.
-    std::vector<uint16_t> Narrow;
+    linekeys::TTable<uint16_t> Narrow;
     static uint16_t NarrowOf(uint32_t Class) { return Class == linekeys::NoClass ? 0xFFFF : uint16_t(Class % 0xFFFF); }
     uint32_t ClassAt(size_t I) const {
         if (Narrow.empty())
@@ -198,12 +250,12 @@ struct TTextComparison::TLineIndex {
     std::vector<uint32_t> ClassStart;  // lines of class c: Positions[ClassStart[c]..ClassStart[c+1])
     std::vector<uint32_t> Positions;   // ascending within a class
     // Side 1 only: PairWeightBound of each line in a byte (BoundByte).
-    std::vector<uint8_t> WeightBound;
+    linekeys::TTable<uint8_t> WeightBound;
     // For the diagonal search (which then needs no class lists): the most
     // a run from each line on can weigh, from the weight bounds of the
     // lines up to the next one whose key the other side lacks, in a byte
     // (ByteOf).
-    std::vector<uint8_t> Potential;
+    linekeys::TTable<uint8_t> Potential;
     // The largest potential of each block of 1 << BlockShift lines.
     std::vector<uint8_t> BlockPotential;
     // Per block, what a run needs to start in it on a given diagonal. A
@@ -215,6 +267,14 @@ struct TTextComparison::TLineIndex {
     // can weigh, as Potential counts.
     std::vector<uint64_t> AnchorBits;
     std::vector<uint8_t> BlockCommon;
+    // Side 1 only: the same told exactly, where it takes little room: each
+    // diagonal and side-1 block holding an anchor pair (AnchorKey),
+    // ascending; empty with AnchorsListed false when there are too many.
+    std::vector<uint64_t> AnchorBlocks;
+    bool AnchorsListed = false;
+    static uint64_t AnchorKey(int64_t Diagonal, int64_t Block) {
+        return uint64_t(Diagonal + (int64_t(1) << 31)) << 32 | uint64_t(Block);
+    }
     static uint64_t AnchorBit(int64_t Diagonal) {
         return uint64_t(1) << ((uint64_t(Diagonal) * 0x9E3779B97F4A7C15ull) >> 58);
     }
@@ -252,9 +312,37 @@ struct TTextComparison::TSearchScratch {
         int32_t Next = 0;      // first L1 not walked yet
         int32_t Last = 0;      // last L1 with both lines in range
         int32_t Look = 0;      // lines walked ahead before the walk waits
+        uint32_t Start = 0;    // where the walk stands in Starts
         bool Y = false;
         bool Found = false;    // Next is a pair from which a run may start
     };
+    // Each side's lines from which a run of a requirement can start (their
+    // potentials reach it), ascending, and the same by class (the class in
+    // the high half), for each requirement looked for since the index was
+    // made (Index tells which).
+    struct TStarts {
+        int Need = 0;
+        bool Few = false;  // listed: an eighth of either side's lines at most
+        std::vector<uint32_t> Lines[2];
+        std::vector<uint64_t> ByClass[2];
+    };
+    std::vector<TStarts> Starts;
+    // The blocks of each side where a run of lines both sides have many of
+    // can weigh a requirement (BlockCommon), ascending, per requirement.
+    struct TCommon {
+        int Need = 0;
+        std::vector<uint32_t> Blocks[2];
+    };
+    std::vector<TCommon> Common;
+    uint64_t Index = 0;
+    // Diagonals (L2 - L1) on which a try failed in the search under way,
+    // and the last side-1 line of the tries that failure rules out.
+    std::vector<std::pair<int64_t, int64_t>> Failed;
+    // A front's tries worth making: ordinal, lines.
+    struct TCandidate {
+        int64_t Ordinal, L1, L2;
+    };
+    std::vector<TCandidate> Candidates;
     std::vector<TDiagonal> Diagonals;
     std::vector<uint32_t> Free;  // Diagonals walked to their end, for reuse
     // Pending work, a heap with the soonest first: the try (front, distance,

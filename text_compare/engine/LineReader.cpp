@@ -2,6 +2,7 @@
 
 #include "ComparisonRules.h"
 
+#include <QBuffer>
 #include <QIODevice>
 
 #if defined(__SSE2__)
@@ -64,7 +65,32 @@ void TStreamCache::SetStream(QIODevice* AStream) {
     DetectedTerm[1] = LF;
     UsedTerm[0] = DetectedTerm[0];
     UsedTerm[1] = DetectedTerm[1];
+    FEnds.clear();
+    FEndAt = 0;
+    FMemory = qobject_cast<const QBuffer*>(Stream);
+    FMemoryData = nullptr;
+    FMemorySize = 0;
+    FFrameAt = SIZE_MAX;
     Eof = (Stream == nullptr);
+}
+
+const char* TStreamCache::StreamBytesSlow(TLineHandle Handle, size_t Length) {
+    if (!FMemory || Chunks.empty())
+        return nullptr;
+    // The stream's bytes are looked at anew whenever a line lies elsewhere.
+    const QByteArray& Bytes = FMemory->data();
+    FMemoryData = Bytes.constData();
+    FMemorySize = Bytes.size();
+    const auto It = std::upper_bound(Chunks.begin(), Chunks.end(), Handle,
+                                     [](TLineHandle H, const TChunkFrame& F) { return H < F.FirstHandle; });
+    if (It == Chunks.begin())
+        return nullptr;
+    FFrameAt = size_t(It - Chunks.begin()) - 1;
+    const TChunkFrame& F = Chunks[FFrameAt];
+    const int64_t At = F.StreamPos + (Handle - F.FirstHandle);
+    if (Handle + TLineHandle(Length) > F.FirstHandle + F.Length || At + int64_t(Length) > FMemorySize)
+        return nullptr;
+    return FMemoryData + At;
 }
 
 int32_t TStreamCache::ReadAt(int64_t Pos, char* Dest, int32_t Count) {
@@ -121,6 +147,14 @@ void TStreamCache::ReadChunk() {
     Frame.StreamPos = NextStreamPos;
     Frame.Size = ReadChunkAt(NextStreamPos);
     Eof = Frame.Size < ChunkSize;
+    if (FMemory) {
+        // Lines are compared in the stream's memory only while what is read
+        // from it is what it holds there.
+        const QByteArray& Bytes = FMemory->data();
+        if (Frame.StreamPos + Frame.Size > Bytes.size() ||
+            std::memcmp(Buffer.get(), Bytes.constData() + Frame.StreamPos, size_t(Frame.Size)) != 0)
+            FMemory = nullptr;
+    }
 
     const bool Ebcdic = Rules && Rules->EbcdicText();
     if (Chunks.empty()) {
@@ -166,6 +200,15 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
     const unsigned char Term2 = UsedTerm[1];
     int32_t Last = Frame.Size - 1;
     int32_t LastEnd = -1;
+    // A chunk read for the first time tells NextLine where its lines end.
+    if (!Reload) {
+        FEnds.clear();
+        FEndAt = 0;
+    }
+    auto Ended = [&](int32_t i) __attribute__((always_inline)) {
+        if (!Reload && FEnds.size() < MaxEnds)
+            FEnds.push_back(i);
+    };
 
     // The byte at i (already translated) that needs a look; false when the
     // text ends before it. i is left on the last byte taken.
@@ -177,6 +220,7 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
             if (i == Last && Term2 != 0 && !Eof && LastEnd >= 0 && !Reload)
                 return true;
             B[i] = 0;
+            Ended(i);
             LastEnd = i;
             if (Term2 != 0 && i < Last) {
                 const unsigned char Next = Ebcdic ? EbcdicToAscii[B[i + 1]] : B[i + 1];
@@ -189,6 +233,7 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
         } else if (Term2 != 0 && C == Term2) {
             if (Flexible) {
                 B[i] = 0;
+                Ended(i);
                 LastEnd = i;
             }
         } else if (C == 0) {
@@ -261,6 +306,7 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
         if (Eof || LastEnd == -1) {
             ++Last;
             B[Last] = 0;
+            Ended(Last);
         } else if (Reload) {
             throw ETextCompareError("Chunk error 5");
         } else {
@@ -309,19 +355,18 @@ TLineHandle TStreamCache::NextLineSlow() {
     if (!Stream)
         return -1;
     if (Chunks.empty() || ScanPos > Chunks.back().FirstHandle + Chunks.back().Length - 1) {
-        if (Eof)
+        if (Eof) {
+            // Every line handed out: where they ended is of no more use.
+            std::vector<int32_t>().swap(FEnds);
             return -1;
+        }
         ReadChunk();
         if (ScanPos > LastBufferHandle)
             return -1;
     }
     const TLineHandle Handle = ScanPos;
-    const char* P = LinePtr(Handle);
-    LastLineLength = std::strlen(P);
-    ScanPos += TLineHandle(LastLineLength) + 1;
-    if (ScanPos <= LastBufferHandle && UsedTerm[1] != 0 &&
-        static_cast<unsigned char>(Buffer[size_t(ScanPos - FirstBufferHandle)]) == UsedTerm[1])
-        ++ScanPos;
+    LinePtr(Handle);  // the chunk read last, into Buffer
+    TakeLine(Handle);
     return Handle;
 }
 
@@ -335,6 +380,14 @@ void TLineHandles::Clear() {
     Eof = false;
 }
 
+void TLineHandles::Widen(TBlock& B, int I, uint32_t Offset) {
+    std::unique_ptr<uint32_t[]> Wide(new uint32_t[BlockSize]);
+    for (int K = 0; K < I; ++K)
+        Wide[K] = uint32_t(B.At(K) - B.Base);
+    Wide[I] = Offset;
+    B.Wide = std::move(Wide);
+}
+
 TLineHandle TLineHandles::HandlesSlow(int Index) {
     while (Index >= Count && !Eof) {
         const TLineHandle H = Cache->NextLine();
@@ -342,34 +395,16 @@ TLineHandle TLineHandles::HandlesSlow(int Index) {
             Eof = true;
             break;
         }
-        const size_t Block = size_t(Count / BlockSize);
-        const int I = Count % BlockSize;
-        if (I == 0 && Blocks.size() <= Block) {
-            Blocks.emplace_back();
-            Blocks.back().Base = H;
-        }
-        TBlock& B = Blocks[Block];
-        const uint32_t Offset = uint32_t(H - B.Base);
-        if (!B.Wide) {
-            if ((I & ((1 << GroupShift) - 1)) == 0)
-                B.Groups[I >> GroupShift] = Offset;
-            const uint32_t InGroup = Offset - B.Groups[I >> GroupShift];
-            if (InGroup <= UINT16_MAX) {
-                B.Offsets[I] = uint16_t(InGroup);
-            } else {
-                std::unique_ptr<uint32_t[]> Wide(new uint32_t[BlockSize]);
-                for (int K = 0; K < I; ++K)
-                    Wide[K] = uint32_t(B.At(K) - B.Base);
-                B.Wide = std::move(Wide);
-            }
-        }
-        if (B.Wide)
-            B.Wide[I] = Offset;
-        ++Count;
+        Store(H);
     }
     if (Index >= 0 && Index < Count)
         return Blocks[size_t(Index / BlockSize)].At(Index % BlockSize);
     return -1;
+}
+
+TLineHandle TLineHandles::NextHandle(int Index) {
+    const TLineHandle Next = Index + 1 < Count || !Eof ? Handles(Index + 1) : -1;
+    return Next < 0 ? Cache->TextEnd() : Next;
 }
 
 int TLineHandles::GetCount() {

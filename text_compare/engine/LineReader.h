@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class QBuffer;
 class QIODevice;
 class TRulesObject;
 
@@ -50,15 +51,27 @@ public:
         if (Stream && CurrentChunk >= 0 && size_t(CurrentChunk) + 1 == Chunks.size() &&
             ScanPos >= FirstBufferHandle && ScanPos <= LastBufferHandle) {
             const TLineHandle Handle = ScanPos;
-            LastLineLength = std::strlen(Buffer.get() + (Handle - FirstBufferHandle));
-            ScanPos += TLineHandle(LastLineLength) + 1;
-            if (ScanPos <= LastBufferHandle && UsedTerm[1] != 0 &&
-                static_cast<unsigned char>(Buffer[size_t(ScanPos - FirstBufferHandle)]) == UsedTerm[1])
-                ++ScanPos;
+            TakeLine(Handle);
             return Handle;
         }
         return NextLineSlow();
     }
+    // The bytes of the stream that the Length bytes of text from Handle (a
+    // line read before) were read from, where the stream holds its bytes in
+    // memory and every chunk read from it so far came from there; nullptr
+    // otherwise. A line's text is those bytes, with a NUL turned into
+    // UsedTerm[0] and EBCDIC bytes translated.
+    const char* StreamBytes(TLineHandle Handle, size_t Length) {
+        if (FMemory && FFrameAt < Chunks.size()) {
+            const TChunkFrame& F = Chunks[FFrameAt];
+            if (Handle >= F.FirstHandle && Handle + TLineHandle(Length) <= F.FirstHandle + F.Length &&
+                F.StreamPos + (Handle - F.FirstHandle) + int64_t(Length) <= FMemorySize)
+                return FMemoryData + F.StreamPos + (Handle - F.FirstHandle);
+        }
+        return StreamBytesSlow(Handle, Length);
+    }
+    // The handle one past the last line read (its line end included).
+    TLineHandle TextEnd() const { return Chunks.empty() ? 0 : Chunks.back().FirstHandle + Chunks.back().Length; }
     // NUL-ended text of the line (nullptr for -1). Valid until this reader
     // has loaded two further chunks: use it at once.
     const char* LinePtr(TLineHandle Handle) {
@@ -85,8 +98,27 @@ public:
     unsigned char DetectedTerm[2] = {13, 10};
     unsigned char UsedTerm[2] = {13, 10};
     size_t LastLineLength = 0;  // length of the line NextLine returned last
+    const char* LastLineText = nullptr;  // and its text
+    // Whether the second character of a two-character line end follows that
+    // line's NUL (the next line then begins a byte later).
+    bool LastLinePartner = false;
 
 private:
+    // Hands out the line at Handle, in the chunk read last and in Buffer.
+    void TakeLine(TLineHandle Handle) {
+        const int64_t At = Handle - FirstBufferHandle;
+        LastLineText = Buffer.get() + At;
+        // The scan told where the chunk's lines end, in order.
+        if (FEndAt < FEnds.size() && FEnds[FEndAt] >= At)
+            LastLineLength = size_t(FEnds[FEndAt] - At);
+        else
+            LastLineLength = std::strlen(LastLineText);
+        ++FEndAt;
+        ScanPos += TLineHandle(LastLineLength) + 1;
+        LastLinePartner = ScanPos <= LastBufferHandle && UsedTerm[1] != 0 &&
+                          static_cast<unsigned char>(Buffer[size_t(ScanPos - FirstBufferHandle)]) == UsedTerm[1];
+        ScanPos += LastLinePartner;
+    }
     TLineHandle NextLineSlow();
     const char* LinePtrSlow(TLineHandle Handle);
     void ReadChunk();
@@ -96,6 +128,16 @@ private:
     int32_t ReadChunkAt(int64_t Pos);
     void ReserveBuffer(int32_t Size, int32_t Keep);
     void SwapBuffers();
+    // Where the lines of the chunk read last end (their NULs), in order, as
+    // offsets in its buffer, up to MaxEnds of them; the next to hand out.
+    static constexpr size_t MaxEnds = 16384;
+    std::vector<int32_t> FEnds;
+    size_t FEndAt = 0;
+    const char* StreamBytesSlow(TLineHandle Handle, size_t Length);
+    const QBuffer* FMemory = nullptr;  // the stream, while its reads are its bytes
+    const char* FMemoryData = nullptr;  // its bytes as StreamBytes saw them last
+    int64_t FMemorySize = 0;
+    size_t FFrameAt = 0;               // the chunk StreamBytes found last
 };
 
 // Maps a 0-based line number of one side to its handle, reading on demand.
@@ -113,15 +155,35 @@ public:
         std::unique_ptr<uint32_t[]> Groups{new uint32_t[BlockSize >> GroupShift]};
         std::unique_ptr<uint16_t[]> Offsets{new uint16_t[BlockSize]};
         std::unique_ptr<uint32_t[]> Wide;  // all offsets from Base, once one does not fit
+        // A bit per line: its line end's second character lies between its
+        // NUL and the next line, so that a line's length is known from the
+        // handles alone.
+        std::unique_ptr<uint64_t[]> Partner{new uint64_t[BlockSize / 64]()};
         TLineHandle At(int I) const {
             if (Wide)
                 return Base + Wide[I];
             return Base + Groups[I >> GroupShift] + Offsets[I];
         }
+        bool PartnerAt(int I) const { return (Partner[I >> 6] >> (I & 63)) & 1; }
     };
 
     explicit TLineHandles(TStreamCache* ACache);
     void Clear();
+    // Reads the text's next line into the table: its text (valid as
+    // LinePtr's) and length; false at the text's end.
+    bool ReadLine(const char*& Text, size_t& Length) {
+        if (Eof)
+            return false;
+        const TLineHandle H = Cache->NextLine();
+        if (H == -1) {
+            Eof = true;
+            return false;
+        }
+        Store(H);
+        Text = Cache->LastLineText;
+        Length = Cache->LastLineLength;
+        return true;
+    }
     // Handle of line Index, -1 when the text has fewer lines.
     TLineHandle Handles(int Index) {
         if (Index >= 0 && Index < Count)
@@ -130,6 +192,21 @@ public:
     }
     // Reads the whole text; the number of its lines.
     int GetCount();
+    // Length in bytes of line Index (0 <= Index < Count) without its text:
+    // from its handle to the next line's (the text's end for the last),
+    // less its line end.
+    int64_t LineLength(int Index) {
+        TLineHandle Handle;
+        return Line(Index, Handle);
+    }
+    // The same, with the line's handle.
+    int64_t Line(int Index, TLineHandle& Handle) {
+        const TBlock& B = Blocks[size_t(Index) / BlockSize];
+        const int I = Index % BlockSize;
+        Handle = B.At(I);
+        const TLineHandle Next = I + 1 < BlockSize && Index + 1 < Count ? B.At(I + 1) : NextHandle(Index);
+        return Next - Handle - 1 - B.PartnerAt(I);
+    }
 
     TStreamCache* Cache;
     std::vector<TBlock> Blocks;
@@ -138,6 +215,34 @@ public:
 
 private:
     TLineHandle HandlesSlow(int Index);
+    // The handle after line Index's line end: the next line's, or the
+    // text's end after its last line.
+    TLineHandle NextHandle(int Index);
+    // Appends the handle of the line NextLine handed out last.
+    void Store(TLineHandle H) {
+        const int I = Count % BlockSize;
+        if (I == 0) {
+            Blocks.emplace_back();
+            Blocks.back().Base = H;
+        }
+        TBlock& B = Blocks.back();
+        const uint32_t Offset = uint32_t(H - B.Base);
+        if (B.Wide) {
+            B.Wide[I] = Offset;
+        } else {
+            if ((I & ((1 << GroupShift) - 1)) == 0)
+                B.Groups[I >> GroupShift] = Offset;
+            const uint32_t InGroup = Offset - B.Groups[I >> GroupShift];
+            if (InGroup <= UINT16_MAX)
+                B.Offsets[I] = uint16_t(InGroup);
+            else
+                Widen(B, I, Offset);
+        }
+        if (Cache->LastLinePartner)
+            B.Partner[I >> 6] |= uint64_t(1) << (I & 63);
+        ++Count;
+    }
+    void Widen(TBlock& B, int I, uint32_t Offset);
 };
 
 // Translation of EBCDIC (code page 500) bytes to 7-bit ASCII, 0xFF for none.

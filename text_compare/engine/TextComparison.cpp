@@ -12,6 +12,30 @@
 
 // ---- TLineControl ------------------------------------------------------------
 
+void TLineControl::AddRun(int32_t L1, int32_t L2, int N, TLineKind Kind) {
+    if (N <= 0)
+        return;
+    if (!Fits(L1 + N - 1) || !Fits(L2 + N - 1) || Kind >= 8) {
+        for (int K = 0; K < N; ++K)
+            Add(TLineResult{L1 + K, L2 + K, Kind, emNone});
+        return;
+    }
+    const uint64_t Step = 1 | (uint64_t(1) << LineBits);
+    uint64_t Packed = uint64_t(L1 + 1) | (uint64_t(L2 + 1) << LineBits) | (uint64_t(Kind) << (2 * LineBits));
+    while (N > 0) {
+        const size_t Block = size_t(Count / BlockSize);
+        while (FBlocks.size() <= Block)
+            FBlocks.emplace_back(new uint64_t[BlockSize]);
+        const int At = Count % BlockSize;
+        const int Here = std::min(N, BlockSize - At);
+        uint64_t* Slot = FBlocks[Block].get() + At;
+        for (int K = 0; K < Here; ++K, Packed += Step)
+            Slot[K] = Packed;
+        Count += Here;
+        N -= Here;
+    }
+}
+
 void TLineControl::Get(int Index, TLineResult& Rec) const {
     if (Index < 0 || Index >= Count)
         throw ETextCompareError("Line out of bounds");

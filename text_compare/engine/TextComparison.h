@@ -60,6 +60,9 @@ public:
         Store(Count - 1, Rec, true);
         return Count - 1;
     }
+    // N records (L1 + K, L2 + K, Kind) for K from 0 to N - 1, as N calls of
+    // Add make them (L1 and L2 at least 0).
+    void AddRun(int32_t L1, int32_t L2, int N, TLineKind Kind);
     // Index must lie in 0..Count-1, else "Line out of bounds".
     void Get(int Index, TLineResult& Rec) const;
     TLineResult Get(int Index) const;
@@ -206,14 +209,40 @@ private:
         return Line < 0 ? nullptr : Cache2->LinePtr(Handles2->Handles(Line));
     }
     bool RunPossible(int L1, int L2, int End1, int End2, int Need) const;
-    TLineKind ClassifyPair(int L1, int L2, int& Weight);
+    TLineKind ClassifyPair(int L1, int L2);
+    // Whether two lines are the same texts, told from the bytes of streams
+    // held in memory, without reading them; false when it cannot tell.
+    bool SameText(int L1, int L2);
+    // The weight of a matching pair in the match search, W being the weight
+    // CompareLines gave it.
+    int64_t RunWeight(const char* P1, const char* P2, int W);
+    // Adds the pairs (L1 + K, L2 + K), K from 0 to N - 1, known to be the
+    // same texts, as AddResultLine does one by one until the run is aborted;
+    // how many were added.
+    int AddMatches(int L1, int L2, int N);
+    // Pairs from (L1, L2) on, up to the ends, known to be the same texts.
+    int SameAhead(int L1, int L2, int End1, int End2) const {
+        const int K = L1 - FPrefix.Start1;
+        if (K < 0 || K >= FPrefix.Same || L2 - FPrefix.Start2 != K)
+            return 0;
+        return std::max(0, std::min({FPrefix.Same - K, End1 - L1 + 1, End2 - L2 + 1}));
+    }
+    // Whether the search from (Start1, Start2) finds the run of the shared
+    // prefix at once, with its first try (FPrefix).
+    bool PrefixRunAt(int Start1, int End1, int Start2, int End2, int Need) const {
+        return FPrefix.Run > 0 && Start1 == FPrefix.Start1 && Start2 == FPrefix.Start2 && Need == FPrefix.Need &&
+               End1 - Start1 + 1 >= FPrefix.Run && End2 - Start2 + 1 >= FPrefix.Run;
+    }
     bool FindNextMatch(int& Cur1, int& Cur2, int End1, int End2, std::vector<TLineKind>& Kinds,
                        int& RunCount);
     bool FindNextMatchFast(int& Cur1, int& Cur2, int End1, int End2,
                            std::vector<TLineKind>& Kinds, int& RunCount);
     bool FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int End2,
                                std::vector<TLineKind>& Kinds, int& RunCount);
-    void PrepareIndex();
+    // Reads both texts and makes their line index; with Prefix, a prefix of
+    // lines both texts share, which the first run of Execute's alignment
+    // takes whole, is left out of it.
+    void PrepareIndex(bool Prefix);
     void PrepareDiagonals(size_t Classes);
     void AttachStream(int Side, QIODevice* Stream);
     void CheckIndex(int Index) const;
@@ -228,4 +257,18 @@ private:
     int FMostWeight = 1;           // the heaviest weight bound of a side-1 line
     bool FAnchored = false;        // every matching pair weighs something: runs are found by their anchors
     std::unique_ptr<TSearchScratch> FSearchScratch;
+    uint64_t FIndexMade = 0;  // counts the line indexes made
+    // The ways around work that the results do not need: the shared prefix
+    // taken whole, lines told the same in their streams' memory, tries found
+    // from the few lines that can start a run. Tests turn them off to hold
+    // the engine to its own search, call for call.
+    bool FShortcuts = true;
+    friend struct TShortcutSwitch;
+    // Lines the two texts share from the start of Execute's alignment on:
+    // Same pairs (Start1 + K, Start2 + K) are the same texts. When Run is
+    // not 0, the search from (Start1, Start2) with the requirement Need
+    // finds at once the run of Run pairs there, as its first try.
+    struct TPrefix {
+        int Start1 = 0, Start2 = 0, Same = 0, Run = 0, Need = 0;
+    } FPrefix;
 };

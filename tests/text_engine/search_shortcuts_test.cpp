@@ -1,0 +1,442 @@
+// The ways the engine goes around work the results do not need: a prefix
+// of lines both texts share, taken whole without indexing it; lines told the
+// same from their streams' bytes in memory; tries found from the few lines
+// that can start a run. With them, the results, every progress report (its
+// figures, the ticks between reports, aborts at any report, with and without
+// the passed-over stretches making one report each), the line limit, the
+// longest line and a manual link back into the shared lines come out as the
+// engine's own search gives them without them, call for call, and as the
+// plain search of a descendant gives them.
+#include "engine_util.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <random>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using TCall = std::array<int, 7>;
+
+// A descendant classifies every pair it tries: the search as it is defined.
+class TPlainEngine : public TTextComparison {};
+
+}  // namespace
+
+// The engine's own search without its shortcuts.
+struct TShortcutSwitch {
+    static void Off(TTextComparison& E) { E.FShortcuts = false; }
+};
+
+namespace {
+
+struct TRun {
+    int Result = 0;
+    std::vector<TResultRow> Rows;
+    std::vector<TCall> Calls;
+    std::array<int, 6> State{};  // search lines, last lines, ticks, longest line
+    size_t Messages = 0;  // of the run itself
+    int Linked = 0;  // the manual link's result
+    std::vector<TResultRow> LinkedRows;
+    std::vector<TCall> LinkedCalls;
+    bool operator==(const TRun&) const = default;
+};
+
+struct TSetup {
+    std::string Rules;
+    int Interval = 7;
+    bool Coalesce = false;
+    bool Handler = true;
+    int AbortAt = 0;  // the call that aborts, 0 for none
+    int MaxLines = 32500;
+    int Link1 = -1, Link2 = -1;  // the lines a manual link ties, after the run
+};
+
+TRun RunEngine(TTextComparison& E, const std::string& T1, const std::string& T2, const TSetup& S) {
+    TMessageRecorder Ui;
+    TTextStream S1(T1), S2(T2);
+    E.Rules->LoadFromString(S.Rules);
+    E.LoadStream1(S1.Device());
+    E.LoadStream2(S2.Device());
+    E.ProgressInterval = S.Interval;
+    E.CoalesceSkippedProgress = S.Coalesce;
+    E.MaxLines = S.MaxLines;
+    TRun R;
+    std::vector<TCall>* Calls = &R.Calls;
+    int Made = 0;
+    if (S.Handler)
+        E.OnProgress = [&](TTextComparison*, int C1, int C2, int L1, int L2, int Sl1, int Sl2, int Need,
+                           bool& Abort) {
+            Calls->push_back({C1, C2, L1, L2, Sl1, Sl2, Need});
+            if (++Made == S.AbortAt)
+                Abort = true;
+        };
+    R.Result = E.Execute();
+    R.Rows = ResultRows(E);
+    R.State = {E.SearchLine1, E.SearchLine2, E.LastLine1, E.LastLine2, E.ProgressTicks, E.MaxLineLength};
+    R.Messages = Ui.Messages.size();
+    // The longest line is that of the lines placed.
+    int Longest = 0;
+    for (int I = 0; I < E.Count(); ++I)
+        for (const char* P : {E.LineText1(I), E.LineText2(I)})
+            if (P)
+                Longest = std::max(Longest, int(std::strlen(P)));
+    if (Ui.Messages.empty())
+        EXPECT_EQ(E.MaxLineLength, Longest);
+    else
+        EXPECT_GE(E.MaxLineLength, Longest);
+    // A manual link of the side-1 line Link1 to the side-2 line Link2,
+    // found in the results, re-aligns through the search again.
+    int I1 = -1, I2 = -1;
+    for (int I = 0; I < E.Count(); ++I) {
+        if (E.LineNumber1(I) == S.Link1 + 1)
+            I1 = I;
+        if (E.LineNumber2(I) == S.Link2 + 1)
+            I2 = I;
+    }
+    if (R.Result == 0 && S.Link1 >= 0 && S.Link2 >= 0 && I1 >= 0 && I2 >= 0) {
+        Calls = &R.LinkedCalls;
+        Made = 0;
+        R.Linked = E.AlignManually(I1, I2) + 10;
+        R.LinkedRows = ResultRows(E);
+    }
+    return R;
+}
+
+// Lines of a small vocabulary with blank lines among them (weighing half)
+// and words the weights pick out, so that a shared prefix weighs more or
+// less than the first run needs.
+class TTexts {
+public:
+    explicit TTexts(unsigned Seed) : FRng(Seed) {}
+    int Pick(int N) { return int(FRng() % unsigned(N)); }
+    std::string Line() {
+        // Among them lines that key alike but do not match (literals in
+        // another letter case) or weigh less than their key lets expect
+        // (white space alone).
+        static const char* const Words[] = {"", "", "", "{", "}", "END;", "BEGIN", "  x := 1;", "y", "end;",
+                                            "\tEND;", "  ", "x := 'a';", "x := 'A';",
+                                            // white space at either end, more than a word's worth
+                                            "                   x := 1;", "x := 1; \t                  ",
+                                            "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tEND;\t"};
+        constexpr int Kinds = int(sizeof Words / sizeof *Words);
+        const int K = Pick(Kinds + 6);
+        if (K < Kinds)
+            return Words[K];
+        if (K == Kinds)  // a NUL, which each side reads as its first line-end character
+            return std::string("n -- \0 ", 7) + std::to_string(Pick(3));
+        return "line " + std::to_string(Pick(40));
+    }
+    Lines Text(int N) {
+        Lines L;
+        for (int I = 0; I < N; ++I)
+            L.push_back(Line());
+        return L;
+    }
+
+private:
+    std::mt19937 FRng;
+};
+
+std::string Join(const Lines& L, const char* End) {
+    std::string S;
+    for (const std::string& Line : L)
+        S += Line + End;
+    return S;
+}
+
+TEST(EngineShortcuts, SameResultsAndProgressAsWithoutThem) {
+    const std::vector<std::string> RuleSets = {
+        "",          "s1F40500",     "s1F40100",         "s1F40A00;l3",  "s1F40A00;l1", "s1F40A01",
+        "s1F40A02",  "s50300;m1F",   "s1F40A00;w14/END", "s1F40A00;w0/END", "s1F40A00;w1/y",
+        "s1F40A00;c3", "s1F40A00;wFFFFFFFE/}", "s1F41400", "s0A00",  "s1F40A00;m400E/2D2D", "s30200", "s1F40200;m10E", "s1F40300;m10F"};
+    TTexts M(2024);
+    int Compared = 0, Linked = 0, Aborted = 0;
+    for (int Round = 0; Round < 600; ++Round) {
+        // A shared prefix of 0 to 60 lines, then texts of their own: edited
+        // copies of each other, unrelated, one ending with the prefix, both
+        // ending with it, the next line differing only in letter case, or
+        // lines of their own with a few shared ones among them, so that few
+        // lines can start a run.
+        const Lines Shared = M.Text(M.Pick(61));
+        Lines A = Shared, B = Shared;
+        const Lines Rest = M.Text(M.Pick(40));
+        switch (M.Pick(8)) {
+        case 0:
+            break;
+        case 1:
+            A.insert(A.end(), Rest.begin(), Rest.end());
+            break;
+        case 2: {
+            A.insert(A.end(), Rest.begin(), Rest.end());
+            const Lines Other = M.Text(M.Pick(40));
+            B.insert(B.end(), Other.begin(), Other.end());
+            break;
+        }
+        case 3:
+            A.push_back("Line 7");
+            B.push_back("line 7");
+            [[fallthrough]];
+        case 4:
+        case 5:
+            A.insert(A.end(), Rest.begin(), Rest.end());
+            for (const std::string& L : Rest)
+                if (M.Pick(6) != 0)
+                    B.push_back(M.Pick(8) == 0 ? M.Line() : L);
+            break;
+        default:
+            for (int N = 100 + M.Pick(300); N > 0; --N) {
+                A.push_back(M.Pick(6) == 0 ? M.Line() : "a" + std::to_string(A.size()));
+                B.push_back(M.Pick(6) == 0 ? M.Line() : "b" + std::to_string(B.size()));
+            }
+        }
+        if (M.Pick(2))
+            std::swap(A, B);
+        const std::string T1 = Join(A, "\r\n"), T2 = Join(B, M.Pick(3) == 0 ? "\n" : "\r\n");
+        TSetup S;
+        S.Rules = RuleSets[size_t(Round) % RuleSets.size()];
+        S.Interval = std::array{1, 3, 7, 128}[size_t(M.Pick(4))];
+        S.Coalesce = M.Pick(2) == 0;
+        S.Handler = M.Pick(8) != 0;
+        S.MaxLines = M.Pick(6) == 0 ? 1 + M.Pick(int(Shared.size()) + 5) : 32500;
+        S.Link1 = M.Pick(int(A.size()) + 1);
+        S.Link2 = M.Pick(int(B.size()) + 1);
+        const std::string Where = "round " + std::to_string(Round) + " rules " + S.Rules + " shared " +
+                                  std::to_string(Shared.size()) + " interval " + std::to_string(S.Interval) +
+                                  (S.Coalesce ? " coalesced" : "");
+        TTextComparison Fast, Own;
+        TShortcutSwitch::Off(Own);
+        const TRun F = RunEngine(Fast, T1, T2, S);
+        ASSERT_EQ(F, RunEngine(Own, T1, T2, S)) << Where;
+        ASSERT_LE(Fast.Classifications, Own.Classifications) << Where;
+        if (!S.Coalesce) {
+            TPlainEngine Plain;
+            ASSERT_EQ(F, RunEngine(Plain, T1, T2, S)) << Where;
+        }
+        ++Compared;
+        Linked += F.Linked != 0;
+        // An abort at any call acts as it does without the shortcuts.
+        if (!S.Handler || F.Calls.empty() || M.Pick(2) != 0)
+            continue;
+        S.AbortAt = 1 + M.Pick(int(F.Calls.size()));
+        TTextComparison Fast2, Own2;
+        TShortcutSwitch::Off(Own2);
+        const TRun FA = RunEngine(Fast2, T1, T2, S);
+        ASSERT_EQ(FA.Result, -1) << Where << " abort " << S.AbortAt;
+        ASSERT_EQ(FA, RunEngine(Own2, T1, T2, S)) << Where << " abort " << S.AbortAt;
+        if (!S.Coalesce) {
+            TPlainEngine Plain2;
+            ASSERT_EQ(FA, RunEngine(Plain2, T1, T2, S)) << Where << " abort " << S.AbortAt;
+        }
+        ++Aborted;
+    }
+    EXPECT_EQ(Compared, 600);
+    EXPECT_GT(Linked, 250);
+    EXPECT_GT(Aborted, 200);
+}
+
+// Few lines that can start a run, in a stretch that keys alike on both
+// sides but holds a pair that does not match (a literal in another letter
+// case) a few pairs after its start: the tries that fail there rule out
+// those after them on their diagonal up to that pair, as the walk of the
+// diagonal does; and the tries found past it are made as it makes them.
+TEST(EngineShortcuts, TriesAfterAFailedTryAsWithoutThem) {
+    for (const int Bad : {1, 4, 9}) {
+        Lines A, B;
+        for (int I = 0; I < 150; ++I) {
+            A.push_back("a" + std::to_string(I));
+            B.push_back("b" + std::to_string(I));
+        }
+        for (int I = 0; I < 30; ++I) {
+            A.push_back("k" + std::to_string(I) + " := 'x';");
+            B.push_back("k" + std::to_string(I) + (I == Bad ? " := 'X';" : " := 'x';"));
+        }
+        for (int I = 0; I < 150; ++I) {
+            A.push_back("c" + std::to_string(I));
+            B.push_back("d" + std::to_string(I));
+        }
+        const std::string T1 = Join(A, "\r\n"), T2 = Join(B, "\r\n");
+        for (const int Interval : {2, 7})
+            for (const bool Coalesce : {false, true}) {
+                TSetup S;
+                S.Rules = "s1F40A00;m10E";  // literals in apostrophes, compared exactly
+                S.Interval = Interval;
+                S.Coalesce = Coalesce;
+                TTextComparison Fast, Own;
+                TShortcutSwitch::Off(Own);
+                const TRun F = RunEngine(Fast, T1, T2, S);
+                ASSERT_EQ(F, RunEngine(Own, T1, T2, S)) << Bad << " " << Interval << " " << Coalesce;
+                for (size_t K = 0; K < F.Calls.size(); K += 1 + F.Calls.size() / 6) {
+                    S.AbortAt = int(K) + 1;
+                    TTextComparison Fast2, Own2;
+                    TShortcutSwitch::Off(Own2);
+                    ASSERT_EQ(RunEngine(Fast2, T1, T2, S), RunEngine(Own2, T1, T2, S))
+                        << Bad << " " << Interval << " " << Coalesce << " abort " << K;
+                }
+            }
+    }
+}
+
+// Long texts of lines each has once, most of them on both sides (so that
+// runs hold anchors), edited and with a block moved past the tolerance, and
+// a few clusters of brace and blank lines (lines both have many of, which
+// carry runs without an anchor) here and there: the search passes over the
+// blocks where no run can start on a diagonal, and makes the tries of the
+// clusters where it must.
+TEST(EngineShortcuts, LongTextsWithFewClustersOfCommonLinesAsWithoutThem) {
+    std::mt19937 Rng(31);
+    auto Pick = [&](int N) { return int(Rng() % unsigned(N)); };
+    for (int Round = 0; Round < 6; ++Round) {
+        Lines A;
+        for (int I = 0; int(A.size()) < 2000; ++I) {
+            if (Pick(300) == 0)
+                for (int K = 6 + Pick(8); K > 0; --K)
+                    A.push_back(Pick(4) ? "}" : "");
+            A.push_back("s" + std::to_string(I) + " := " + std::to_string(Pick(1000)) + ";");
+        }
+        Lines B;
+        for (const std::string& L : A) {
+            const int Op = Pick(60);
+            if (Op == 0)
+                continue;
+            if (Op == 1)
+                B.push_back("new " + std::to_string(B.size()));
+            if (Op == 2 && Pick(3) == 0)
+                for (int K = 6 + Pick(8); K > 0; --K)
+                    B.push_back("}");
+            B.push_back(Op == 3 ? "changed " + std::to_string(B.size()) : L);
+        }
+        const int From = 200 + Pick(400), Size = 150 + Pick(150);
+        const Lines Moved(B.begin() + From, B.begin() + From + Size);
+        B.erase(B.begin() + From, B.begin() + From + Size);
+        B.insert(B.begin() + std::min<int>(int(B.size()), From + 700 + Pick(300)), Moved.begin(), Moved.end());
+        const std::string T1 = Join(A, "\r\n"), T2 = Join(B, "\r\n");
+        for (const char* Rules : {"s1F40300", "s1F40500", "s1F40A00", "sC80500", "s1900A00"}) {
+            TSetup S;
+            S.Rules = Rules;
+            S.Interval = Round % 2 ? 7 : 128;
+            S.Coalesce = Round % 4 < 2;
+            TTextComparison Fast, Own;
+            TShortcutSwitch::Off(Own);
+            const TRun F = RunEngine(Fast, T1, T2, S);
+            ASSERT_EQ(F, RunEngine(Own, T1, T2, S)) << Round << " " << Rules;
+            S.AbortAt = 1 + Pick(int(F.Calls.size()));
+            TTextComparison Fast2, Own2;
+            TShortcutSwitch::Off(Own2);
+            ASSERT_EQ(RunEngine(Fast2, T1, T2, S), RunEngine(Own2, T1, T2, S)) << Round << " " << Rules << " abort";
+        }
+    }
+}
+
+// Between two long stretches both texts have, lines of their own with a
+// cluster of brace lines on each side, on a diagonal where no line either
+// text has once lies: the cluster's run comes before the second stretch's,
+// and the search makes its try there.
+TEST(EngineShortcuts, RunOfCommonLinesAwayFromAnyAnchorAsWithoutThem) {
+    Lines Shared1, Shared2;
+    for (int I = 0; I < 700; ++I) {
+        Shared1.push_back("first " + std::to_string(I) + ";");
+        Shared2.push_back("second " + std::to_string(I) + ";");
+    }
+    for (const int Gap1 : {20, 30, 45})
+        for (const int Gap2 : {40, 55})
+            for (const int Braces : {5, 10, 12}) {
+                auto Text = [&](const std::string& Own, int Gap) {
+                    Lines L = Shared1;
+                    for (int I = 0; I < Gap; ++I)
+                        L.push_back(Own + std::to_string(I));
+                    L.insert(L.end(), size_t(Braces), "}");
+                    for (int I = 0; I < 70 - Gap; ++I)
+                        L.push_back(Own + "after " + std::to_string(I));
+                    L.insert(L.end(), Shared2.begin(), Shared2.end());
+                    return L;
+                };
+                const std::string T1 = Join(Text("a", Gap1), "\r\n"), T2 = Join(Text("b", Gap2), "\r\n");
+                for (const char* Rules : {"", "s1F40500"}) {
+                    TSetup S;
+                    S.Rules = Rules;
+                    TTextComparison Fast, Own;
+                    TShortcutSwitch::Off(Own);
+                    ASSERT_EQ(RunEngine(Fast, T1, T2, S), RunEngine(Own, T1, T2, S))
+                        << Gap1 << " " << Gap2 << " " << Braces << " " << Rules;
+                }
+            }
+}
+
+// A stream whose reads are not the bytes it holds: lines are then compared
+// as they are read.
+class TUpperBuffer : public QBuffer {
+protected:
+    qint64 readData(char* Data, qint64 Max) override {
+        const qint64 N = QBuffer::readData(Data, Max);
+        for (qint64 I = 0; I < N; ++I)
+            Data[I] = char(std::toupper(static_cast<unsigned char>(Data[I])));
+        return N;
+    }
+};
+
+TEST(EngineShortcuts, StreamsReadOtherwiseThanTheyHoldAreComparedAsRead) {
+    TTexts M(11);
+    for (int Round = 0; Round < 40; ++Round) {
+        // The same bytes held, side 2's read in upper case, where letter
+        // case makes lines differ.
+        const Lines A = M.Text(80 + M.Pick(80));
+        Lines B;
+        for (const std::string& L : A)
+            B.push_back(M.Pick(5) == 0 ? M.Line() : L);
+        const std::string T1 = Join(A, "\r\n"), T2 = Join(B, "\r\n");
+        auto Rows = [&](TTextComparison& E) {
+            QByteArray D1(T1.data(), qsizetype(T1.size())), D2(T2.data(), qsizetype(T2.size()));
+            QBuffer S1;
+            TUpperBuffer S2;
+            S1.setBuffer(&D1);
+            S2.setBuffer(&D2);
+            S1.open(QIODevice::ReadOnly);
+            S2.open(QIODevice::ReadOnly);
+            E.Rules->LoadFromString(Round % 2 ? "mC" : "m0");
+            E.LoadStream1(&S1);
+            E.LoadStream2(&S2);
+            E.Execute();
+            return ResultRows(E);
+        };
+        TTextComparison Fast;
+        TPlainEngine Plain;
+        ASSERT_EQ(Rows(Fast), Rows(Plain)) << Round;
+    }
+}
+
+// Texts the same from their first line to their last, long enough for the
+// shared lines to be taken in many stretches between reports, up to the
+// result limit and past it.
+TEST(EngineShortcuts, IdenticalTextsUpToAndPastTheLimit) {
+    TTexts M(7);
+    const Lines A = M.Text(3000);
+    const std::string T = Join(A, "\r\n");
+    for (const int MaxLines : {2999, 3000, 3001})
+        for (const int Interval : {1, 128, 1000}) {
+            TSetup S;
+            S.Interval = Interval;
+            S.MaxLines = MaxLines;
+            S.Link1 = 1500;
+            S.Link2 = 1400;
+            TTextComparison Fast;
+            TPlainEngine Plain;
+            const TRun P = RunEngine(Plain, T, T, S);
+            EXPECT_EQ(RunEngine(Fast, T, T, S), P) << MaxLines << " " << Interval;
+            EXPECT_EQ(P.Messages, MaxLines < 3000 ? 1u : 0u);
+            for (const int AbortAt : {1, 2, 3, int(P.Calls.size())}) {
+                S.AbortAt = AbortAt;
+                TTextComparison F2;
+                TPlainEngine P2;
+                EXPECT_EQ(RunEngine(F2, T, T, S), RunEngine(P2, T, T, S)) << MaxLines << " " << Interval << " " << AbortAt;
+            }
+        }
+}
+
+}  // namespace
