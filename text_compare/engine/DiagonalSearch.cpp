@@ -380,7 +380,9 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     Diagonals.clear();
     Free.clear();
     Events.clear();
-    const std::greater<TSearchScratch::TEvent> Later;
+    // Tries are told apart by their keys alone: no two diagonals wait for
+    // the same try.
+    const auto Later = [](const TSearchScratch::TEvent& X, const TSearchScratch::TEvent& Y) { return X.first > Y.first; };
 
     // Tries in their order: by front, then distance, X before Y. Distances
     // are at most 65535 (the tolerance is a 16-bit value).
@@ -704,12 +706,29 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         FSearchScratch->Starts.push_back(std::move(S));
         Starts = &FSearchScratch->Starts.back();
     }
+    // Diagonals on which a try failed, and the last side-1 line of the tries
+    // that failure rules out, for the searches below that find tries
+    // without walking diagonals.
+    std::vector<std::pair<int64_t, int64_t>>& Failed = FSearchScratch->Failed;
+    Failed.clear();
+    // Whether key-equal pairs from (L1, L2) weigh the target, as a walk of
+    // their diagonal finds them.
+    auto Worth = [&](int64_t L1, int64_t L2) {
+        const int64_t Off = L2 - L1;
+        for (const auto& [Diagonal, Upto] : Failed)
+            if (Diagonal == Off && L1 <= Upto)
+                return false;
+        const int64_t Last = std::min(E1, E2 - Off);
+        int64_t Sum = 0;
+        for (int64_t K = L1; K <= Last && K1[K] == K2[K + Off] && K1[K] != NoNarrow; ++K)
+            if ((Sum += TLineIndex::BoundOf(W1[K])) >= Target)
+                return true;
+        return false;
+    };
     if (FShortcuts && Starts->Few) {
         const std::vector<uint32_t>& S1 = Starts->Lines[0];
         const std::vector<uint32_t>& S2 = Starts->Lines[1];
-        std::vector<std::pair<int64_t, int64_t>>& Failed = FSearchScratch->Failed;
         std::vector<TSearchScratch::TCandidate>& Candidates = FSearchScratch->Candidates;
-        Failed.clear();
         // The first front from F on at which a line that can start a run
         // comes to a side's front.
         auto NextFront = [&](int64_t F) {
@@ -729,20 +748,6 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             const uint64_t To = uint64_t(C) << 32 | uint64_t(std::max<int64_t>(Hi, 0));
             const auto B = std::lower_bound(V.begin(), V.end(), From);
             return std::make_pair(B, Hi < Lo ? B : std::upper_bound(B, V.end(), To));
-        };
-        // Whether key-equal pairs from (L1, L2) weigh the target, as a walk
-        // of their diagonal finds them.
-        auto Worth = [&](int64_t L1, int64_t L2) {
-            const int64_t Off = L2 - L1;
-            for (const auto& [Diagonal, Upto] : Failed)
-                if (Diagonal == Off && L1 <= Upto)
-                    return false;
-            const int64_t Last = std::min(E1, E2 - Off);
-            int64_t Sum = 0;
-            for (int64_t K = L1; K <= Last && K1[K] == K2[K + Off] && K1[K] != NoNarrow; ++K)
-                if ((Sum += TLineIndex::BoundOf(W1[K])) >= Target)
-                    return true;
-            return false;
         };
         for (int64_t F = NextFront(0); F < Fronts; F = NextFront(F + 1)) {
             const TFront Fr = FrontOf(F);
@@ -780,6 +785,50 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         if (!Skip(Fronts, 0))
             return FinishAbort(AbortF, AbortO);
         return false;
+    }
+    // The first fronts try by try: most searches find their run within
+    // them, and then need no diagonal walked. The diagonals they reach are
+    // started at the front after them.
+    constexpr int64_t ProbeFronts = 8;
+    const int64_t Probed = FShortcuts ? std::min(Fronts, ProbeFronts) : 0;
+    for (int64_t F = 0; F < Probed; ++F) {
+        const TFront Fr = FrontOf(F);
+        for (int64_t O = 0; O < Fr.Total(); ++O) {
+            int64_t L1, L2, D;
+            bool IsX;
+            PairOf(F, Fr, O, L1, L2, IsX, D);
+            if (L1 > E1 || L2 > E2 || K1[L1] == NoNarrow || K1[L1] != K2[L2] || !Worth(L1, L2))
+                continue;
+            if (!Skip(F, O))
+                return FinishAbort(AbortF, AbortO);
+            if (Try(L1, L2))
+                return true;
+            PosF = F;
+            PosO = O;
+            Advance(PosF, PosO, 1);
+            if (Aborted)
+                return FinishAbort(F, O);
+            // The pair that ended the run ends the runs of the tries
+            // between on its diagonal.
+            Failed.emplace_back(L2 - L1, L1 + RunCount);
+        }
+    }
+    if (Probed > 0) {
+        // The diagonals whose tries began within the probe, from their first
+        // try at the front after it on, past the tries a failure there
+        // ruled out (the fronts start them in order of distance).
+        auto Resume = [&](int64_t Distance, bool Y) {
+            const int64_t Off = Y ? (C2 - C1) + Distance : (C2 - C1) - Distance;
+            int64_t L1 = Y ? C2 + Probed - Off : C1 + Probed;
+            for (const auto& [Diagonal, Upto] : Failed)
+                if (Diagonal == Off)
+                    L1 = std::max(L1, Upto + 1);
+            Activate(Distance, Y, L1);
+        };
+        for (; NextX < Probed && StartX(NextX) < Probed; ++NextX)
+            Resume(NextX, false);
+        for (; NextY < Probed && StartY(NextY) < Probed; ++NextY)
+            Resume(NextY, true);
     }
     constexpr uint64_t None = UINT64_MAX;
     constexpr int64_t LongSearch = 64;  // fronts after which the check pays

@@ -223,7 +223,8 @@ TLineKind TTextComparison::CompareLines(const char* Line1, const char* Line2, in
 void TTextComparison::PrepareIndex(bool Prefix) {
     // Keys skip the columns before the compared ones, counted in characters
     // of the system's set: keys made under another set say nothing.
-    const std::string RulesNow = Rules->SaveToString() + (charset::IsUtf8() ? "/utf8" : "/bytes");
+    const std::string RulesNow =
+        Rules->SaveToString() + (!CountsColumns(*Rules) ? "" : charset::IsUtf8() ? "/utf8" : "/bytes");
     if (FIndex1 && FIndex2 && RulesNow == FKeyRules)
         return;
     // Forgotten first, so that a read failing half-way leaves nothing half made.

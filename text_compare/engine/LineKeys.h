@@ -54,6 +54,10 @@ inline int64_t CharEnd(unsigned char C, int64_t Col, int64_t Tab) {
     return C == '\t' ? ((Col + Tab - 1) / Tab) * Tab : Col;
 }
 
+// Whether the compared columns are other than whole lines, so that lines
+// are counted in characters of the system's set.
+inline bool CountsColumns(const TRulesObject& R) { return R.StartColumn() > 1 || R.StopColumn() > 0; }
+
 // What the keys of one run are made under.
 struct TKeyTables {
     unsigned char Map[256];      // upper-cased character; 0 for white space and NUL
@@ -61,10 +65,11 @@ struct TKeyTables {
     bool AnyOpener = false;
     bool EmbeddedMinor = false;
     // Columns count UTF-8 sequences as one character each, as the line
-    // comparison counts them.
-    bool Utf8 = charset::IsUtf8();
+    // comparison counts them; the system's set is only asked where columns
+    // are counted (the first call costs the loading of the locale).
+    bool Utf8;
 
-    explicit TKeyTables(const TRulesObject& R) {
+    explicit TKeyTables(const TRulesObject& R) : Utf8(CountsColumns(R) && charset::IsUtf8()) {
         for (int C = 0; C < 256; ++C) {
             Map[C] = IsWhite(static_cast<unsigned char>(C)) ? 0 : UpCaseChar(static_cast<unsigned char>(C));
             MayOpen[C] = C == '{' || C == '/' || C == '(' || C == '!' || C == '\'' || C == '"' ||

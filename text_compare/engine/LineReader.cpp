@@ -205,9 +205,11 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
         FEnds.clear();
         FEndAt = 0;
     }
+    // Each end as its offset times two, plus one where the second character
+    // of a two-character line end follows it.
     auto Ended = [&](int32_t i) __attribute__((always_inline)) {
         if (!Reload && FEnds.size() < MaxEnds)
-            FEnds.push_back(i);
+            FEnds.push_back(2 * i);
     };
 
     // The byte at i (already translated) that needs a look; false when the
@@ -228,6 +230,8 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
                     ++i;
                     B[i] = Next;
                     LastEnd = i;
+                    if (!Reload && !FEnds.empty() && FEnds.back() == 2 * (i - 1))
+                        FEnds.back() |= 1;
                 }
             }
         } else if (Term2 != 0 && C == Term2) {

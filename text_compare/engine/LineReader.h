@@ -108,16 +108,20 @@ private:
     void TakeLine(TLineHandle Handle) {
         const int64_t At = Handle - FirstBufferHandle;
         LastLineText = Buffer.get() + At;
-        // The scan told where the chunk's lines end, in order.
-        if (FEndAt < FEnds.size() && FEnds[FEndAt] >= At)
-            LastLineLength = size_t(FEnds[FEndAt] - At);
-        else
+        // The scan told where the chunk's lines end, in order, and whether a
+        // line end's second character follows.
+        if (FEndAt < FEnds.size() && (FEnds[FEndAt] >> 1) >= At) {
+            LastLineLength = size_t((FEnds[FEndAt] >> 1) - At);
+            LastLinePartner = FEnds[FEndAt] & 1;
+            ScanPos += TLineHandle(LastLineLength) + 1 + LastLinePartner;
+        } else {
             LastLineLength = std::strlen(LastLineText);
+            ScanPos += TLineHandle(LastLineLength) + 1;
+            LastLinePartner = ScanPos <= LastBufferHandle && UsedTerm[1] != 0 &&
+                              static_cast<unsigned char>(Buffer[size_t(ScanPos - FirstBufferHandle)]) == UsedTerm[1];
+            ScanPos += LastLinePartner;
+        }
         ++FEndAt;
-        ScanPos += TLineHandle(LastLineLength) + 1;
-        LastLinePartner = ScanPos <= LastBufferHandle && UsedTerm[1] != 0 &&
-                          static_cast<unsigned char>(Buffer[size_t(ScanPos - FirstBufferHandle)]) == UsedTerm[1];
-        ScanPos += LastLinePartner;
     }
     TLineHandle NextLineSlow();
     const char* LinePtrSlow(TLineHandle Handle);
