@@ -489,7 +489,10 @@ void TTextComparison::Align(int Start1, int End1, int Start2, int End2, int Need
             }
         }
         while (!Aborted && Cur1 <= End1 && Cur2 <= End2) {
-            if (const int N = SameAhead(Cur1, Cur2, End1, End2)) {
+            int N = SameAhead(Cur1, Cur2, End1, End2);
+            if (N == 0)
+                N = SameRun(Cur1, Cur2, std::min(End1 - Cur1, End2 - Cur2) + 1);
+            if (N > 0) {
                 const int Done = AddMatches(Cur1, Cur2, N);
                 Cur1 += Done;
                 Cur2 += Done;

@@ -643,6 +643,21 @@ bool TTextComparison::SameText(int L1, int L2) {
     return Cache1->UsedTerm[0] == Cache2->UsedTerm[0] || !std::memchr(P1, 0, size_t(Length));
 }
 
+int TTextComparison::SameRun(int L1, int L2, int N) {
+    if (!FKeysValid || !FShortcuts || L1 < FIndex1->From || L2 < FIndex2->From)
+        return 0;
+    // Looked at a stretch at a time: a long one is added as it is found.
+    N = std::min({N, FIndex1->Count - L1, FIndex2->Count - L2, 4096});
+    int K = 0;
+    while (K < N) {
+        const uint32_t C1 = FIndex1->ClassAt(size_t(L1 + K));
+        if (C1 == NoClass || C1 != FIndex2->ClassAt(size_t(L2 + K)) || !SameText(L1 + K, L2 + K))
+            break;
+        ++K;
+    }
+    return K;
+}
+
 // CompareLines of two lines by number, told apart by their keys where they
 // can be, and the same texts of a shared prefix or of streams in memory
 // without reading them.

@@ -147,13 +147,16 @@ void TStreamCache::ReadChunk() {
     Frame.StreamPos = NextStreamPos;
     Frame.Size = ReadChunkAt(NextStreamPos);
     Eof = Frame.Size < ChunkSize;
+    // Lines are compared in the stream's memory only while what is read from
+    // it is what it holds there: the scan compares the chunk with it as it
+    // goes.
+    FHeld = nullptr;
     if (FMemory) {
-        // Lines are compared in the stream's memory only while what is read
-        // from it is what it holds there.
         const QByteArray& Bytes = FMemory->data();
-        if (Frame.StreamPos + Frame.Size > Bytes.size() ||
-            std::memcmp(Buffer.get(), Bytes.constData() + Frame.StreamPos, size_t(Frame.Size)) != 0)
+        if (Frame.StreamPos + Frame.Size > Bytes.size())
             FMemory = nullptr;
+        else
+            FHeld = Bytes.constData() + Frame.StreamPos;
     }
 
     const bool Ebcdic = Rules && Rules->EbcdicText();
@@ -182,6 +185,8 @@ void TStreamCache::ReadChunk() {
     }
 
     ScanChunk(Frame, false);
+    if (FHeld && FHeldDiffers)
+        FMemory = nullptr;
     NextStreamPos += Frame.Size;
 
     Frame.FirstHandle = Chunks.empty() ? 0 : Chunks.back().FirstHandle + Chunks.back().Length;
@@ -250,6 +255,17 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
         return true;
     };
 
+    // The bytes as read, against those the stream holds (FHeld, when the
+    // first scan of a chunk is told them): any difference shows in Differs.
+    const auto* Held = reinterpret_cast<const unsigned char*>(Reload ? nullptr : FHeld);
+    const int32_t Read = Frame.Size;
+    int32_t Checked = 0;  // bytes compared so far
+    unsigned char Differs = 0;
+    FHeldDiffers = false;
+    if (Held && (Ebcdic || Read < 64)) {
+        Differs = std::memcmp(B, Held, size_t(Read)) != 0;
+        Checked = Read;
+    }
     if (Ebcdic) {
         for (int32_t i = 0; i <= Last; ++i) {
             B[i] = EbcdicToAscii[B[i]];
@@ -271,17 +287,28 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
         const __m128i V2 = _mm_set1_epi8(char(Term2 != 0 ? Term2 : Term1));
         const __m128i V3 = _mm_setzero_si128();
         const __m128i V4 = _mm_set1_epi8(char(CtrlZText ? 0 : CtrlZ));
+        __m128i Other = _mm_setzero_si128();  // bits where the held bytes differ
+        const bool Compare = Held && Checked == 0;
         auto Hits16 = [&](const unsigned char* P) -> uint64_t {
             const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+            if (Compare)
+                Other = _mm_or_si128(Other, _mm_xor_si128(X, _mm_loadu_si128(reinterpret_cast<const __m128i*>(Held + (P - B)))));
             const __m128i Hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(X, V1), _mm_cmpeq_epi8(X, V2)),
                                              _mm_or_si128(_mm_cmpeq_epi8(X, V3), _mm_cmpeq_epi8(X, V4)));
             return uint32_t(_mm_movemask_epi8(Hit));
         };
         for (int32_t Block = 0; Block + 63 <= Last; Block += 64) {
-            if (i >= Block + 64)
+            if (i >= Block + 64) {
+                if (Compare) {
+                    Differs |= std::memcmp(B + Block, Held + Block, 64) != 0;
+                    Checked = Block + 64;
+                }
                 continue;
+            }
             const unsigned char* P = B + Block;
             uint64_t M = Hits16(P) | (Hits16(P + 16) << 16) | (Hits16(P + 32) << 32) | (Hits16(P + 48) << 48);
+            if (Compare)
+                Checked = Block + 64;
             if (i > Block)
                 M &= ~uint64_t(0) << (i - Block);
             while (M != 0) {
@@ -299,12 +326,21 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
                 break;
             i = std::max(i, Block + 64);
         }
+        if (Compare)
+            Differs |= _mm_movemask_epi8(_mm_cmpeq_epi8(Other, _mm_setzero_si128())) != 0xFFFF;
 #endif
+        // The rest compared before the scan of the last bytes changes them.
+        if (Held && Checked < Read) {
+            Differs |= std::memcmp(B + Checked, Held + Checked, size_t(Read - Checked)) != 0;
+            Checked = Read;
+        }
         if (!Stopped)
             for (; i <= Last; ++i)
                 if (Special[B[i]] && !Take(i))
                     break;
     }
+    if (Held)
+        FHeldDiffers = Differs != 0 || Checked < Read;
 
     if (Last >= 0 && Last > LastEnd) {
         if (Eof || LastEnd == -1) {

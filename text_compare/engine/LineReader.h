@@ -139,6 +139,8 @@ private:
     size_t FEndAt = 0;
     const char* StreamBytesSlow(TLineHandle Handle, size_t Length);
     const QBuffer* FMemory = nullptr;  // the stream, while its reads are its bytes
+    const char* FHeld = nullptr;       // its bytes of the chunk being read
+    bool FHeldDiffers = false;         // the scan found them other than those read
     const char* FMemoryData = nullptr;  // its bytes as StreamBytes saw them last
     int64_t FMemorySize = 0;
     size_t FFrameAt = 0;               // the chunk StreamBytes found last

@@ -213,6 +213,9 @@ private:
     // Whether two lines are the same texts, told from the bytes of streams
     // held in memory, without reading them; false when it cannot tell.
     bool SameText(int L1, int L2);
+    // How many pairs from (L1, L2) on, up to N, are told the same texts
+    // that way, their keys agreeing.
+    int SameRun(int L1, int L2, int N);
     // The weight of a matching pair in the match search, W being the weight
     // CompareLines gave it.
     int64_t RunWeight(const char* P1, const char* P2, int W);
