@@ -411,6 +411,61 @@ TEST(EngineShortcuts, StreamsReadOtherwiseThanTheyHoldAreComparedAsRead) {
     }
 }
 
+// Texts of several chunks whose lines key alike but differ (indentation,
+// letter case, white space at the end, a NUL that each side reads as its
+// own first line-end character), classified when their chunks are no
+// longer held: the texts taken from the streams' bytes are those read from
+// the chunks, under every way of reading lines.
+TEST(EngineShortcuts, PairsOfEarlierChunksClassifiedAsWithoutThem) {
+    std::mt19937 Rng(5);
+    auto Pick = [&](int N) { return int(Rng() % unsigned(N)); };
+    Lines A, B;
+    for (int I = 0; I < 9000; ++I) {
+        std::string L = "stmt_" + std::to_string(I % 700) + " := value_" + std::to_string(Pick(90)) + ";";
+        L += std::string(size_t(30 + Pick(40)), '.') + (Pick(9) == 0 ? std::string("x\0 \0y", 5) : std::string());
+        A.push_back(std::string(size_t(Pick(4)), ' ') + L);
+        switch (Pick(12)) {
+        case 0:
+            B.push_back(std::string(size_t(1 + Pick(6)), ' ') + L);
+            break;
+        case 1:
+            L[0] = 'S';
+            B.push_back(L);
+            break;
+        case 2:
+            B.push_back(L + "  ");
+            break;
+        case 3:
+            break;
+        case 4:
+            B.push_back("new_" + std::to_string(I));
+            B.push_back(A.back());
+            break;
+        default:
+            B.push_back(A.back());
+        }
+    }
+    for (const char* End2 : {"\r\n", "\n"}) {
+        const std::string T1 = Join(A, "\r\n"), T2 = Join(B, End2);
+        ASSERT_GT(T1.size(), size_t(3 * TStreamCache::ChunkSize));
+        for (const char* Rules : {"", "o1", "o2", "s1F40300;m1F"}) {
+            TSetup S;
+            S.Rules = Rules;
+            S.Interval = 64;
+            TTextComparison Fast, Own;
+            TShortcutSwitch::Off(Own);
+            const TRun O = RunEngine(Own, T1, T2, S);
+            ASSERT_EQ(RunEngine(Fast, T1, T2, S), O) << Rules << " " << (End2[1] ? "CR LF" : "LF");
+            // Without keys every pair tried is classified from its texts,
+            // a NUL of each side read as that side's own line-end character.
+            if (*Rules == 0 && !End2[1]) {
+                TPlainEngine Plain;
+                ASSERT_EQ(RunEngine(Plain, T1, T2, S), O) << "plain";
+            }
+        }
+    }
+}
+
 // Texts the same from their first line to their last, long enough for the
 // shared lines to be taken in many stretches between reports, up to the
 // result limit and past it.

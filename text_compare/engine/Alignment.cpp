@@ -179,8 +179,9 @@ bool TTextComparison::MatchRun(int L1, int L2, int End1, int End2, int Need,
                 continue;
             }
         }
-        const char* P1 = Line1Ptr(L1);
-        const char* P2 = Line2Ptr(L2);
+        const char* P1;
+        const char* P2;
+        PairTexts(L1, L2, P1, P2);
         int W = 0;
         const TLineKind Kind = CompareLines(P1, P2, W);
         Kinds.push_back(Kind);

@@ -318,6 +318,23 @@ void TTextComparison::PrepareIndex(bool Prefix) {
         Shared.Start1 = Shared.Start2 = Header;
         int I = 0;
         for (;; ++I) {
+            if (Shared.Run > 0 && X[0]->Count == H[0]->Count && X[1]->Count == H[1]->Count) {
+                // Past the first run the shared lines need no keys: only
+                // read and compared, in a loop of their own while both
+                // sides read new lines.
+                TLineHandles& T1 = *H[0];
+                TLineHandles& T2 = *H[1];
+                for (;; ++I) {
+                    Has[0] = T1.ReadLine(P[0], Length[0]);
+                    Has[1] = T2.ReadLine(P[1], Length[1]);
+                    X[0]->Count += Has[0];
+                    X[1]->Count += Has[1];
+                    if (!Has[0] || !Has[1] || Length[0] != Length[1] || std::memcmp(P[0], P[1], Length[0]) != 0)
+                        break;
+                    ++Shared.Same;
+                }
+                break;
+            }
             for (int Side = 0; Side < 2; ++Side)
                 Has[Side] = Read(Side, P[Side], Length[Side]);
             if (!Has[0] || !Has[1] ||
@@ -643,6 +660,19 @@ bool TTextComparison::SameText(int L1, int L2) {
     return Cache1->UsedTerm[0] == Cache2->UsedTerm[0] || !std::memchr(P1, 0, size_t(Length));
 }
 
+void TTextComparison::PairTexts(int L1, int L2, const char*& P1, const char*& P2) {
+    if (!FShortcuts) {
+        P1 = Line1Ptr(L1);
+        P2 = Line2Ptr(L2);
+        return;
+    }
+    TLineHandle H1, H2;
+    const int64_t Length1 = Handles1->Line(L1, H1);
+    const int64_t Length2 = Handles2->Line(L2, H2);
+    P1 = Cache1->LineText(H1, size_t(Length1));
+    P2 = Cache2->LineText(H2, size_t(Length2));
+}
+
 int TTextComparison::SameRun(int L1, int L2, int N) {
     if (!FKeysValid || !FShortcuts || L1 < FIndex1->From || L2 < FIndex2->From)
         return 0;
@@ -672,8 +702,14 @@ TLineKind TTextComparison::ClassifyPair(int L1, int L2) {
         if (SameText(L1, L2))
             return lkMatch;
     }
-    const char* P1 = Line1Ptr(L1);
-    const char* P2 = Line2Ptr(L2);
+    const char* P1;
+    const char* P2;
+    if (L1 >= 0 && L2 >= 0 && L1 < FIndex1->Count && L2 < FIndex2->Count) {
+        PairTexts(L1, L2, P1, P2);
+    } else {
+        P1 = Line1Ptr(L1);
+        P2 = Line2Ptr(L2);
+    }
     int Weight;
     return CompareLines(P1, P2, Weight);
 }

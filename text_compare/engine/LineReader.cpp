@@ -93,6 +93,25 @@ const char* TStreamCache::StreamBytesSlow(TLineHandle Handle, size_t Length) {
     return FMemoryData + At;
 }
 
+const char* TStreamCache::LineTextSlow(TLineHandle Handle, size_t Length) {
+    // The other buffer is only swapped in.
+    const bool InPrevious = PreviousChunk >= 0 && Handle >= Chunks[size_t(PreviousChunk)].FirstHandle &&
+                            Handle < Chunks[size_t(PreviousChunk)].FirstHandle + Chunks[size_t(PreviousChunk)].Length;
+    const char* Bytes = InPrevious ? nullptr : StreamBytes(Handle, Length);
+    if (!Bytes)
+        return LinePtr(Handle);
+    // Within a line the scan only translates EBCDIC and turns a NUL into
+    // the first line-end character.
+    const bool Ebcdic = Rules && Rules->EbcdicText();
+    FLine.resize(Length);
+    for (size_t I = 0; I < Length; ++I) {
+        const unsigned char B = static_cast<unsigned char>(Bytes[I]);
+        const unsigned char C = Ebcdic ? EbcdicToAscii[B] : B;
+        FLine[I] = char(C == 0 ? UsedTerm[0] : C);
+    }
+    return FLine.c_str();
+}
+
 int32_t TStreamCache::ReadAt(int64_t Pos, char* Dest, int32_t Count) {
     if (!Stream->seek(Pos))
         return 0;

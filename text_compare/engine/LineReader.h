@@ -70,6 +70,16 @@ public:
         }
         return StreamBytesSlow(Handle, Length);
     }
+    // The NUL-ended text of the line at Handle, Length bytes long, as
+    // LinePtr gives it. Where the line lies in neither buffer but the
+    // stream holds its bytes in memory, they are copied with the reading's
+    // changes into a line of this reader's own, valid until the next such
+    // copy, instead of its chunk being read and scanned again.
+    const char* LineText(TLineHandle Handle, size_t Length) {
+        if (Handle >= FirstBufferHandle && Handle <= LastBufferHandle && CurrentChunk >= 0)
+            return Buffer.get() + (Handle - FirstBufferHandle);
+        return LineTextSlow(Handle, Length);
+    }
     // The handle one past the last line read (its line end included).
     TLineHandle TextEnd() const { return Chunks.empty() ? 0 : Chunks.back().FirstHandle + Chunks.back().Length; }
     // NUL-ended text of the line (nullptr for -1). Valid until this reader
@@ -138,6 +148,8 @@ private:
     std::vector<int32_t> FEnds;
     size_t FEndAt = 0;
     const char* StreamBytesSlow(TLineHandle Handle, size_t Length);
+    const char* LineTextSlow(TLineHandle Handle, size_t Length);
+    std::string FLine;  // a line copied from the stream's bytes
     const QBuffer* FMemory = nullptr;  // the stream, while its reads are its bytes
     const char* FHeld = nullptr;       // its bytes of the chunk being read
     bool FHeldDiffers = false;         // the scan found them other than those read

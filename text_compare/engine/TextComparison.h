@@ -208,6 +208,9 @@ private:
     const char* Line2Ptr(int Line) {
         return Line < 0 ? nullptr : Cache2->LinePtr(Handles2->Handles(Line));
     }
+    // The texts of lines L1 and L2 (both present) to classify, as Line1Ptr
+    // and Line2Ptr give them, valid until the next call.
+    void PairTexts(int L1, int L2, const char*& P1, const char*& P2);
     bool RunPossible(int L1, int L2, int End1, int End2, int Need) const;
     TLineKind ClassifyPair(int L1, int L2);
     // Whether two lines are the same texts, told from the bytes of streams
