@@ -27,6 +27,7 @@
 #include "TextComparison.h"
 
 #include "LineKeys.h"
+#include "PairBits.h"
 
 #include <algorithm>
 #include <bit>
@@ -34,110 +35,13 @@
 #include <functional>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 using namespace linekeys;
+using namespace pairbits;
 
 namespace {
 
 constexpr int64_t FirstLook = 64;
 constexpr int64_t MaxLook = int64_t(1) << 16;
-
-// Of N pairs (at most 64), bit I for pair I: in Same those whose lines have
-// the same key class (NoNarrow, a class of its own, never pairs), in Start
-// those of them from whose lines on a run could weigh the target (their
-// potentials at least Need, the target as a byte).
-struct TPairBits {
-    uint64_t Same = 0, Start = 0;
-};
-
-constexpr uint16_t NoNarrow = 0xFFFF;
-
-TPairBits PairBitsPlain(const uint16_t* A, const uint16_t* B, const uint8_t* PA, const uint8_t* PB, int Need,
-                        int64_t N) {
-    TPairBits Bits;
-    for (int64_t I = 0; I < N; ++I) {
-        if (A[I] == B[I] && A[I] != NoNarrow) {
-            Bits.Same |= uint64_t(1) << I;
-            if (PA[I] >= Need && PB[I] >= Need)
-                Bits.Start |= uint64_t(1) << I;
-        }
-    }
-    return Bits;
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) TPairBits PairBitsAvx2(const uint16_t* A, const uint16_t* B, const uint8_t* PA,
-                                                       const uint8_t* PB, int Need, int64_t N) {
-    const __m256i Alone = _mm256_set1_epi32(NoNarrow);
-    const __m256i Below = _mm256_set1_epi32(Need - 1);
-    TPairBits Bits;
-    int64_t I = 0;
-    for (; I + 8 <= N; I += 8) {
-        const __m256i X = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I)));
-        const __m256i Y = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I)));
-        const __m256i PX = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PA + I)));
-        const __m256i PY = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PB + I)));
-        const __m256i Ok = _mm256_and_si256(_mm256_cmpgt_epi32(PX, Below), _mm256_cmpgt_epi32(PY, Below));
-        const __m256i Same = _mm256_andnot_si256(_mm256_cmpeq_epi32(X, Alone), _mm256_cmpeq_epi32(X, Y));
-        Bits.Same |= uint64_t(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(Same)))) << I;
-        Bits.Start |= uint64_t(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(Same, Ok))))) << I;
-    }
-    if (I < N) {
-        const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Need, N - I);
-        Bits.Same |= Rest.Same << I;
-        Bits.Start |= Rest.Start << I;
-    }
-    return Bits;
-}
-
-TPairBits PairBitsSse2(const uint16_t* A, const uint16_t* B, const uint8_t* PA, const uint8_t* PB, int Need,
-                       int64_t N) {
-    const __m128i Alone = _mm_set1_epi16(short(NoNarrow));
-    const __m128i Zero = _mm_setzero_si128();
-    // Potentials widened to 16-bit lanes, at most 255: a signed compare is safe.
-    const __m128i Below = _mm_set1_epi16(short(Need - 1));
-    TPairBits Bits;
-    int64_t I = 0;
-    for (; I + 8 <= N; I += 8) {
-        const __m128i PX = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PA + I)), Zero);
-        const __m128i PY = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PB + I)), Zero);
-        const __m128i Ok = _mm_and_si128(_mm_cmpgt_epi16(PX, Below), _mm_cmpgt_epi16(PY, Below));
-        const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I));
-        const __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I));
-        const __m128i Same = _mm_andnot_si128(_mm_cmpeq_epi16(X, Alone), _mm_cmpeq_epi16(X, Y));
-        // One byte per pair, then one bit.
-        Bits.Same |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(Same, Zero)))) << I;
-        Bits.Start |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_and_si128(Same, Ok), Zero)))) << I;
-    }
-    if (I < N) {
-        const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Need, N - I);
-        Bits.Same |= Rest.Same << I;
-        Bits.Start |= Rest.Start << I;
-    }
-    return Bits;
-}
-
-using TPairBitsOf = TPairBits (*)(const uint16_t*, const uint16_t*, const uint8_t*, const uint8_t*, int, int64_t);
-const TPairBitsOf PairBits = __builtin_cpu_supports("avx2") ? PairBitsAvx2 : PairBitsSse2;
-#else
-const auto PairBits = PairBitsPlain;
-#endif
-
-// Bit I (of the low 64) set where bits I to I + Length - 1 of the 128 bits
-// High:Low all are (Length 1 to 64).
-inline uint64_t RunStarts(uint64_t Low, uint64_t High, int Length) {
-    for (int Have = 1; Have < Length;) {
-        const int Step = std::min(Have, Length - Have);
-        // Step is at most 32: both shifts are defined.
-        Low &= (Low >> Step) | (High << (64 - Step));
-        High &= High >> Step;
-        Have += Step;
-    }
-    return Low;
-}
 
 }  // namespace
 

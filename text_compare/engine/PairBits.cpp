@@ -1,0 +1,67 @@
+// The vector forms of the pair bits and the choice between them.
+#include "PairBits.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+
+namespace pairbits {
+
+namespace {
+
+__attribute__((target("avx2"))) TPairBits PairBitsAvx2(const uint16_t* A, const uint16_t* B, const uint8_t* PA,
+                                                       const uint8_t* PB, int Need, int64_t N) {
+    const __m256i Alone = _mm256_set1_epi32(NoNarrow);
+    const __m256i Below = _mm256_set1_epi32(Need - 1);
+    TPairBits Bits;
+    int64_t I = 0;
+    for (; I + 8 <= N; I += 8) {
+        const __m256i X = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I)));
+        const __m256i Y = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I)));
+        const __m256i PX = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PA + I)));
+        const __m256i PY = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PB + I)));
+        const __m256i Ok = _mm256_and_si256(_mm256_cmpgt_epi32(PX, Below), _mm256_cmpgt_epi32(PY, Below));
+        const __m256i Same = _mm256_andnot_si256(_mm256_cmpeq_epi32(X, Alone), _mm256_cmpeq_epi32(X, Y));
+        Bits.Same |= uint64_t(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(Same)))) << I;
+        Bits.Start |= uint64_t(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(Same, Ok))))) << I;
+    }
+    if (I < N) {
+        const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Need, N - I);
+        Bits.Same |= Rest.Same << I;
+        Bits.Start |= Rest.Start << I;
+    }
+    return Bits;
+}
+
+TPairBits PairBitsSse2(const uint16_t* A, const uint16_t* B, const uint8_t* PA, const uint8_t* PB, int Need,
+                       int64_t N) {
+    const __m128i Alone = _mm_set1_epi16(short(NoNarrow));
+    const __m128i Zero = _mm_setzero_si128();
+    // Potentials widened to 16-bit lanes, at most 255: a signed compare is safe.
+    const __m128i Below = _mm_set1_epi16(short(Need - 1));
+    TPairBits Bits;
+    int64_t I = 0;
+    for (; I + 8 <= N; I += 8) {
+        const __m128i PX = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PA + I)), Zero);
+        const __m128i PY = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PB + I)), Zero);
+        const __m128i Ok = _mm_and_si128(_mm_cmpgt_epi16(PX, Below), _mm_cmpgt_epi16(PY, Below));
+        const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I));
+        const __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I));
+        const __m128i Same = _mm_andnot_si128(_mm_cmpeq_epi16(X, Alone), _mm_cmpeq_epi16(X, Y));
+        // One byte per pair, then one bit.
+        Bits.Same |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(Same, Zero)))) << I;
+        Bits.Start |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_and_si128(Same, Ok), Zero)))) << I;
+    }
+    if (I < N) {
+        const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Need, N - I);
+        Bits.Same |= Rest.Same << I;
+        Bits.Start |= Rest.Start << I;
+    }
+    return Bits;
+}
+
+}  // namespace
+
+const TPairBitsOf PairBits = __builtin_cpu_supports("avx2") ? PairBitsAvx2 : PairBitsSse2;
+
+}  // namespace pairbits
+#endif
