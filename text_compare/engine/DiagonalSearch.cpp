@@ -27,6 +27,7 @@
 #include "TextComparison.h"
 
 #include "LineKeys.h"
+#include "PairBits.h"
 
 #include <algorithm>
 #include <bit>
@@ -34,149 +35,13 @@
 #include <functional>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 using namespace linekeys;
+using namespace pairbits;
 
 namespace {
 
 constexpr int64_t FirstLook = 64;
 constexpr int64_t MaxLook = int64_t(1) << 16;
-
-// Of N pairs (at most 64), bit I for pair I: in Same those whose lines have
-// the same key class (NoNarrow, a class of its own, never pairs), in Start
-// those of them from whose lines on a run could weigh the target (their
-// potentials at least Need, the target as a byte).
-struct TPairBits {
-    uint64_t Same = 0, Start = 0;
-};
-
-constexpr uint16_t NoNarrow = 0xFFFF;
-
-TPairBits PairBitsPlain(const uint16_t* A, const uint16_t* B, const uint8_t* PA, const uint8_t* PB, int Need,
-                        int64_t N) {
-    TPairBits Bits;
-    for (int64_t I = 0; I < N; ++I) {
-        if (A[I] == B[I] && A[I] != NoNarrow) {
-            Bits.Same |= uint64_t(1) << I;
-            if (PA[I] >= Need && PB[I] >= Need)
-                Bits.Start |= uint64_t(1) << I;
-        }
-    }
-    return Bits;
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// Eight pairs from I: their bits, the lowest for pair I.
-__attribute__((target("avx2"))) inline TPairBits PairBitsAvx2Of8(const uint16_t* A, const uint16_t* B,
-                                                                 const uint8_t* PA, const uint8_t* PB,
-                                                                 __m256i Below, int64_t I) {
-    const __m256i Alone = _mm256_set1_epi32(NoNarrow);
-    const __m256i X = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I)));
-    const __m256i Y = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I)));
-    const __m256i PX = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PA + I)));
-    const __m256i PY = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PB + I)));
-    const __m256i Ok = _mm256_and_si256(_mm256_cmpgt_epi32(PX, Below), _mm256_cmpgt_epi32(PY, Below));
-    const __m256i Same = _mm256_andnot_si256(_mm256_cmpeq_epi32(X, Alone), _mm256_cmpeq_epi32(X, Y));
-    TPairBits Bits;
-    Bits.Same = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(Same)));
-    Bits.Start = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(Same, Ok))));
-    return Bits;
-}
-
-__attribute__((target("avx2"))) TPairBits PairBitsAvx2(const uint16_t* A, const uint16_t* B, const uint8_t* PA,
-                                                       const uint8_t* PB, int Need, int64_t N) {
-    const __m256i Alone = _mm256_set1_epi16(short(NoNarrow));
-    const __m256i Least = _mm256_set1_epi8(char(Need));
-    const __m256i Below = _mm256_set1_epi32(Need - 1);
-    TPairBits Bits;
-    int64_t I = 0;
-    // Thirty-two pairs at a time: classes compared in 16-bit lanes, then
-    // packed to a byte per pair beside the potentials. The pack works
-    // within each half of the register; the permute puts the pairs back in
-    // order.
-    for (; I + 32 <= N; I += 32) {
-        const __m256i X0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(A + I));
-        const __m256i X1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(A + I + 16));
-        const __m256i Y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + I));
-        const __m256i Y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + I + 16));
-        const __m256i S0 = _mm256_andnot_si256(_mm256_cmpeq_epi16(X0, Alone), _mm256_cmpeq_epi16(X0, Y0));
-        const __m256i S1 = _mm256_andnot_si256(_mm256_cmpeq_epi16(X1, Alone), _mm256_cmpeq_epi16(X1, Y1));
-        const __m256i Same = _mm256_permute4x64_epi64(_mm256_packs_epi16(S0, S1), 0xD8);
-        // A potential of at least Need is its own maximum with it.
-        const __m256i PX = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(PA + I));
-        const __m256i PY = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(PB + I));
-        const __m256i Ok = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(PX, Least), PX),
-                                            _mm256_cmpeq_epi8(_mm256_max_epu8(PY, Least), PY));
-        Bits.Same |= uint64_t(uint32_t(_mm256_movemask_epi8(Same))) << I;
-        Bits.Start |= uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_and_si256(Same, Ok)))) << I;
-    }
-    for (; I + 8 <= N; I += 8) {
-        const TPairBits Eight = PairBitsAvx2Of8(A, B, PA, PB, Below, I);
-        Bits.Same |= Eight.Same << I;
-        Bits.Start |= Eight.Start << I;
-    }
-    if (I < N && N >= 8) {
-        // The last eight pairs, of which those not taken yet are the top.
-        const TPairBits Eight = PairBitsAvx2Of8(A, B, PA, PB, Below, N - 8);
-        const int64_t Taken = I - (N - 8);
-        Bits.Same |= (Eight.Same >> Taken) << I;
-        Bits.Start |= (Eight.Start >> Taken) << I;
-    } else if (I < N) {
-        const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Need, N - I);
-        Bits.Same |= Rest.Same << I;
-        Bits.Start |= Rest.Start << I;
-    }
-    return Bits;
-}
-
-TPairBits PairBitsSse2(const uint16_t* A, const uint16_t* B, const uint8_t* PA, const uint8_t* PB, int Need,
-                       int64_t N) {
-    const __m128i Alone = _mm_set1_epi16(short(NoNarrow));
-    const __m128i Zero = _mm_setzero_si128();
-    // Potentials widened to 16-bit lanes, at most 255: a signed compare is safe.
-    const __m128i Below = _mm_set1_epi16(short(Need - 1));
-    TPairBits Bits;
-    int64_t I = 0;
-    for (; I + 8 <= N; I += 8) {
-        const __m128i PX = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PA + I)), Zero);
-        const __m128i PY = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(PB + I)), Zero);
-        const __m128i Ok = _mm_and_si128(_mm_cmpgt_epi16(PX, Below), _mm_cmpgt_epi16(PY, Below));
-        const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(A + I));
-        const __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(B + I));
-        const __m128i Same = _mm_andnot_si128(_mm_cmpeq_epi16(X, Alone), _mm_cmpeq_epi16(X, Y));
-        // One byte per pair, then one bit.
-        Bits.Same |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(Same, Zero)))) << I;
-        Bits.Start |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_and_si128(Same, Ok), Zero)))) << I;
-    }
-    if (I < N) {
-        const TPairBits Rest = PairBitsPlain(A + I, B + I, PA + I, PB + I, Need, N - I);
-        Bits.Same |= Rest.Same << I;
-        Bits.Start |= Rest.Start << I;
-    }
-    return Bits;
-}
-
-using TPairBitsOf = TPairBits (*)(const uint16_t*, const uint16_t*, const uint8_t*, const uint8_t*, int, int64_t);
-const TPairBitsOf PairBits = __builtin_cpu_supports("avx2") ? PairBitsAvx2 : PairBitsSse2;
-#else
-const auto PairBits = PairBitsPlain;
-#endif
-
-// Bit I (of the low 64) set where bits I to I + Length - 1 of the 128 bits
-// High:Low all are (Length 1 to 64).
-inline uint64_t RunStarts(uint64_t Low, uint64_t High, int Length) {
-    for (int Have = 1; Have < Length;) {
-        const int Step = std::min(Have, Length - Have);
-        // Step is at most 32: both shifts are defined.
-        Low &= (Low >> Step) | (High << (64 - Step));
-        High &= High >> Step;
-        Have += Step;
-    }
-    return Low;
-}
 
 }  // namespace
 
@@ -694,55 +559,7 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         if (S.Need == Need)
             Starts = &S;
     if (!Starts) {
-        // The lines are listed only where they are few.
-        TSearchScratch::TStarts S;
-        S.Need = Need;
-        bool Few = FShortcuts;
-        // Block by block, passing over those where no line can start one.
-        auto EachStart = [&](int Side, auto&& Take) {
-            const TLineIndex& X = Side == 0 ? X1 : X2;
-            const uint8_t* P = Side == 0 ? P1 : P2;
-            const uint8_t* Most = Side == 0 ? B1 : B2;
-            constexpr int64_t Block = int64_t(1) << BlockShift;
-            for (int64_t B = X.From >> BlockShift; B <= int64_t(X.Count - 1) >> BlockShift; ++B) {
-                if (Most[B] < Need)
-                    continue;
-                for (int64_t L = std::max<int64_t>(X.From, B * Block); L < std::min<int64_t>(X.Count, (B + 1) * Block); ++L)
-                    if (P[L] >= Need && !Take(L))
-                        return;
-            }
-        };
-        for (int Side = 0; Side < 2 && Few; ++Side) {
-            const TLineIndex& X = Side == 0 ? X1 : X2;
-            const size_t Most = size_t(X.Count - X.From) / 8;
-            size_t N = 0;
-            EachStart(Side, [&](int64_t) { return ++N <= Most; });
-            Few = N <= Most;
-        }
-        for (int Side = 0; Side < 2 && Few; ++Side) {
-            const uint16_t* K = Side == 0 ? K1 : K2;
-            EachStart(Side, [&](int64_t L) {
-                S.Lines[Side].push_back(uint32_t(L));
-                S.ByClass[Side].push_back(uint64_t(K[L]) << 32 | uint64_t(L));
-                return true;
-            });
-            // By class, in two stable passes of a byte each: the lines
-            // of a class stay in order.
-            std::vector<uint64_t>& V = S.ByClass[Side];
-            std::vector<uint64_t> Other(V.size());
-            for (const int Shift : {32, 40}) {
-                size_t At[257] = {};
-                for (const uint64_t E : V)
-                    ++At[((E >> Shift) & 0xFF) + 1];
-                for (int B = 0; B < 256; ++B)
-                    At[B + 1] += At[B];
-                for (const uint64_t E : V)
-                    Other[At[(E >> Shift) & 0xFF]++] = E;
-                V.swap(Other);
-            }
-        }
-        S.Few = Few;
-        FSearchScratch->Starts.push_back(std::move(S));
+        FSearchScratch->Starts.push_back(TSearchScratch::TStarts::Of(X1, X2, Need, FShortcuts));
         Starts = &FSearchScratch->Starts.back();
     }
     // Diagonals on which a try failed, and the last side-1 line of the tries

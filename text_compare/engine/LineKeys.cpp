@@ -291,3 +291,64 @@ int64_t PairWeightBound(const TRulesObject& R, const TKeyTables& T, const char* 
 }
 
 }  // namespace linekeys
+
+// The lines are listed only where they are few.
+TTextComparison::TSearchScratch::TStarts TTextComparison::TSearchScratch::TStarts::Of(const TLineIndex& X1,
+                                                                                    const TLineIndex& X2, int Need,
+                                                                                    bool Shortcuts) {
+    const uint16_t* K1 = X1.Narrow.data();
+    const uint16_t* K2 = X2.Narrow.data();
+    const uint8_t* P1 = X1.Potential.data();
+    const uint8_t* P2 = X2.Potential.data();
+    const uint8_t* B1 = X1.BlockPotential.data();
+    const uint8_t* B2 = X2.BlockPotential.data();
+    constexpr int BlockShift = TLineIndex::BlockShift;
+    TStarts S;
+    S.Need = Need;
+    bool Few = Shortcuts;
+    // Block by block, passing over those where no line can start one.
+    auto EachStart = [&](int Side, auto&& Take) {
+        const TLineIndex& X = Side == 0 ? X1 : X2;
+        const uint8_t* P = Side == 0 ? P1 : P2;
+        const uint8_t* Most = Side == 0 ? B1 : B2;
+        constexpr int64_t Block = int64_t(1) << BlockShift;
+        for (int64_t B = X.From >> BlockShift; B <= int64_t(X.Count - 1) >> BlockShift; ++B) {
+            if (Most[B] < Need)
+                continue;
+            for (int64_t L = std::max<int64_t>(X.From, B * Block); L < std::min<int64_t>(X.Count, (B + 1) * Block); ++L)
+                if (P[L] >= Need && !Take(L))
+                    return;
+        }
+    };
+    for (int Side = 0; Side < 2 && Few; ++Side) {
+        const TLineIndex& X = Side == 0 ? X1 : X2;
+        const size_t Most = size_t(X.Count - X.From) / 8;
+        size_t N = 0;
+        EachStart(Side, [&](int64_t) { return ++N <= Most; });
+        Few = N <= Most;
+    }
+    for (int Side = 0; Side < 2 && Few; ++Side) {
+        const uint16_t* K = Side == 0 ? K1 : K2;
+        EachStart(Side, [&](int64_t L) {
+            S.Lines[Side].push_back(uint32_t(L));
+            S.ByClass[Side].push_back(uint64_t(K[L]) << 32 | uint64_t(L));
+            return true;
+        });
+        // By class, in two stable passes of a byte each: the lines
+        // of a class stay in order.
+        std::vector<uint64_t>& V = S.ByClass[Side];
+        std::vector<uint64_t> Other(V.size());
+        for (const int Shift : {32, 40}) {
+            size_t At[257] = {};
+            for (const uint64_t E : V)
+                ++At[((E >> Shift) & 0xFF) + 1];
+            for (int B = 0; B < 256; ++B)
+                At[B + 1] += At[B];
+            for (const uint64_t E : V)
+                Other[At[(E >> Shift) & 0xFF]++] = E;
+            V.swap(Other);
+        }
+    }
+    S.Few = Few;
+    return S;
+}

@@ -330,6 +330,9 @@ struct TTextComparison::TSearchScratch {
         bool Few = false;  // listed: an eighth of either side's lines at most
         std::vector<uint32_t> Lines[2];
         std::vector<uint64_t> ByClass[2];
+        // Those of the indexes X1 and X2 for the requirement Need (as the
+        // potentials hold it); none listed without Shortcuts.
+        static TStarts Of(const TLineIndex& X1, const TLineIndex& X2, int Need, bool Shortcuts);
     };
     std::vector<TStarts> Starts;
     // The blocks of each side where a run of lines both sides have many of
