@@ -411,6 +411,79 @@ TEST(EngineShortcuts, StreamsReadOtherwiseThanTheyHoldAreComparedAsRead) {
     }
 }
 
+// A search that passes over stretches of lines of one side only before it
+// meets just enough lines both sides have for a run, at every place about
+// a block boundary on either side: the tries found from the lines at the
+// fronts are those the search makes.
+TEST(EngineShortcuts, SearchPastLinesOfOneSideOnlyAsWithoutThem) {
+    Lines Shared;
+    for (int I = 0; I < 250; ++I)
+        Shared.push_back("s" + std::to_string(I) + " := " + std::to_string(I % 7) + ";");
+    auto Own = [](Lines& L, const char* Name, int N) {
+        for (int I = 0; I < N; ++I)
+            L.push_back(Name + std::to_string(I));
+    };
+    // The lines both have come to each side's front on a block boundary,
+    // or a line before or after it (blocks of 64 lines).
+    std::vector<std::array<int, 3>> Cases;
+    for (const int Shift : {0, 7, 33})
+        for (const int More2 : {0, 1, 64})
+            for (const int Boundary : {64, 128, 192})
+                for (const int Near : {-1, 0, 1})
+                    for (const int Before1 : {Boundary + Near - 40, Boundary + Near - 40 - Shift - More2})
+                        if (Before1 >= 50)
+                            Cases.push_back({Shift, Before1, More2});
+    for (const auto& [Shift, Before1, More2] : Cases) {
+        // The search starts Shift lines further on side 2 than on
+        // side 1, after two runs of shared lines with side 2's own
+        // lines between them.
+        Lines A(Shared.begin(), Shared.begin() + 40), B(Shared.begin(), Shared.begin() + 20);
+        Own(B, "x", Shift);
+        B.insert(B.end(), Shared.begin() + 20, Shared.begin() + 40);
+        Own(A, "a", Before1);
+        Own(B, "b", Before1 + More2);
+        // Ten lines both have (a run's worth under the default
+        // rules), then more of each side's own, then most of the
+        // text shared, so that most lines can start a run.
+        A.insert(A.end(), Shared.begin() + 40, Shared.begin() + 50);
+        B.insert(B.end(), Shared.begin() + 40, Shared.begin() + 50);
+        Own(A, "c", 30);
+        Own(B, "d", 30);
+        A.insert(A.end(), Shared.begin() + 50, Shared.end());
+        B.insert(B.end(), Shared.begin() + 50, Shared.end());
+        const std::string T1 = Join(A, "\r\n"), T2 = Join(B, "\r\n");
+        for (const bool Swap : {false, true}) {
+            TSetup S;
+            S.Interval = 3;
+            TTextComparison Fast, Own;
+            TShortcutSwitch::Off(Own);
+            const std::string& X = Swap ? T2 : T1;
+            const std::string& Y = Swap ? T1 : T2;
+            ASSERT_EQ(RunEngine(Fast, X, Y, S), RunEngine(Own, X, Y, S))
+                << Shift << " " << Before1 << " " << More2 << " " << Swap;
+        }
+    }
+    // Side 1 ends, with the lines both have, while side 2's front goes on
+    // through lines of its own to them.
+    for (const int More2 : {0, 1, 63, 64, 65, 130}) {
+        Lines A(Shared.begin(), Shared.begin() + 40), B = A;
+        Own(A, "a", 50);
+        Own(B, "b", 60 + More2);
+        A.insert(A.end(), Shared.begin() + 40, Shared.begin() + 70);
+        B.insert(B.end(), Shared.begin() + 40, Shared.begin() + 70);
+        const std::string T1 = Join(A, "\r\n"), T2 = Join(B, "\r\n");
+        for (const bool Swap : {false, true}) {
+            TSetup S;
+            S.Interval = 3;
+            TTextComparison Fast, Own;
+            TShortcutSwitch::Off(Own);
+            const std::string& X = Swap ? T2 : T1;
+            const std::string& Y = Swap ? T1 : T2;
+            ASSERT_EQ(RunEngine(Fast, X, Y, S), RunEngine(Own, X, Y, S)) << "ended " << More2 << " " << Swap;
+        }
+    }
+}
+
 // Texts of several chunks whose lines key alike but differ (indentation,
 // letter case, white space at the end, a NUL that each side reads as its
 // own first line-end character), classified when their chunks are no

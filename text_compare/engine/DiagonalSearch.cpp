@@ -28,6 +28,7 @@
 
 #include "LineKeys.h"
 #include "PairBits.h"
+#include "SearchFronts.h"
 
 #include <algorithm>
 #include <bit>
@@ -42,6 +43,15 @@ namespace {
 
 constexpr int64_t FirstLook = 64;
 constexpr int64_t MaxLook = int64_t(1) << 16;
+// Tries looked at per front, on average, up to which the search finds them
+// from the classes of the lines at the fronts rather than by walking
+// diagonals; and the failed tries, each of which every later one is checked
+// against, up to which it does.
+constexpr int64_t ClassBudget = 4;
+constexpr size_t MaxFailed = 16;
+// The fronts past which the diagonals take over in any case: a long search
+// costs them less per front.
+constexpr int64_t ClassFronts = 512;
 
 }  // namespace
 
@@ -55,44 +65,9 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     const int64_t E1 = std::min<int64_t>(End1, X1.Count - 1);
     const int64_t E2 = std::min<int64_t>(End2, X2.Count - 1);
     const int64_t Target = 2 * int64_t(MatchNeed);
-    // Fronts 0 .. Fronts - 1; front F stands at (A(F), B(F)).
-    const int64_t Fronts = std::max<int64_t>(End1 - C1, End2 - C2) + 1;
-    auto A = [&](int64_t F) { return std::min<int64_t>(C1 + F, int64_t(End1) + 1); };
-    auto B = [&](int64_t F) { return std::min<int64_t>(C2 + F, int64_t(End2) + 1); };
-
-    // The tries of front F: X at distances 0..PX, Y at 1..QY, ordered by
-    // distance, X before Y.
-    struct TFront {
-        int64_t PX, QY, R;
-        int64_t Total() const { return PX + 1 + QY; }
-    };
-    auto FrontOf = [&](int64_t F) {
-        TFront Fr;
-        Fr.PX = std::min(B(F) - C2, T);
-        Fr.QY = std::min(A(F) - C1, T);
-        Fr.R = std::min(Fr.PX, Fr.QY);
-        return Fr;
-    };
-    auto OrdinalOf = [](const TFront& Fr, int64_t D, bool Y) -> int64_t {
-        if (D <= Fr.R)
-            return Y ? 2 * D : (D == 0 ? 0 : 2 * D - 1);
-        return 2 * Fr.R + (D - Fr.R);
-    };
-    // The pair of try O of front F, whose tries are Fr.
-    auto PairOf = [&](int64_t F, const TFront& Fr, int64_t O, int64_t& L1, int64_t& L2, bool& IsX, int64_t& D) {
-        if (O <= 2 * Fr.R) {
-            D = (O + 1) / 2;
-            IsX = O == 0 || (O & 1);
-        } else {
-            D = Fr.R + (O - 2 * Fr.R);
-            IsX = Fr.PX > Fr.R;
-        }
-        L1 = IsX ? A(F) : A(F) - D;
-        L2 = IsX ? B(F) - D : B(F);
-    };
-    auto PairAt = [&](int64_t F, int64_t O, int64_t& L1, int64_t& L2, bool& IsX, int64_t& D) {
-        PairOf(F, FrontOf(F), O, L1, L2, IsX, D);
-    };
+    const TSearchFronts Order{C1, C2, End1, End2, T, std::max<int64_t>(End1 - C1, End2 - C2) + 1};
+    const int64_t Fronts = Order.Fronts;
+    using TFront = TSearchFronts::TFront;
 
     auto Try = [&](int64_t L1, int64_t L2) -> bool {
         SearchLine1 = int(L1);
@@ -109,45 +84,21 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     auto FinishAbort = [&](int64_t F, int64_t O) -> bool {
         int64_t L1, L2, D;
         bool IsX;
-        PairAt(F, O, L1, L2, IsX, D);
-        if (IsX && D >= 1 && D <= FrontOf(F).QY)
-            return Try(A(F) - D, B(F));
+        Order.PairAt(F, O, L1, L2, IsX, D);
+        if (IsX && D >= 1 && D <= Order.FrontOf(F).QY)
+            return Try(Order.A(F) - D, Order.B(F));
         return false;
     };
 
     // The next try not made or counted yet.
     int64_t PosF = 0, PosO = 0;
     int64_t AbortF = -1, AbortO = -1;
-    // Moves (F, O) on by N tries.
-    auto Advance = [&](int64_t& F, int64_t& O, int64_t N) {
-        for (;;) {
-            const int64_t Left = FrontOf(F).Total() - O;
-            if (N < Left) {
-                O += N;
-                return;
-            }
-            N -= Left;
-            ++F;
-            O = 0;
-            if (F >= Fronts) {
-                O = N;
-                return;
-            }
-        }
-    };
-    // Tries between (F, O) and (ToF, ToO).
-    auto Between = [&](int64_t F, int64_t O, int64_t ToF, int64_t ToO) {
-        int64_t N = -O;
-        for (; F < ToF; ++F)
-            N += FrontOf(F).Total();
-        return N + ToO;
-    };
     // The tick of the try at (F, O), which calls the progress handler; false
     // when the call aborted the run.
     auto CallAt = [&](int64_t F, int64_t O) -> bool {
         int64_t L1, L2, D;
         bool IsX;
-        PairAt(F, O, L1, L2, IsX, D);
+        Order.PairAt(F, O, L1, L2, IsX, D);
         SearchLine1 = int(L1);
         SearchLine2 = int(L2);
         ProgressTick();
@@ -157,7 +108,7 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         AbortO = O;
         PosF = F;
         PosO = O;
-        Advance(PosF, PosO, 1);
+        Order.Advance(PosF, PosO, 1);
         return false;
     };
     // Counts the ticks of the failing tries up to (ToF, ToO), calling the
@@ -168,7 +119,7 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         int64_t L1, L2, D;
         bool IsX;
         if (!OnProgress) {
-            const int64_t N = Between(PosF, PosO, ToF, ToO);
+            const int64_t N = Order.Between(PosF, PosO, ToF, ToO);
             if (ProgressInterval <= 1)
                 ProgressTicks = 0;
             else
@@ -181,10 +132,10 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             while (F != ToF || O != ToO) {
                 const int64_t StopF = std::min(ToF, F + StretchFronts);
                 const int64_t StopO = StopF == ToF ? ToO : 0;
-                const int64_t N = Between(F, O, StopF, StopO);
+                const int64_t N = Order.Between(F, O, StopF, StopO);
                 const int64_t Last = LastCallingTick(N);
                 if (Last >= 0) {
-                    Advance(F, O, Last);
+                    Order.Advance(F, O, Last);
                     ProgressTicks = std::max(0, ProgressInterval - 1);
                     if (!CallAt(F, O))
                         return false;
@@ -199,7 +150,7 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             // From one try whose tick calls the handler to the next, a
             // front at a time.
             int64_t F = PosF, O = PosO;
-            TFront Fr = FrontOf(F);
+            TFront Fr = Order.FrontOf(F);
             for (;;) {
                 int64_t N = std::max<int64_t>(1, int64_t(ProgressInterval) - ProgressTicks) - 1;
                 bool Reached = false;
@@ -218,7 +169,7 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
                     }
                     ++F;
                     O = 0;
-                    Fr = FrontOf(F);
+                    Fr = Order.FrontOf(F);
                 }
                 if (Reached)
                     break;
@@ -227,7 +178,7 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
                 if (++O == Fr.Total() && F != ToF) {
                     ++F;
                     O = 0;
-                    Fr = FrontOf(F);
+                    Fr = Order.FrontOf(F);
                 }
                 if (F == ToF && O == ToO)
                     break;
@@ -237,9 +188,9 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         int64_t F = ToF, O = ToO;
         if (O == 0) {
             --F;
-            O = FrontOf(F).Total();
+            O = Order.FrontOf(F).Total();
         }
-        PairAt(F, O - 1, L1, L2, IsX, D);
+        Order.PairAt(F, O - 1, L1, L2, IsX, D);
         SearchLine1 = int(L1);
         SearchLine2 = int(L2);
         PosF = ToF;
@@ -581,10 +532,41 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
                 return true;
         return false;
     };
+    // Makes try O of front F, pairing L1 with L2, after counting those
+    // passed over: true, with what the search returns in Result, when the
+    // search ends there.
+    auto TryAt = [&](int64_t F, int64_t O, int64_t L1, int64_t L2, bool& Result) {
+        if (!Skip(F, O)) {
+            Result = FinishAbort(AbortF, AbortO);
+            return true;
+        }
+        if (Try(L1, L2))
+            return Result = true;
+        PosF = F;
+        PosO = O;
+        Order.Advance(PosF, PosO, 1);
+        if (Aborted) {
+            Result = FinishAbort(F, O);
+            return true;
+        }
+        // The pair that ended the run ends the runs of the tries between on
+        // its diagonal.
+        Failed.emplace_back(L2 - L1, L1 + RunCount);
+        return false;
+    };
+    std::vector<TSearchScratch::TCandidate>& Candidates = FSearchScratch->Candidates;
+    // The same for the tries of front F listed in Candidates, in their order.
+    auto TryCandidates = [&](int64_t F, bool& Result) {
+        std::sort(Candidates.begin(), Candidates.end(),
+                  [](const auto& X, const auto& Y) { return X.Ordinal < Y.Ordinal; });
+        for (const TSearchScratch::TCandidate& Cand : Candidates)
+            if (Worth(Cand.L1, Cand.L2) && TryAt(F, Cand.Ordinal, Cand.L1, Cand.L2, Result))
+                return true;
+        return false;
+    };
     if (FShortcuts && Starts->Few) {
         const std::vector<uint32_t>& S1 = Starts->Lines[0];
         const std::vector<uint32_t>& S2 = Starts->Lines[1];
-        std::vector<TSearchScratch::TCandidate>& Candidates = FSearchScratch->Candidates;
         // The first front from F on at which a line that can start a run
         // comes to a side's front.
         auto NextFront = [&](int64_t F) {
@@ -606,37 +588,21 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             return std::make_pair(B, Hi < Lo ? B : std::upper_bound(B, V.end(), To));
         };
         for (int64_t F = NextFront(0); F < Fronts; F = NextFront(F + 1)) {
-            const TFront Fr = FrontOf(F);
-            const int64_t Af = A(F), Bf = B(F);
+            const TFront Fr = Order.FrontOf(F);
+            const int64_t Af = Order.A(F), Bf = Order.B(F);
             Candidates.clear();
             if (Af <= E1 && P1[Af] >= Need)
                 for (auto [It, Over] = OfClass(1, K1[Af], Bf - Fr.PX, std::min(Bf, E2)); It != Over; ++It) {
                     const int64_t L2 = int64_t(uint32_t(*It));
-                    Candidates.push_back(TSearchScratch::TCandidate{OrdinalOf(Fr, Bf - L2, false), Af, L2});
+                    Candidates.push_back(TSearchScratch::TCandidate{TSearchFronts::OrdinalOf(Fr, Bf - L2, false), Af, L2});
                 }
             if (Bf <= E2 && P2[Bf] >= Need && Fr.QY >= 1)
                 for (auto [It, Over] = OfClass(0, K2[Bf], Af - Fr.QY, std::min(Af - 1, E1)); It != Over; ++It) {
                     const int64_t L1 = int64_t(uint32_t(*It));
-                    Candidates.push_back(TSearchScratch::TCandidate{OrdinalOf(Fr, Af - L1, true), L1, Bf});
+                    Candidates.push_back(TSearchScratch::TCandidate{TSearchFronts::OrdinalOf(Fr, Af - L1, true), L1, Bf});
                 }
-            std::sort(Candidates.begin(), Candidates.end(),
-                      [](const auto& X, const auto& Y) { return X.Ordinal < Y.Ordinal; });
-            for (const TSearchScratch::TCandidate& Cand : Candidates) {
-                if (!Worth(Cand.L1, Cand.L2))
-                    continue;
-                if (!Skip(F, Cand.Ordinal))
-                    return FinishAbort(AbortF, AbortO);
-                if (Try(Cand.L1, Cand.L2))
-                    return true;
-                PosF = F;
-                PosO = Cand.Ordinal;
-                Advance(PosF, PosO, 1);
-                if (Aborted)
-                    return FinishAbort(F, Cand.Ordinal);
-                // The pair that ended the run ends the runs of the tries
-                // between on its diagonal.
-                Failed.emplace_back(Cand.L2 - Cand.L1, Cand.L1 + RunCount);
-            }
+            if (bool Result = false; TryCandidates(F, Result))
+                return Result;
         }
         if (!Skip(Fronts, 0))
             return FinishAbort(AbortF, AbortO);
@@ -646,33 +612,105 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     // them, and then need no diagonal walked. The diagonals they reach are
     // started at the front after them.
     constexpr int64_t ProbeFronts = 8;
-    const int64_t Probed = FShortcuts ? std::min(Fronts, ProbeFronts) : 0;
+    int64_t Probed = FShortcuts ? std::min(Fronts, ProbeFronts) : 0;
     for (int64_t F = 0; F < Probed; ++F) {
-        const TFront Fr = FrontOf(F);
+        const TFront Fr = Order.FrontOf(F);
         for (int64_t O = 0; O < Fr.Total(); ++O) {
             int64_t L1, L2, D;
             bool IsX;
-            PairOf(F, Fr, O, L1, L2, IsX, D);
-            if (L1 > E1 || L2 > E2 || K1[L1] == NoNarrow || K1[L1] != K2[L2] || !Worth(L1, L2))
-                continue;
-            if (!Skip(F, O))
-                return FinishAbort(AbortF, AbortO);
-            if (Try(L1, L2))
-                return true;
-            PosF = F;
-            PosO = O;
-            Advance(PosF, PosO, 1);
-            if (Aborted)
-                return FinishAbort(F, O);
-            // The pair that ended the run ends the runs of the tries
-            // between on its diagonal.
-            Failed.emplace_back(L2 - L1, L1 + RunCount);
+            Order.PairOf(F, Fr, O, L1, L2, IsX, D);
+            if (L1 <= E1 && L2 <= E2 && K1[L1] != NoNarrow && K1[L1] == K2[L2] && Worth(L1, L2))
+                if (bool Result = false; TryAt(F, O, L1, L2, Result))
+                    return Result;
         }
     }
+    if (Probed == ProbeFronts && Probed < Fronts) {
+        // Then front by front from the lines at the fronts, each paired with
+        // the lines of its class the other side's front has come to, for as
+        // long as those stay few: a diagonal's walk costs as much as a few
+        // of them. The diagonals take over at the first front where they do
+        // not.
+        TSearchScratch::TClassChains& Chain1 = FSearchScratch->Chains[0];
+        TSearchScratch::TClassChains& Chain2 = FSearchScratch->Chains[1];
+        Chain1.Clear();
+        Chain2.Clear();
+        auto Arrive = [&](int64_t F) {
+            const int64_t Af = Order.A(F), Bf = Order.B(F);
+            if (Af <= E1 && P1[Af] >= Need)
+                Chain1.Add(K1[Af], int32_t(Af));
+            if (Bf <= E2 && P2[Bf] >= Need)
+                Chain2.Add(K2[Bf], int32_t(Bf));
+        };
+        for (int64_t F = 0; F < Probed; ++F)
+            Arrive(F);
+        // The next front from F on at which a line that can start a run
+        // comes to a side's front, passing over the blocks of lines where
+        // none can.
+        auto NextFront = [&](int64_t F) {
+            constexpr int64_t Block = int64_t(1) << BlockShift;
+            while (F < Fronts) {
+                const int64_t Af = Order.A(F), Bf = Order.B(F);
+                const bool In1 = Af <= E1, In2 = Bf <= E2;
+                if (!In1 && !In2)
+                    return Fronts;
+                if ((!In1 || B1[Af >> BlockShift] < Need) && (!In2 || B2[Bf >> BlockShift] < Need)) {
+                    int64_t Next = Fronts;
+                    if (In1)
+                        Next = std::min(Next, F + Block - (Af & (Block - 1)));
+                    if (In2)
+                        Next = std::min(Next, F + Block - (Bf & (Block - 1)));
+                    F = Next;
+                    continue;
+                }
+                if ((In1 && P1[Af] >= Need) || (In2 && P2[Bf] >= Need))
+                    return F;
+                ++F;
+            }
+            return Fronts;
+        };
+        int64_t Looked = 0;
+        int64_t F = NextFront(Probed);
+        for (; F < Fronts && F < ClassFronts; F = NextFront(F + 1)) {
+            Arrive(F);
+            const int64_t Allowed = ClassBudget * (F - ProbeFronts + 1) - Looked;
+            const TFront Fr = Order.FrontOf(F);
+            const int64_t Af = Order.A(F), Bf = Order.B(F);
+            Candidates.clear();
+            if (Af <= E1 && P1[Af] >= Need)
+                for (int32_t N = Chain2.Last(K1[Af]); N >= 0 && Chain2.Nodes[size_t(N)].Line >= Bf - Fr.PX;
+                     N = Chain2.Nodes[size_t(N)].Prev) {
+                    const int64_t L2 = Chain2.Nodes[size_t(N)].Line;
+                    Candidates.push_back(TSearchScratch::TCandidate{TSearchFronts::OrdinalOf(Fr, Bf - L2, false), Af, L2});
+                    if (int64_t(Candidates.size()) > Allowed)
+                        break;
+                }
+            if (Bf <= E2 && P2[Bf] >= Need && Fr.QY >= 1 && int64_t(Candidates.size()) <= Allowed)
+                for (int32_t N = Chain1.Last(K2[Bf]); N >= 0 && Chain1.Nodes[size_t(N)].Line >= Af - Fr.QY;
+                     N = Chain1.Nodes[size_t(N)].Prev) {
+                    const int64_t L1 = Chain1.Nodes[size_t(N)].Line;
+                    if (L1 == Af)
+                        continue;
+                    Candidates.push_back(TSearchScratch::TCandidate{TSearchFronts::OrdinalOf(Fr, Af - L1, true), L1, Bf});
+                    if (int64_t(Candidates.size()) > Allowed)
+                        break;
+                }
+            Looked += int64_t(Candidates.size());
+            if (int64_t(Candidates.size()) > Allowed || Failed.size() > MaxFailed)
+                break;
+            if (bool Result = false; TryCandidates(F, Result))
+                return Result;
+        }
+        if (F >= Fronts) {
+            if (!Skip(Fronts, 0))
+                return FinishAbort(AbortF, AbortO);
+            return false;
+        }
+        Probed = F;
+    }
     if (Probed > 0) {
-        // The diagonals whose tries began within the probe, from their first
-        // try at the front after it on, past the tries a failure there
-        // ruled out (the fronts start them in order of distance).
+        // The diagonals whose tries began before the front they take over
+        // at, from their try at that front on, past the tries a failure
+        // before it ruled out (the fronts start them in order of distance).
         auto Resume = [&](int64_t Distance, bool Y) {
             const int64_t Off = Y ? (C2 - C1) + Distance : (C2 - C1) - Distance;
             int64_t L1 = Y ? C2 + Probed - Off : C1 + Probed;
@@ -724,14 +762,14 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         }
         int64_t F, D;
         KeyOf(Dg, L1, F, D);
-        const int64_t O = OrdinalOf(FrontOf(F), D, Dg.Y);
+        const int64_t O = TSearchFronts::OrdinalOf(Order.FrontOf(F), D, Dg.Y);
         if (!Skip(F, O))
             return FinishAbort(AbortF, AbortO);
         if (Try(L1, L1 + Dg.Offset))
             return true;
         PosF = F;
         PosO = O;
-        Advance(PosF, PosO, 1);
+        Order.Advance(PosF, PosO, 1);
         if (Aborted)
             return FinishAbort(F, O);
         // The pair that ended the run ends the runs of the tries between.

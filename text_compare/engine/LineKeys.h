@@ -351,6 +351,64 @@ struct TTextComparison::TSearchScratch {
         int64_t Ordinal, L1, L2;
     };
     std::vector<TCandidate> Candidates;
+    // The lines of a side that the fronts of the search under way have come
+    // to and that can start a run, by class: a table of each class's last
+    // such line, and each line's predecessor of its class.
+    class TClassChains {
+    public:
+        struct TNode {
+            int32_t Line, Prev;
+        };
+        void Clear() {
+            std::fill(FSlots.begin(), FSlots.end(), 0);
+            FUsed = 0;
+            Nodes.clear();
+        }
+        // The last line of class C added, as a node; -1 for none.
+        int32_t Last(uint16_t C) const {
+            if (FSlots.empty())
+                return -1;
+            for (size_t S = Home(C);; S = (S + 1) & (FSlots.size() - 1)) {
+                const uint64_t E = FSlots[S];
+                if (E == 0)
+                    return -1;
+                if ((E >> 32) == uint64_t(C) + 1)
+                    return int32_t(uint32_t(E));
+            }
+        }
+        void Add(uint16_t C, int32_t Line) {
+            if (2 * (FUsed + 1) > FSlots.size())
+                Grow();
+            for (size_t S = Home(C);; S = (S + 1) & (FSlots.size() - 1)) {
+                uint64_t& E = FSlots[S];
+                if (E == 0 || (E >> 32) == uint64_t(C) + 1) {
+                    FUsed += E == 0;
+                    Nodes.push_back(TNode{Line, E == 0 ? -1 : int32_t(uint32_t(E))});
+                    E = (uint64_t(C) + 1) << 32 | uint32_t(Nodes.size() - 1);
+                    return;
+                }
+            }
+        }
+        std::vector<TNode> Nodes;
+
+    private:
+        size_t Home(uint16_t C) const { return size_t((uint64_t(C) * 0x9E3779B97F4A7C15ull) >> 40) & (FSlots.size() - 1); }
+        void Grow() {
+            std::vector<uint64_t> Old(std::max<size_t>(256, 2 * FSlots.size()), 0);
+            Old.swap(FSlots);
+            for (const uint64_t E : Old) {
+                if (E == 0)
+                    continue;
+                size_t S = Home(uint16_t((E >> 32) - 1));
+                while (FSlots[S] != 0)
+                    S = (S + 1) & (FSlots.size() - 1);
+                FSlots[S] = E;
+            }
+        }
+        std::vector<uint64_t> FSlots;  // class + 1 in the high half, its last node in the low; 0 for none
+        size_t FUsed = 0;
+    };
+    TClassChains Chains[2];
     std::vector<TDiagonal> Diagonals;
     std::vector<uint32_t> Free;  // Diagonals walked to their end, for reuse
     // Pending work, a heap with the soonest first: the try (front, distance,
