@@ -203,10 +203,91 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         return Try(C1, C2);
     }
 
-    // ---- diagonals ----
     const uint8_t* W1 = X1.WeightBound.data();
     const uint16_t* K1 = X1.Narrow.data();
     const uint16_t* K2 = X2.Narrow.data();
+    if (!FSearchScratch)
+        FSearchScratch = std::make_unique<TSearchScratch>();
+    // Diagonals on which a try failed, and the last side-1 line of the tries
+    // that failure rules out, for the searches below that find tries
+    // without walking diagonals.
+    std::vector<std::pair<int64_t, int64_t>>& Failed = FSearchScratch->Failed;
+    Failed.clear();
+    // Whether key-equal pairs from (L1, L2) weigh the target, as a walk of
+    // their diagonal finds them.
+    auto Worth = [&](int64_t L1, int64_t L2) {
+        const int64_t Off = L2 - L1;
+        for (const auto& [Diagonal, Upto] : Failed)
+            if (Diagonal == Off && L1 <= Upto)
+                return false;
+        const int64_t Last = std::min(E1, E2 - Off);
+        int64_t Sum = 0;
+        for (int64_t K = L1; K <= Last && K1[K] == K2[K + Off] && K1[K] != NoNarrow; ++K)
+            if ((Sum += TLineIndex::BoundOf(W1[K])) >= Target)
+                return true;
+        return false;
+    };
+    // Makes try O of front F, pairing L1 with L2, after counting those
+    // passed over: true, with what the search returns in Result, when the
+    // search ends there.
+    auto TryAt = [&](int64_t F, int64_t O, int64_t L1, int64_t L2, bool& Result) {
+        if (!Skip(F, O)) {
+            Result = FinishAbort(AbortF, AbortO);
+            return true;
+        }
+        if (Try(L1, L2))
+            return Result = true;
+        PosF = F;
+        PosO = O;
+        Order.Advance(PosF, PosO, 1);
+        if (Aborted) {
+            Result = FinishAbort(F, O);
+            return true;
+        }
+        // The pair that ended the run ends the runs of the tries between on
+        // its diagonal.
+        Failed.emplace_back(L2 - L1, L1 + RunCount);
+        return false;
+    };
+    std::vector<TSearchScratch::TCandidate>& Candidates = FSearchScratch->Candidates;
+    // The same for the tries of front F listed in Candidates, in their order.
+    auto TryCandidates = [&](int64_t F, bool& Result) {
+        std::sort(Candidates.begin(), Candidates.end(),
+                  [](const auto& X, const auto& Y) { return X.Ordinal < Y.Ordinal; });
+        for (const TSearchScratch::TCandidate& Cand : Candidates)
+            if (Worth(Cand.L1, Cand.L2) && TryAt(F, Cand.Ordinal, Cand.L1, Cand.L2, Result))
+                return true;
+        return false;
+    };
+    // The first fronts try by try: most searches find their run within
+    // them, and then need no diagonal walked. The diagonals they reach are
+    // started at the front after them.
+    constexpr int64_t ProbeFronts = 8;
+    int64_t Probed = FShortcuts ? std::min(Fronts, ProbeFronts) : 0;
+    for (int64_t F = 0; F < Probed; ++F) {
+        const TFront Fr = Order.FrontOf(F);
+        for (int64_t O = 0; O < Fr.Total(); ++O) {
+            int64_t L1, L2, D;
+            bool IsX;
+            Order.PairOf(F, Fr, O, L1, L2, IsX, D);
+            if (L1 <= E1 && L2 <= E2 && K1[L1] != NoNarrow && K1[L1] == K2[L2] && Worth(L1, L2))
+                if (bool Result = false; TryAt(F, O, L1, L2, Result))
+                    return Result;
+        }
+    }
+    if (Probed >= Fronts) {
+        if (!Skip(Fronts, 0))
+            return FinishAbort(AbortF, AbortO);
+        return false;
+    }
+    // What the search needs beyond the first fronts is made once per index,
+    // when a search first gets past them.
+    if (!FDiagonalsMade) {
+        PrepareDiagonals(FDiagonalClasses);
+        FDiagonalsMade = true;
+    }
+
+    // ---- diagonals ----
     const uint8_t* P1 = X1.Potential.data();
     const uint8_t* P2 = X2.Potential.data();
     const uint8_t* B1 = X1.BlockPotential.data();
@@ -220,8 +301,6 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
     constexpr int BlockShift = TLineIndex::BlockShift;
     // No run has fewer pairs than the target over the heaviest pair.
     const int64_t MinPairs = std::max<int64_t>(1, (Target + FMostWeight - 1) / FMostWeight);
-    if (!FSearchScratch)
-        FSearchScratch = std::make_unique<TSearchScratch>();
     // What the scratch knows of the lines is of the index it was made for.
     if (FSearchScratch->Index != FIndexMade) {
         FSearchScratch->Starts.clear();
@@ -513,57 +592,6 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         FSearchScratch->Starts.push_back(TSearchScratch::TStarts::Of(X1, X2, Need, FShortcuts));
         Starts = &FSearchScratch->Starts.back();
     }
-    // Diagonals on which a try failed, and the last side-1 line of the tries
-    // that failure rules out, for the searches below that find tries
-    // without walking diagonals.
-    std::vector<std::pair<int64_t, int64_t>>& Failed = FSearchScratch->Failed;
-    Failed.clear();
-    // Whether key-equal pairs from (L1, L2) weigh the target, as a walk of
-    // their diagonal finds them.
-    auto Worth = [&](int64_t L1, int64_t L2) {
-        const int64_t Off = L2 - L1;
-        for (const auto& [Diagonal, Upto] : Failed)
-            if (Diagonal == Off && L1 <= Upto)
-                return false;
-        const int64_t Last = std::min(E1, E2 - Off);
-        int64_t Sum = 0;
-        for (int64_t K = L1; K <= Last && K1[K] == K2[K + Off] && K1[K] != NoNarrow; ++K)
-            if ((Sum += TLineIndex::BoundOf(W1[K])) >= Target)
-                return true;
-        return false;
-    };
-    // Makes try O of front F, pairing L1 with L2, after counting those
-    // passed over: true, with what the search returns in Result, when the
-    // search ends there.
-    auto TryAt = [&](int64_t F, int64_t O, int64_t L1, int64_t L2, bool& Result) {
-        if (!Skip(F, O)) {
-            Result = FinishAbort(AbortF, AbortO);
-            return true;
-        }
-        if (Try(L1, L2))
-            return Result = true;
-        PosF = F;
-        PosO = O;
-        Order.Advance(PosF, PosO, 1);
-        if (Aborted) {
-            Result = FinishAbort(F, O);
-            return true;
-        }
-        // The pair that ended the run ends the runs of the tries between on
-        // its diagonal.
-        Failed.emplace_back(L2 - L1, L1 + RunCount);
-        return false;
-    };
-    std::vector<TSearchScratch::TCandidate>& Candidates = FSearchScratch->Candidates;
-    // The same for the tries of front F listed in Candidates, in their order.
-    auto TryCandidates = [&](int64_t F, bool& Result) {
-        std::sort(Candidates.begin(), Candidates.end(),
-                  [](const auto& X, const auto& Y) { return X.Ordinal < Y.Ordinal; });
-        for (const TSearchScratch::TCandidate& Cand : Candidates)
-            if (Worth(Cand.L1, Cand.L2) && TryAt(F, Cand.Ordinal, Cand.L1, Cand.L2, Result))
-                return true;
-        return false;
-    };
     if (FShortcuts && Starts->Few) {
         const std::vector<uint32_t>& S1 = Starts->Lines[0];
         const std::vector<uint32_t>& S2 = Starts->Lines[1];
@@ -587,7 +615,7 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             const auto B = std::lower_bound(V.begin(), V.end(), From);
             return std::make_pair(B, Hi < Lo ? B : std::upper_bound(B, V.end(), To));
         };
-        for (int64_t F = NextFront(0); F < Fronts; F = NextFront(F + 1)) {
+        for (int64_t F = NextFront(Probed); F < Fronts; F = NextFront(F + 1)) {
             const TFront Fr = Order.FrontOf(F);
             const int64_t Af = Order.A(F), Bf = Order.B(F);
             Candidates.clear();
@@ -607,22 +635,6 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         if (!Skip(Fronts, 0))
             return FinishAbort(AbortF, AbortO);
         return false;
-    }
-    // The first fronts try by try: most searches find their run within
-    // them, and then need no diagonal walked. The diagonals they reach are
-    // started at the front after them.
-    constexpr int64_t ProbeFronts = 8;
-    int64_t Probed = FShortcuts ? std::min(Fronts, ProbeFronts) : 0;
-    for (int64_t F = 0; F < Probed; ++F) {
-        const TFront Fr = Order.FrontOf(F);
-        for (int64_t O = 0; O < Fr.Total(); ++O) {
-            int64_t L1, L2, D;
-            bool IsX;
-            Order.PairOf(F, Fr, O, L1, L2, IsX, D);
-            if (L1 <= E1 && L2 <= E2 && K1[L1] != NoNarrow && K1[L1] == K2[L2] && Worth(L1, L2))
-                if (bool Result = false; TryAt(F, O, L1, L2, Result))
-                    return Result;
-        }
     }
     if (Probed == ProbeFronts && Probed < Fronts) {
         // Then front by front from the lines at the fronts, each paired with

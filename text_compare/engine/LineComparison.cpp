@@ -469,8 +469,10 @@ void TTextComparison::PrepareIndex(bool Prefix) {
     if (UseKeys) {
         if (FDiagonalSearch) {
             // Everything the search knows of the lines is of their classes
-            // as it sees them.
-            PrepareDiagonals(std::min<size_t>(Classes, 0xFFFF));
+            // as it sees them; the first search that gets past its first
+            // fronts makes it (most end within them).
+            FDiagonalClasses = std::min<size_t>(Classes, 0xFFFF);
+            FDiagonalsMade = false;
         } else {
             for (TLineIndex* X : {FIndex1.get(), FIndex2.get()}) {
                 X->ClassStart.assign(Classes + 1, 0);

@@ -261,6 +261,8 @@ private:
     int FMaxWeight = 2;            // the most one matching pair can weigh
     bool FDiagonalSearch = false;  // the search may follow runs along diagonals
     int FMostWeight = 1;           // the heaviest weight bound of a side-1 line
+    bool FDiagonalsMade = false;   // PrepareDiagonals has run for the index
+    size_t FDiagonalClasses = 0;   // the classes it is to be made for
     bool FAnchored = false;        // every matching pair weighs something: runs are found by their anchors
     std::unique_ptr<TSearchScratch> FSearchScratch;
     uint64_t FIndexMade = 0;  // counts the line indexes made
