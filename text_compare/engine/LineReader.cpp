@@ -5,9 +5,7 @@
 #include <QBuffer>
 #include <QIODevice>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "LineEndHits.h"
 
 #include <algorithm>
 #include <climits>
@@ -299,55 +297,39 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
         Special[Term1] = Special[0] = true;
         int32_t i = 0;
         bool Stopped = false;
-#if defined(__SSE2__)
         // Sixty-four bytes at a time: a bit per byte that needs a look, the
-        // bits taken in turn without going back to the bytes in between.
-        const __m128i V1 = _mm_set1_epi8(char(Term1));
-        const __m128i V2 = _mm_set1_epi8(char(Term2 != 0 ? Term2 : Term1));
-        const __m128i V3 = _mm_setzero_si128();
-        const __m128i V4 = _mm_set1_epi8(char(CtrlZText ? 0 : CtrlZ));
-        __m128i Other = _mm_setzero_si128();  // bits where the held bytes differ
+        // bits taken in turn without going back to the bytes in between;
+        // found a few kilobytes ahead, each compared with the bytes the
+        // stream holds before the scan changes it.
+        const unsigned char Look[4] = {Term1, Term2 != 0 ? Term2 : Term1, 0, CtrlZText ? 0 : CtrlZ};
         const bool Compare = Held && Checked == 0;
-        auto Hits16 = [&](const unsigned char* P) -> uint64_t {
-            const __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+        constexpr int32_t SpanBlocks = 64;
+        uint64_t Hits[SpanBlocks];
+        bool Other = false;  // the held bytes differ
+        for (int32_t Block = 0; Block + 63 <= Last && !Stopped;) {
+            const int32_t Blocks = std::min<int32_t>(SpanBlocks, (Last + 1 - Block) / 64);
+            lineendhits::Hits(B + Block, Compare ? Held + Block : nullptr, size_t(Blocks), Look, Hits, Other);
             if (Compare)
-                Other = _mm_or_si128(Other, _mm_xor_si128(X, _mm_loadu_si128(reinterpret_cast<const __m128i*>(Held + (P - B)))));
-            const __m128i Hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(X, V1), _mm_cmpeq_epi8(X, V2)),
-                                             _mm_or_si128(_mm_cmpeq_epi8(X, V3), _mm_cmpeq_epi8(X, V4)));
-            return uint32_t(_mm_movemask_epi8(Hit));
-        };
-        for (int32_t Block = 0; Block + 63 <= Last; Block += 64) {
-            if (i >= Block + 64) {
-                if (Compare) {
-                    Differs |= std::memcmp(B + Block, Held + Block, 64) != 0;
-                    Checked = Block + 64;
+                Checked = Block + 64 * Blocks;
+            for (int32_t K = 0; K < Blocks; ++K, Block += 64) {
+                uint64_t M = i >= Block + 64 ? 0 : Hits[K] & (~uint64_t(0) << std::max(0, i - Block));
+                while (M != 0) {
+                    int32_t j = Block + __builtin_ctzll(M);
+                    if (!Take(j)) {
+                        Stopped = true;
+                        break;
+                    }
+                    i = j + 1;
+                    if (i - Block >= 64)
+                        break;
+                    M &= ~uint64_t(0) << (i - Block);
                 }
-                continue;
-            }
-            const unsigned char* P = B + Block;
-            uint64_t M = Hits16(P) | (Hits16(P + 16) << 16) | (Hits16(P + 32) << 32) | (Hits16(P + 48) << 48);
-            if (Compare)
-                Checked = Block + 64;
-            if (i > Block)
-                M &= ~uint64_t(0) << (i - Block);
-            while (M != 0) {
-                int32_t j = Block + __builtin_ctzll(M);
-                if (!Take(j)) {
-                    Stopped = true;
+                if (Stopped)
                     break;
-                }
-                i = j + 1;
-                if (i - Block >= 64)
-                    break;
-                M &= ~uint64_t(0) << (i - Block);
+                i = std::max(i, Block + 64);
             }
-            if (Stopped)
-                break;
-            i = std::max(i, Block + 64);
         }
-        if (Compare)
-            Differs |= _mm_movemask_epi8(_mm_cmpeq_epi8(Other, _mm_setzero_si128())) != 0xFFFF;
-#endif
+        Differs |= Other;
         // The rest compared before the scan of the last bytes changes them.
         if (Held && Checked < Read) {
             Differs |= std::memcmp(B + Checked, Held + Checked, size_t(Read - Checked)) != 0;
