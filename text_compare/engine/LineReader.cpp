@@ -301,7 +301,7 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
         // bits taken in turn without going back to the bytes in between;
         // found a few kilobytes ahead, each compared with the bytes the
         // stream holds before the scan changes it.
-        const unsigned char Look[4] = {Term1, Term2 != 0 ? Term2 : Term1, 0, CtrlZText ? 0 : CtrlZ};
+        const unsigned char Look[4] = {Term1, Term2 != 0 ? Term2 : Term1, 0, CtrlZText ? static_cast<unsigned char>(0) : CtrlZ};
         const bool Compare = Held && Checked == 0;
         constexpr int32_t SpanBlocks = 64;
         uint64_t Hits[SpanBlocks];
