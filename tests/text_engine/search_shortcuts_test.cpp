@@ -423,6 +423,19 @@ TEST(EngineShortcuts, SearchPastLinesOfOneSideOnlyAsWithoutThem) {
         for (int I = 0; I < N; ++I)
             L.push_back(Name + std::to_string(I));
     };
+    // Each text as side 1 and as side 2.
+    auto AsWithoutThem = [](const Lines& A, const Lines& B, const std::string& Where) {
+        const std::string T1 = Join(A, "\r\n"), T2 = Join(B, "\r\n");
+        for (const bool Swap : {false, true}) {
+            TSetup S;
+            S.Interval = 3;
+            TTextComparison Fast, Own;
+            TShortcutSwitch::Off(Own);
+            const std::string& X = Swap ? T2 : T1;
+            const std::string& Y = Swap ? T1 : T2;
+            EXPECT_EQ(RunEngine(Fast, X, Y, S), RunEngine(Own, X, Y, S)) << Where << (Swap ? " swapped" : "");
+        }
+    };
     // The lines both have come to each side's front on a block boundary,
     // or a line before or after it (blocks of 64 lines).
     std::vector<std::array<int, 3>> Cases;
@@ -451,17 +464,7 @@ TEST(EngineShortcuts, SearchPastLinesOfOneSideOnlyAsWithoutThem) {
         Own(B, "d", 30);
         A.insert(A.end(), Shared.begin() + 50, Shared.end());
         B.insert(B.end(), Shared.begin() + 50, Shared.end());
-        const std::string T1 = Join(A, "\r\n"), T2 = Join(B, "\r\n");
-        for (const bool Swap : {false, true}) {
-            TSetup S;
-            S.Interval = 3;
-            TTextComparison Fast, Own;
-            TShortcutSwitch::Off(Own);
-            const std::string& X = Swap ? T2 : T1;
-            const std::string& Y = Swap ? T1 : T2;
-            ASSERT_EQ(RunEngine(Fast, X, Y, S), RunEngine(Own, X, Y, S))
-                << Shift << " " << Before1 << " " << More2 << " " << Swap;
-        }
+        AsWithoutThem(A, B, std::to_string(Shift) + " " + std::to_string(Before1) + " " + std::to_string(More2));
     }
     // Side 1 ends, with the lines both have, while side 2's front goes on
     // through lines of its own to them.
@@ -471,16 +474,7 @@ TEST(EngineShortcuts, SearchPastLinesOfOneSideOnlyAsWithoutThem) {
         Own(B, "b", 60 + More2);
         A.insert(A.end(), Shared.begin() + 40, Shared.begin() + 70);
         B.insert(B.end(), Shared.begin() + 40, Shared.begin() + 70);
-        const std::string T1 = Join(A, "\r\n"), T2 = Join(B, "\r\n");
-        for (const bool Swap : {false, true}) {
-            TSetup S;
-            S.Interval = 3;
-            TTextComparison Fast, Own;
-            TShortcutSwitch::Off(Own);
-            const std::string& X = Swap ? T2 : T1;
-            const std::string& Y = Swap ? T1 : T2;
-            ASSERT_EQ(RunEngine(Fast, X, Y, S), RunEngine(Own, X, Y, S)) << "ended " << More2 << " " << Swap;
-        }
+        AsWithoutThem(A, B, "ended " + std::to_string(More2));
     }
 }
 
