@@ -359,9 +359,12 @@ struct TTextComparison::TSearchScratch {
         struct TNode {
             int32_t Line, Prev;
         };
+        // Empties the table: only the slots taken are cleared, as a search
+        // takes few of them.
         void Clear() {
-            std::fill(FSlots.begin(), FSlots.end(), 0);
-            FUsed = 0;
+            for (const uint32_t S : FTaken)
+                FSlots[S] = 0;
+            FTaken.clear();
             Nodes.clear();
         }
         // The last line of class C added, as a node; -1 for none.
@@ -377,12 +380,13 @@ struct TTextComparison::TSearchScratch {
             }
         }
         void Add(uint16_t C, int32_t Line) {
-            if (2 * (FUsed + 1) > FSlots.size())
+            if (2 * (FTaken.size() + 1) > FSlots.size())
                 Grow();
             for (size_t S = Home(C);; S = (S + 1) & (FSlots.size() - 1)) {
                 uint64_t& E = FSlots[S];
                 if (E == 0 || (E >> 32) == uint64_t(C) + 1) {
-                    FUsed += E == 0;
+                    if (E == 0)
+                        FTaken.push_back(uint32_t(S));
                     Nodes.push_back(TNode{Line, E == 0 ? -1 : int32_t(uint32_t(E))});
                     E = (uint64_t(C) + 1) << 32 | uint32_t(Nodes.size() - 1);
                     return;
@@ -396,17 +400,19 @@ struct TTextComparison::TSearchScratch {
         void Grow() {
             std::vector<uint64_t> Old(std::max<size_t>(256, 2 * FSlots.size()), 0);
             Old.swap(FSlots);
-            for (const uint64_t E : Old) {
-                if (E == 0)
-                    continue;
+            std::vector<uint32_t> Taken;
+            Taken.swap(FTaken);
+            for (const uint32_t T : Taken) {
+                const uint64_t E = Old[T];
                 size_t S = Home(uint16_t((E >> 32) - 1));
                 while (FSlots[S] != 0)
                     S = (S + 1) & (FSlots.size() - 1);
                 FSlots[S] = E;
+                FTaken.push_back(uint32_t(S));
             }
         }
         std::vector<uint64_t> FSlots;  // class + 1 in the high half, its last node in the low; 0 for none
-        size_t FUsed = 0;
+        std::vector<uint32_t> FTaken;  // the slots not 0
     };
     TClassChains Chains[2];
     std::vector<TDiagonal> Diagonals;
