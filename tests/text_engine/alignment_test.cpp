@@ -245,6 +245,22 @@ TRun RunEngine(TTextComparison& E, const std::string& Rules, const std::string& 
     return R;
 }
 
+// The engine and the plain search of a descendant on the same texts: the
+// same results and progress, the engine classifying no more pairs. Fewer
+// is set when it classified fewer.
+void ExpectAsThePlainSearch(const std::string& Rules, const std::string& T1, const std::string& T2, int AbortAt,
+                            int Interval, const std::string& Where, bool& Fewer) {
+    TTextComparison Fast;
+    TPlainEngine Plain;
+    const TRun F = RunEngine(Fast, Rules, T1, T2, AbortAt, Interval);
+    const TRun P = RunEngine(Plain, Rules, T1, T2, AbortAt, Interval);
+    ASSERT_EQ(F.Results, P.Results) << Where;
+    ASSERT_EQ(F.Calls, P.Calls) << Where;
+    ASSERT_EQ(F.Result, P.Result) << Where;
+    ASSERT_LE(Fast.Classifications, Plain.Classifications) << Where;
+    Fewer = Fast.Classifications < Plain.Classifications;
+}
+
 TEST(EngineAlignKeys, SameResultsAndProgressAsThePlainSearch) {
     const std::vector<std::string> Vocabulary = {
         "a", "A", " a", "a ", "b", "b", "c", "{x}a", "{y}a", "a{x} ", "'a'", "'A'", "a b",
@@ -281,14 +297,9 @@ TEST(EngineAlignKeys, SameResultsAndProgressAsThePlainSearch) {
             const std::string T1 = JoinLines(A), T2 = JoinLines(B);
             // Some runs abort at a progress call, some have no progress handler.
             const int AbortAt = Round % 5 == 4 ? 1 + Pick(30) : Round % 5 == 3 ? -1 : 0;
-            TTextComparison Fast;
-            TPlainEngine Plain;
-            const TRun F = RunEngine(Fast, Rules, T1, T2, AbortAt);
-            const TRun P = RunEngine(Plain, Rules, T1, T2, AbortAt);
-            ASSERT_EQ(F.Results, P.Results) << Rules << " round " << Round;
-            ASSERT_EQ(F.Calls, P.Calls) << Rules << " round " << Round;
-            ASSERT_EQ(F.Result, P.Result);
-            ASSERT_LE(Fast.Classifications, Plain.Classifications);
+            bool Fewer = false;
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectAsThePlainSearch(Rules, T1, T2, AbortAt, 7, Rules + " round " + std::to_string(Round), Fewer));
             ++Compared;
         }
     }
@@ -389,14 +400,9 @@ TEST(EngineAlignKeys, SameResultsAndProgressOnRepetitiveAndWeightedTexts) {
             const std::string T1 = JoinLines(A), T2 = JoinLines(B);
             const int AbortAt = Round % 4 == 3 ? 1 + Pick(40) : Round % 4 == 2 ? -1 : 0;
             const int Interval = Round % 5 == 0 ? 1 : Round % 5 == 1 ? 128 : 7;
-            TTextComparison Fast;
-            TPlainEngine Plain;
-            const TRun F = RunEngine(Fast, Rules, T1, T2, AbortAt, Interval);
-            const TRun P = RunEngine(Plain, Rules, T1, T2, AbortAt, Interval);
-            ASSERT_EQ(F.Results, P.Results) << Rules << " round " << Round;
-            ASSERT_EQ(F.Calls, P.Calls) << Rules << " round " << Round;
-            ASSERT_EQ(F.Result, P.Result);
-            ASSERT_LE(Fast.Classifications, Plain.Classifications);
+            bool Fewer = false;
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectAsThePlainSearch(Rules, T1, T2, AbortAt, Interval, Rules + " round " + std::to_string(Round), Fewer));
             ++Compared;
         }
     }
@@ -713,15 +719,10 @@ TEST(EngineAlignKeys, SameResultsAndProgressUnderAColumnRangeWithAnEnd) {
         const std::string T1 = JoinLines(A), T2 = JoinLines(B);
         for (const std::string& Rules : RuleSets) {
             const int AbortAt = Round % 5 == 4 ? 1 + Pick(40) : Round % 5 == 3 ? -1 : 0;
-            TTextComparison Fast;
-            TPlainEngine Plain;
-            const TRun F = RunEngine(Fast, Rules, T1, T2, AbortAt);
-            const TRun P = RunEngine(Plain, Rules, T1, T2, AbortAt);
-            ASSERT_EQ(F.Results, P.Results) << Rules << " round " << Round;
-            ASSERT_EQ(F.Calls, P.Calls) << Rules << " round " << Round;
-            ASSERT_EQ(F.Result, P.Result);
-            ASSERT_LE(Fast.Classifications, Plain.Classifications);
-            Fewer += Fast.Classifications < Plain.Classifications;
+            bool Less = false;
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectAsThePlainSearch(Rules, T1, T2, AbortAt, 7, Rules + " round " + std::to_string(Round), Less));
+            Fewer += Less;
             ++Compared;
         }
     }

@@ -164,31 +164,26 @@ bool TTextComparison::MatchRun(int L1, int L2, int End1, int End2, int Need,
             const uint32_t C1 = FIndex1->ClassAt(size_t(L1));
             if (C1 == NoClass || C1 != FIndex2->ClassAt(size_t(L2)))
                 return false;
-            // The same texts match, weighing their weight bound (no weights
-            // items: 1 or 2 as CompareLines gives it).
-            if (Rules->Weights.empty() && SameText(L1, L2)) {
-                Kinds.push_back(lkMatch);
-                ++RunCount;
-                Sum += FIndex1->WeightBound[size_t(L1)];
-                if (Sum >= Target)
-                    return true;
-                ++L1;
-                ++L2;
-                if (L1 > End1 || L2 > End2)
-                    return false;
-                continue;
-            }
         }
-        const char* P1;
-        const char* P2;
-        PairTexts(L1, L2, P1, P2);
-        int W = 0;
-        const TLineKind Kind = CompareLines(P1, P2, W);
-        Kinds.push_back(Kind);
-        if (!IsMatchKind(Kind))
-            return false;
+        int64_t Weight;
+        // The same texts match, weighing their weight bound (no weights
+        // items: 1 or 2 as CompareLines gives it).
+        if (Keyed && Rules->Weights.empty() && SameText(L1, L2)) {
+            Kinds.push_back(lkMatch);
+            Weight = FIndex1->WeightBound[size_t(L1)];
+        } else {
+            const char* P1;
+            const char* P2;
+            PairTexts(L1, L2, P1, P2);
+            int W = 0;
+            const TLineKind Kind = CompareLines(P1, P2, W);
+            Kinds.push_back(Kind);
+            if (!IsMatchKind(Kind))
+                return false;
+            Weight = RunWeight(P1, P2, W);
+        }
         ++RunCount;
-        Sum += RunWeight(P1, P2, W);
+        Sum += Weight;
         if (Sum >= Target)
             return true;
         ++L1;
