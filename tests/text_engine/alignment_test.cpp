@@ -264,7 +264,7 @@ void ExpectAsThePlainSearch(const std::string& Rules, const std::string& T1, con
 TEST(EngineAlignKeys, SameResultsAndProgressAsThePlainSearch) {
     const std::vector<std::string> Vocabulary = {
         "a", "A", " a", "a ", "b", "b", "c", "{x}a", "{y}a", "a{x} ", "'a'", "'A'", "a b",
-        "a  b", "a\tb", "\tb", "", "  ", "/* c */ d", "d", "-- e", "e", "!f", "f", "\"g\"",
+        "a  b", "a\tb", "a\tc", "a\t\tB", "\tb", "", "  ", "/* c */ d", "d", "-- e", "e", "!f", "f", "\"g\"",
         "x'", "(*)h", "h", "END", "u", "v", "w",
         // Long enough for the keys' word-wise paths: case and outer white space
         // variants, and a late difference.
@@ -275,7 +275,10 @@ TEST(EngineAlignKeys, SameResultsAndProgressAsThePlainSearch) {
         "sA0400",       "s30300;m1E",   "s50200;m3F31F/2D2D", "s80401;mC", "s80402",
         "s100300;c50003", "t2;s80300;m200E", "s80300;m1F",   "sA0300;o1", "s60300;w3/END;l1",
         "s00300",        "s1F40A00",     "s20300;m1001E", "s40200;m400E/2D2D", "s100500;m3",
-        "t3;s80300;m1E;c40002", "s50200;m3F31F/2D2D;c60001"};
+        "t3;s80300;m1E;c40002", "s50200;m3F31F/2D2D;c60001",
+        // Tabs of the largest stop push what follows them past column
+        // 2^31 - 1, within columns that run from 3 to the line's end.
+        "t7FFFFFFF;s80300;c3", "t7FFFFFFF;s50300;m1E;c3", "t7FFFFFFF;s50200;m3F31F/2D2D;c3"};
     std::mt19937 Rng(12345);
     auto Pick = [&](int N) { return int(Rng() % unsigned(N)); };
     int Compared = 0;
@@ -349,7 +352,8 @@ TEST(EngineAlignKeys, SameResultsAndProgressOnRepetitiveAndWeightedTexts) {
         "",                   "s30A00",           "s80500",        "s10300",          "s00A00",
         "s1F40A00;w1/END",    "s1F40A00;w0/{",    "sC0400;w14/BEGIN;w3/END",      "s1F40A00;wFFFFFFFE/}",
         "s1F40A00;c3",        "t2;s1F40600;c2",   "s1F40A01",      "s1F40A02;m1F",    "s1F40500;mF",
-        "s1F41400",           "s50300;w1/E;w2/e", "s1F40A00;w20/END"};
+        "s1F41400",           "s50300;w1/E;w2/e", "s1F40A00;w20/END",
+        "t7FFFFFFF;s1F40A00;c3"};
     std::mt19937 Rng(4242);
     auto Pick = [&](int N) { return int(Rng() % unsigned(N)); };
     auto Word = [&](int Vocab) { return Vocabulary[size_t(Pick(Vocab))]; };
@@ -633,6 +637,7 @@ TEST(EngineAlignKeys, SameResultsAndProgressUnderAColumnRangeWithAnEnd) {
         "s50300;m2;cA0001;w3/END",     // white space compared exactly, a weight
         "t0;s30300;m1E;c60006",        // one column
         "t0;s30300;mA;c60006",         // one column, white space compared exactly
+        "t7FFFFFFF;s30300;m1E;c100003",  // 3 to 16, a tab filling them all
     };
     std::mt19937 Rng(8080);
     auto Pick = [&](int N) { return int(Rng() % unsigned(N)); };

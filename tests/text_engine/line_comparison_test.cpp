@@ -32,6 +32,10 @@ TEST_P(EngineCompareLines, ClassifiesThePair) {
 const std::string Col72(72, 'c');
 const std::string Col72X = Col72 + "X";
 const std::string Col72Y = Col72 + "Y";
+// 30,000 tabs of 100,000 columns push the letter after them past column
+// 2^31 - 1: a range without an end still reaches it.
+const std::string FarX = "a" + std::string(30000, '\t') + "X";
+const std::string FarY = "a" + std::string(30000, '\t') + "Y";
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, EngineCompareLines,
@@ -71,6 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{"AfterColumn72", "c480007", Col72X.c_str(), Col72Y.c_str(), 0, 2},
         TLineCase{"ColumnsStartInsideTab", "t4;c3", "ab\tX", "a\tX", 0, 2},
         TLineCase{"HugeTabStop", "t7FFFFFFF;c50003", "\tx", "\ty", 0, 2},
+        // Columns from 3 to the line's end: a tab of the largest stop fills
+        // columns 2 to 2^31 - 1, the letter after it lies in the range too.
+        TLineCase{"PastTheLargestColumn", "t7FFFFFFF;c3", "a\tb", "a\tc", 2, 0},
+        TLineCase{"PastTheLargestColumnMinor", "t7FFFFFFF;c3", "a\tb", "a\tB", 1, 2},
+        TLineCase{"ManyTabsPastTheLargestColumn", "t186A0;c3", FarX.c_str(), FarY.c_str(), 2, 0},
         // Side 2's end never runs back before its line.
         TLineCase{"TrailingMatchAtLineStart", "t8;c80001", "x \t", "\tx", 1, 2}),
     [](const auto& Info) { return std::string(Info.param.Name); });

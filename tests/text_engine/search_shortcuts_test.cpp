@@ -124,7 +124,10 @@ public:
                                             "\tEND;", "  ", "x := 'a';", "x := 'A';",
                                             // white space at either end, more than a word's worth
                                             "                   x := 1;", "x := 1; \t                  ",
-                                            "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tEND;\t"};
+                                            "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tEND;\t",
+                                            // alike up to their tab, which a tab stop may make as
+                                            // wide as a line's columns can count
+                                            "x\ty", "x\tz"};
         constexpr int Kinds = int(sizeof Words / sizeof *Words);
         const int K = Pick(Kinds + 6);
         if (K < Kinds)
@@ -155,7 +158,8 @@ TEST(EngineShortcuts, SameResultsAndProgressAsWithoutThem) {
     const std::vector<std::string> RuleSets = {
         "",          "s1F40500",     "s1F40100",         "s1F40A00;l3",  "s1F40A00;l1", "s1F40A01",
         "s1F40A02",  "s50300;m1F",   "s1F40A00;w14/END", "s1F40A00;w0/END", "s1F40A00;w1/y",
-        "s1F40A00;c3", "s1F40A00;wFFFFFFFE/}", "s1F41400", "s0A00",  "s1F40A00;m400E/2D2D", "s30200", "s1F40200;m10E", "s1F40300;m10F"};
+        "s1F40A00;c3", "s1F40A00;wFFFFFFFE/}", "s1F41400", "s0A00",  "s1F40A00;m400E/2D2D", "s30200", "s1F40200;m10E", "s1F40300;m10F",
+        "t7FFFFFFF;s1F40A00;c3"};
     TTexts M(2024);
     int Compared = 0, Linked = 0, Aborted = 0;
     for (int Round = 0; Round < 600; ++Round) {

@@ -8,7 +8,6 @@
 #include <QIODevice>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <string_view>
 #include <typeinfo>
@@ -25,15 +24,14 @@ TLineKind TTextComparison::CompareLines(const char* Line1, const char* Line2, in
     const TRulesObject& R = *Rules;
     const auto* A = reinterpret_cast<const unsigned char*>(Line1);
     const auto* B = reinterpret_cast<const unsigned char*>(Line2);
-    const int Tab = R.TabStop <= 0 ? 1 : R.TabStop;
-    const int First = std::max(1, R.StartColumn());
-    const int Last = R.StopColumn() < First ? INT_MAX : R.StopColumn();
+    const TColumns Columns = ComparedColumns(R);
+    const int64_t Tab = Columns.Tab, First = Columns.First, Last = Columns.Last;
 
     // Column scan: the compared texts and whether they are equal.
     ptrdiff_t B1 = -1, B2 = -1;  // first characters of the compared texts
     ptrdiff_t L1 = -1, L2 = -1;  // last characters, -1 for an empty text
     bool Unequal = false;
-    if (First == 1 && Last == INT_MAX) {
+    if (Columns.Whole()) {
         // Columns line up character by character until the first difference.
         if (std::strcmp(Line1, Line2) == 0) {
             Weight = Line1[0] ? 2 : 1;
@@ -58,7 +56,7 @@ TLineKind TTextComparison::CompareLines(const char* Line1, const char* Line2, in
             const bool Ended1 = A[P1] == 0, Ended2 = B[P2] == 0;
             if ((Ended1 && Ended2) || Col > Last)
                 break;
-            const int64_t SpanEnd = std::min({Ended1 ? INT64_MAX : Ce1, Ended2 ? INT64_MAX : Ce2, int64_t(Last)});
+            const int64_t SpanEnd = std::min({Ended1 ? INT64_MAX : Ce1, Ended2 ? INT64_MAX : Ce2, Last});
             if (Col <= First && First <= SpanEnd) {
                 B1 = P1;
                 B2 = P2;
@@ -232,7 +230,7 @@ void TTextComparison::PrepareIndex(bool Prefix) {
     FIndex1.reset();
     FIndex2.reset();
     FPrefix = TPrefix();
-    const bool OpenEnded = Rules->StopColumn() < std::max(1, Rules->StartColumn());
+    const bool OpenEnded = ComparedColumns(*Rules).OpenEnded();
     // A descendant may classify lines its own way; keys then say nothing.
     bool UseKeys = typeid(*this) == typeid(TTextComparison);
     // Runs can be followed along their diagonals only while no pair weighs

@@ -155,8 +155,9 @@ private:
 
 uint64_t LineKey(const TRulesObject& R, const TKeyTables& T, const char* Line, size_t Length) {
     const auto* L = reinterpret_cast<const unsigned char*>(Line);
-    const int Tab = R.TabStop <= 0 ? 1 : R.TabStop;
-    const int First = std::max(1, R.StartColumn());
+    // Only for a range without an end: the key runs to the line's end.
+    const TColumns Columns = ComparedColumns(R);
+    const int64_t Tab = Columns.Tab, First = Columns.First;
     ptrdiff_t P = 0;
     for (int64_t Col = 1; L[P] && First > 1;) {
         const int64_t End = CharEnd(L[P], Col, Tab);
@@ -275,11 +276,11 @@ int64_t PairWeightBound(const TRulesObject& R, const TKeyTables& T, const char* 
     for (const TWeightItem& Item : R.Weights)
         if (!Item.Text.empty() && Text.find(Item.Text) != std::string_view::npos)
             return Item.Weight;
-    const int First = std::max(1, R.StartColumn());
+    const TColumns Columns = ComparedColumns(R);
+    const int64_t First = Columns.First, Tab = Columns.Tab;
     if (First == 1)
         return Length == 0 ? 1 : 2;
     // Does a character reach column First?
-    const int64_t Tab = R.TabStop <= 0 ? 1 : R.TabStop;
     int64_t Col = 1;
     for (size_t P = 0; P < Length; P += size_t(charset::CharLength(Line + P, T.Utf8))) {
         const int64_t End = CharEnd(static_cast<unsigned char>(Line[P]), Col, Tab);

@@ -54,9 +54,27 @@ inline int64_t CharEnd(unsigned char C, int64_t Col, int64_t Tab) {
     return C == '\t' ? ((Col + Tab - 1) / Tab) * Tab : Col;
 }
 
+// The compared columns as the line comparison, the keys and the weight
+// bounds all take them: from First to Last, 1-based, with the tab width
+// they are counted in. A range without an end runs to the line's end,
+// however far its tabs push its last characters: also past column
+// 2^31 - 1, as the display shows them.
+struct TColumns {
+    static constexpr int64_t NoEnd = INT64_MAX;
+    int64_t Tab, First, Last;
+    bool OpenEnded() const { return Last == NoEnd; }
+    // Whole lines, compared character by character.
+    bool Whole() const { return First == 1 && Last == NoEnd; }
+};
+
+inline TColumns ComparedColumns(const TRulesObject& R) {
+    const int64_t First = std::max(1, R.StartColumn());
+    return {R.TabStop <= 0 ? 1 : int64_t(R.TabStop), First, R.StopColumn() < First ? TColumns::NoEnd : R.StopColumn()};
+}
+
 // Whether the compared columns are other than whole lines, so that lines
 // are counted in characters of the system's set.
-inline bool CountsColumns(const TRulesObject& R) { return R.StartColumn() > 1 || R.StopColumn() > 0; }
+inline bool CountsColumns(const TRulesObject& R) { return !ComparedColumns(R).Whole(); }
 
 // What the keys of one run are made under.
 struct TKeyTables {

@@ -26,9 +26,7 @@ inline uint32_t HashEnd(uint64_t H, uint32_t Count) {
 TRangeKeys::TRangeKeys(const TRulesObject& R, const TKeyTables& T)
     : FRules(R),
       FTables(T),
-      FTab(R.TabStop <= 0 ? 1 : R.TabStop),
-      FFirst(std::max(1, R.StartColumn())),
-      FLast(R.StopColumn()),
+      FColumns(ComparedColumns(R)),
       FMode(T.AnyOpener ? TMode::Openers : T.EmbeddedMinor ? TMode::Letters : TMode::Trimmed),
       // Without comments and literals, and with white space compared
       // exactly but for its end, the characters of two lines that match or
@@ -40,8 +38,8 @@ TRangeText TRangeKeys::TextOf(const unsigned char* L) const {
     ptrdiff_t P = 0;
     int64_t Col = 1;
     while (L[P]) {
-        const int64_t End = CharEnd(L[P], Col, FTab);
-        if (End >= FFirst)
+        const int64_t End = CharEnd(L[P], Col, FColumns.Tab);
+        if (End >= FColumns.First)
             break;
         Col = End + 1;
         P += charset::CharLength(Line + P, FTables.Utf8);
@@ -49,9 +47,9 @@ TRangeText TRangeKeys::TextOf(const unsigned char* L) const {
     TRangeText Rg;
     Rg.Begin = P;
     Rg.Last = P - 1;
-    while (L[P] && Col <= FLast) {
+    while (L[P] && Col <= FColumns.Last) {
         const int N = charset::CharLength(Line + P, FTables.Utf8);
-        Col = CharEnd(L[P], Col, FTab) + 1;
+        Col = CharEnd(L[P], Col, FColumns.Tab) + 1;
         Rg.Last = P + N - 1;
         P += N;
     }

@@ -109,8 +109,7 @@ private:
 
     const TRulesObject& FRules;
     const TKeyTables& FTables;
-    int FTab;
-    int FFirst, FLast;
+    TColumns FColumns;
     TMode FMode;
     // A minor difference can move a line's characters to other columns.
     bool FShifting;
