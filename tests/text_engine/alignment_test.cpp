@@ -278,7 +278,10 @@ TEST(EngineAlignKeys, SameResultsAndProgressAsThePlainSearch) {
         "t3;s80300;m1E;c40002", "s50200;m3F31F/2D2D;c60001",
         // Tabs of the largest stop push what follows them past column
         // 2^31 - 1, within columns that run from 3 to the line's end.
-        "t7FFFFFFF;s80300;c3", "t7FFFFFFF;s50300;m1E;c3", "t7FFFFFFF;s50200;m3F31F/2D2D;c3"};
+        "t7FFFFFFF;s80300;c3", "t7FFFFFFF;s50300;m1E;c3", "t7FFFFFFF;s50200;m3F31F/2D2D;c3",
+        // The other ends: a range to the largest column, a tab stop below
+        // 1, a start after the stop (to the line's end), tab stop 1.
+        "t7FFFFFFF;s80300;cFFFF0003", "tFFFFFFFF;s80300;c20005", "t1;s80300;m1E;c3"};
     std::mt19937 Rng(12345);
     auto Pick = [&](int N) { return int(Rng() % unsigned(N)); };
     int Compared = 0;

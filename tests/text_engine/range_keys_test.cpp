@@ -109,8 +109,9 @@ TEST(EngineRangeKeys, MatchingAndMinorPairsShareTheirKey) {
         const TCharsetScope Scope(Trial % 3 == 2 ? "CP1252" : "UTF-8");
         TTextComparison E;
         TRulesObject& R = *E.Rules;
-        static const int Tabs[] = {0, 1, 2, 3, 4, 8};
-        R.TabStop = Tabs[M.Pick(6)];
+        // The largest tab stop fills every column of a range with one tab.
+        static const int Tabs[] = {0, 1, 2, 3, 4, 8, 0x7FFFFFFF};
+        R.TabStop = Tabs[M.Pick(7)];
         R.MinorFlags = uint32_t(M.Pick(32));
         if (M.Pick(3) == 0)
             R.MinorFlags |= uint32_t(M.Pick(2) ? 256 : 512);
