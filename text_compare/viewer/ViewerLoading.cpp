@@ -71,14 +71,28 @@ void TViewerForm::LoadSide(int side) {
     s.ReadOnly = ::stat(path.constData(), &st) != 0 || !(st.st_mode & S_IWUSR);
     if (s.ReadOnly) s.Editable = false;
 
-    auto refuse = [&](const QString& why) {
+    try {
+        // Only as much of the text as the engine can show is read.
+        s.Stream = ReadSideFile(path, s.FileTime, s.IsFormFile, {FComparison->Rules.get(), FComparison->MaxLines})
+                       .release();
+    } catch (const ELoadError& e) {
         // The message box here shows its text as it is: an ampersand in the
         // name is no mnemonic and is not doubled.
         SetBusyCursor(false);
-        ui::ShowMessage(this, QStringLiteral("Error loading %1\r\r%2").arg(s.FileName, why), ui::TMsgIcon::Error,
-                        ui::mbOK);
+        ui::ShowMessage(this, QStringLiteral("Error loading %1\r\r%2").arg(s.FileName, e.Text()),
+                        ui::TMsgIcon::Error, ui::mbOK);
         delete s.Stream;
         s.Stream = nullptr;
+        SetBusyCursor(true);
+    } catch (const std::bad_alloc&) {
+        SetBusyCursor(false);
+        ui::ShowMessage(this, QStringLiteral("Error loading %1\r\rEOutOfMemory").arg(s.FileName),
+                        ui::TMsgIcon::Error, ui::mbOK);
+        delete s.Stream;
+        s.Stream = nullptr;
+        SetBusyCursor(true);
+    }
+    if (!s.Stream) {
         // The side is compared as empty: its header and panel show an empty
         // side, and a later reload (a drop on the other side) leaves it
         // empty rather than read again a file that is not shown.
@@ -88,16 +102,6 @@ void TViewerForm::LoadSide(int side) {
         s.Editable = true;
         s.FileTime = 0;
         Header->update();
-        SetBusyCursor(true);
-    };
-    try {
-        // Only as much of the text as the engine can show is read.
-        s.Stream =
-            ReadSideFile(path, s.FileTime, s.IsFormFile, {FComparison->Rules.get(), FComparison->MaxLines}).release();
-    } catch (const ELoadError& e) {
-        refuse(e.Text());
-    } catch (const std::bad_alloc&) {
-        refuse(QStringLiteral("EOutOfMemory"));
     }
 }
 
