@@ -270,6 +270,46 @@ TEST_F(ViewerLoadTest, WhatIsNoRegularFileIsRefusedWithTheReason) {
     ::close(sock);
 }
 
+// After the box, a refused side is an empty side: its header names no file,
+// its panel shows no state, and a drop on the other side, which reads this
+// side again, does not try the refused file once more.
+TEST_F(ViewerLoadTest, RefusedSideIsShownEmptyAndNotReadAgain) {
+    const QString pipe = FDir.filePath(QStringLiteral("pipe"));
+    // Without the write permission the pipe has the read-only attribute.
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0400), 0);
+    const QString folder = FDir.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString left = Write("left.txt", "left\r\n"), right = Write("right.txt", "kept\r\n");
+    const QString other = Write("other.txt", "other\r\n");
+    for (const QString& refused : {pipe, FDir.filePath(QStringLiteral("gone.txt")), folder}) {
+        SCOPED_TRACE(refused.toStdString());
+        ui::TScriptedUi scripted;
+        TViewerForm v;
+        Show(v);
+        v.FSides[1].FileName = left;
+        v.FSides[2].FileName = right;
+        v.ReloadFiles();
+        ASSERT_TRUE(scripted.Messages.empty());
+        const TPipeWatchdog watchdog(pipe);
+        Drop(v, {refused}, OverList(v, 0.25));
+        ASSERT_EQ(scripted.Messages.size(), 1u);
+        EXPECT_TRUE(scripted.Messages[0].Text.startsWith(QStringLiteral("Error loading ") + refused + "\r\r"));
+        EXPECT_EQ(v.FSides[1].FileName, QString());
+        EXPECT_EQ(v.Info1->text(), QString());
+        EXPECT_TRUE(v.FSides[1].Editable);
+        EXPECT_EQ(v.FComparison->Stream1(), nullptr);
+        EXPECT_EQ(Text(v, 2), "kept\r\n");
+
+        Drop(v, {other}, OverList(v, 0.75));
+        EXPECT_EQ(scripted.Messages.size(), 1u);
+        EXPECT_EQ(v.FSides[1].FileName, QString());
+        EXPECT_EQ(v.Info1->text(), QString());
+        EXPECT_EQ(v.FComparison->Stream1(), nullptr);
+        EXPECT_EQ(Text(v, 2), "other\r\n");
+        EXPECT_FALSE(watchdog.Fired());
+    }
+}
+
 // A file that may not be read: the system's reason ("Permission denied").
 TEST_F(ViewerLoadTest, FileWithoutReadPermissionShowsTheReason) {
     ui::TScriptedUi scripted;
@@ -319,7 +359,8 @@ TEST_F(ViewerLoadTest, TheDesktopErrorBoxShowsTheFileNameAsItIs) {
         TViewerForm v;
         v.resize(640, 300);
         v.show();
-        v.FSides[1].FileName = FDir.filePath(QString::fromLatin1(name));
+        const QString path = FDir.filePath(QString::fromLatin1(name));
+        v.FSides[1].FileName = path;
         QString shown;
         Qt::TextFormat format = Qt::AutoText;
         QTimer::singleShot(0, [&] {
@@ -330,7 +371,7 @@ TEST_F(ViewerLoadTest, TheDesktopErrorBoxShowsTheFileNameAsItIs) {
             box->button(QMessageBox::Ok)->click();
         });
         v.LoadSide(1);
-        EXPECT_EQ(shown, QStringLiteral("Error loading ") + v.FSides[1].FileName + "\r\r" +
+        EXPECT_EQ(shown, QStringLiteral("Error loading ") + path + "\r\r" +
                              QString::fromLocal8Bit(files::SystemReason(ENOENT)));
         EXPECT_EQ(format, Qt::PlainText);
     }

@@ -243,14 +243,15 @@ QByteArray FormText(files::TRegularFile& F, const TFileVersion& Before) {
 
 }  // namespace
 
-std::unique_ptr<QIODevice> ReadSideFile(const QString& FileName, int64_t& FileTime, bool& IsFormFile,
+std::unique_ptr<QIODevice> ReadSideFile(const QByteArray& Path, int64_t& FileTime, bool& IsFormFile,
                                         const TTextLimit& Limit) {
-    files::TRegularFile F(QFile::encodeName(FileName).toStdString());
+    files::TRegularFile F(Path.toStdString());
     if (!F.IsOpen())
         Fail("EFOpenError", F.Reason());
     const struct stat& St = F.Status();
     FileTime = int64_t(St.st_mtim.tv_sec) * 1000 + St.st_mtim.tv_nsec / 1000000;
-    const QString Suffix = QFileInfo(FileName).suffix().toLower();
+    // Byte for byte: a suffix is compared with ASCII alone.
+    const QString Suffix = QFileInfo(QString::fromLatin1(Path)).suffix().toLower();
     IsFormFile = Suffix == QLatin1String("dfm") || Suffix == QLatin1String("~df");
     const TFileVersion Before = VersionOf(F.Handle());
     const bool Limited = Limit.Lines > 0;

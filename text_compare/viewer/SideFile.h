@@ -4,6 +4,8 @@
 // texts through it).
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <cstdint>
@@ -45,5 +47,11 @@ struct TTextLimit {
 // file's. A file that changes while it is read fails with "EReadError":
 // its bytes would be a mix of two versions. Throws ESideFileError, or
 // std::bad_alloc for a text that does not fit in memory.
-std::unique_ptr<QIODevice> ReadSideFile(const QString& FileName, int64_t& FileTime, bool& IsFormFile,
+// Path is the name's bytes as the file system holds them; a name given as
+// text is taken in the platform's file-name encoding.
+std::unique_ptr<QIODevice> ReadSideFile(const QByteArray& Path, int64_t& FileTime, bool& IsFormFile,
                                         const TTextLimit& Limit = {});
+inline std::unique_ptr<QIODevice> ReadSideFile(const QString& FileName, int64_t& FileTime, bool& IsFormFile,
+                                               const TTextLimit& Limit = {}) {
+    return ReadSideFile(QFile::encodeName(FileName), FileTime, IsFormFile, Limit);
+}

@@ -472,7 +472,7 @@ void TViewerForm::AppActivate() {
         if (FSides[side].FileName.isEmpty()) continue;
         // Whatever the name leads to by now: a pipe must not hold up the
         // activation.
-        const files::TRegularFile f(QFile::encodeName(FSides[side].FileName).toStdString());
+        const files::TRegularFile f(FSides[side].OpenName().toStdString());
         if (!f.IsOpen()) continue;
         (void)f.Status().st_mtim;
     }

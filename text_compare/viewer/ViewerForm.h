@@ -10,6 +10,7 @@
 #include "TextComparison.h"
 #include "ui/EventPacer.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QImage>
 #include <QMetaObject>
@@ -28,13 +29,24 @@ class TTwReport;
 
 // One side of the viewer: side 1 is the left pane, side 2 the right pane.
 struct TViewerSide {
-    QString FileName;             // empty for texts handed over by the main window
+    QString FileName;             // as shown; empty for texts handed over by the main window
+    // The name's bytes as the file system holds them, for a dropped file:
+    // a name need not be text in the locale's character set.
+    QByteArray Path;
     QIODevice* Stream = nullptr;  // the loaded text until it is attached to the engine
     bool ReadOnly = false;
     bool Modified = false;
     bool Editable = false;
     bool IsFormFile = false;
     int64_t FileTime = 0;
+
+    // Names the file by its bytes; FileName shows them as the locale
+    // decodes them.
+    void SetFile(const QByteArray& path);
+    // The bytes the file is opened by: Path while FileName still shows it,
+    // else FileName in the platform's file-name encoding (a name given as
+    // text).
+    QByteArray OpenName() const;
 };
 
 // Modal results of SaveSide.
@@ -79,6 +91,8 @@ public:
     void ReloadFiles();
     // Files dropped at a point in screen coordinates: the first two go to
     // the side under the point and the other side.
+    // Each file is named by the bytes of its name.
+    void WMDropFiles(const QList<QByteArray>& paths, const QPoint& globalPos);
     void WMDropFiles(const QStringList& names, const QPoint& globalPos);
     // A modal result of the save: mrCancel stops a close.
     int SaveSide(int side, bool prompt);

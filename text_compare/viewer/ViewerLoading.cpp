@@ -14,12 +14,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <string_view>
 
 using namespace viewer_internal;
 
@@ -30,7 +32,30 @@ namespace {
 // A failure while loading a file, named as the error box shows it.
 using ELoadError = ESideFileError;
 
+// The bytes of a dropped file's name. A URL holds them percent-encoded;
+// QUrl::toLocalFile() would decode them as UTF-8 and name a file that is
+// not there when they are no UTF-8 (a name written in Latin-1).
+QByteArray DroppedPath(const QUrl& url) {
+    if (!url.isLocalFile()) return QFile::encodeName(url.toString());
+    QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toUtf8());
+    // A host names a share, as toLocalFile() takes it.
+    if (!url.host().isEmpty())
+        path.prepend(QByteArray("//") + QFile::encodeName(url.host()) + (path.startsWith('/') ? "" : "/"));
+    return path;
+}
+
 }  // namespace
+
+void TViewerSide::SetFile(const QByteArray& path) {
+    Path = path;
+    FileName = charset::Decode(std::string_view(path.constData(), size_t(path.size())));
+}
+
+QByteArray TViewerSide::OpenName() const {
+    if (!Path.isEmpty() && FileName == charset::Decode(std::string_view(Path.constData(), size_t(Path.size()))))
+        return Path;
+    return QFile::encodeName(FileName);
+}
 
 void TViewerForm::LoadSide(int side) {
     TViewerSide& s = FSides[side];
@@ -40,14 +65,15 @@ void TViewerForm::LoadSide(int side) {
     s.Stream = nullptr;
     if (s.FileName.isEmpty()) return;
 
-    const QFileInfo info(s.FileName);
+    const QByteArray path = s.OpenName();
+    struct stat st;
     // A file that cannot be found counts as read-only.
-    s.ReadOnly = !info.exists() || !(info.permissions() & QFileDevice::WriteOwner);
+    s.ReadOnly = ::stat(path.constData(), &st) != 0 || !(st.st_mode & S_IWUSR);
     if (s.ReadOnly) s.Editable = false;
 
     try {
         // Only as much of the text as the engine can show is read.
-        s.Stream = ReadSideFile(s.FileName, s.FileTime, s.IsFormFile, {FComparison->Rules.get(), FComparison->MaxLines})
+        s.Stream = ReadSideFile(path, s.FileTime, s.IsFormFile, {FComparison->Rules.get(), FComparison->MaxLines})
                        .release();
     } catch (const ELoadError& e) {
         // The message box here shows its text as it is: an ampersand in the
@@ -65,6 +91,17 @@ void TViewerForm::LoadSide(int side) {
         delete s.Stream;
         s.Stream = nullptr;
         SetBusyCursor(true);
+    }
+    if (!s.Stream) {
+        // The side is compared as empty: its header and panel show an empty
+        // side, and a later reload (a drop on the other side) leaves it
+        // empty rather than read again a file that is not shown.
+        s.FileName.clear();
+        s.Path.clear();
+        s.ReadOnly = s.IsFormFile = false;
+        s.Editable = true;
+        s.FileTime = 0;
+        Header->update();
     }
 }
 
@@ -95,7 +132,13 @@ void TViewerForm::ReloadFiles() {
 }
 
 void TViewerForm::WMDropFiles(const QStringList& names, const QPoint& globalPos) {
-    const int n = std::min<int>(2, int(names.size()));
+    QList<QByteArray> paths;
+    for (const QString& name : names) paths << QFile::encodeName(name);
+    WMDropFiles(paths, globalPos);
+}
+
+void TViewerForm::WMDropFiles(const QList<QByteArray>& paths, const QPoint& globalPos) {
+    const int n = std::min<int>(2, int(paths.size()));
     if (n == 0) return;
     activateWindow();
     raise();
@@ -116,7 +159,7 @@ void TViewerForm::WMDropFiles(const QStringList& names, const QPoint& globalPos)
             ui::ShowMessage(this, QStringLiteral("Lose modifications?"), ui::TMsgIcon::Question, ui::mbYes | ui::mbNo) !=
                 ui::TMsgResult::Yes)
             break;
-        FSides[s].FileName = names[i];
+        FSides[s].SetFile(paths[i]);
         taken = true;
         s = 3 - s;
     }
@@ -140,13 +183,13 @@ void TViewerForm::dropEvent(QDropEvent* e) {
     // A drop while an alignment or a display build runs is not taken: the
     // texts being read must stay.
     if (ui::IsBusy()) return;
-    QStringList names;
+    QList<QByteArray> paths;
     for (const QUrl& url : e->mimeData()->urls()) {
-        if (names.size() == 2) break;
-        names << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+        if (paths.size() == 2) break;
+        paths << DroppedPath(url);
     }
     const QPoint global = mapToGlobal(e->position().toPoint());
-    ui::Guarded(this, [&] { WMDropFiles(names, global); });
+    ui::Guarded(this, [&] { WMDropFiles(paths, global); });
 }
 
 void TViewerForm::RunComparison() {
