@@ -25,7 +25,8 @@
 // goes without answering (between two turns of its event loop). Goals: the
 // 20 GiB file warns within 1 s and peaks within 100 MB of the ordinary
 // file, the 2 GiB file peaks below 1.5 GB, and no such drop leaves the
-// window unanswered for more than 300 ms.
+// window unanswered for more than 300 ms. Beside them, the engine's line
+// reader over 200 MB of NULs against as many letters: within 1.5x.
 //
 // Goals: every drop within 1.5x `diff -y`; the warning within 1.25x the
 // engine alone; the drop of the whole large file within 1.25x that of the
@@ -40,6 +41,7 @@
 #include "widgets/ScriptedUi.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QDropEvent>
@@ -472,6 +474,26 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot write the files of no line ends\n");
             return 1;
         }
+        // The engine's reader over 200 MB of NULs against as many letters.
+        auto ReadMs = [](char Byte) {
+            QByteArray Text(200 << 20, Byte);
+            QBuffer Stream(&Text);
+            Stream.open(QIODevice::ReadOnly);
+            std::vector<double> Times;
+            for (int R = 0; R < 3; ++R) {
+                const auto T0 = Clock::now();
+                TStreamCache Reader;
+                Reader.SetStream(&Stream);
+                while (Reader.NextLine() >= 0) {
+                }
+                Times.push_back(Since(T0) * 1000);
+            }
+            return Median(Times);
+        };
+        const double Nuls = ReadMs('\0'), Letters = ReadMs('x');
+        std::printf("\nline reader over 200 MB: NULs %.1f ms, letters %.1f ms, NULs/letters %.2f%s\n", Nuls, Letters,
+                    Nuls / Letters, Nuls / Letters > 1.5 ? " << NULs over 1.5x letters" : "");
+        Missed += Nuls / Letters > 1.5;
         std::printf("\nfiles of no line ends dropped with 3,000 lines, against an ordinary file of 33,000 lines "
                     "(medians of 3; peak: the process's, in MB)\n");
         std::printf("%-26s %10s %10s %10s %12s  %s\n", "case", "warn ms", "peak MB", "+peak MB", "unanswered", "");
