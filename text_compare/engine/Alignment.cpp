@@ -17,7 +17,7 @@ int SearchReach(const TRulesObject& Rules) {
     for (const TWeightItem& Item : Rules.Weights)
         if (!Item.Text.empty() && Item.Weight < 1)
             return INT_MAX;
-    return Rules.Tolerance() + 2 * Rules.MinMatch() + 1;
+    return Rules.Tolerance() + 2 * Rules.MinMatch();
 }
 
 int TTextComparison::Execute() {
