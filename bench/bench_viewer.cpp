@@ -15,8 +15,8 @@
 // The large file against a small one is cut off at the viewer's line limit:
 // its figure is the time from the drop to the "Too many lines!" warning,
 // against the time the engine alone takes to reach it. Its drop is also
-// timed with the large file cut to the lines the viewer can show and one
-// more: a file far past the limit should cost what one at the limit costs.
+// timed with the large file cut to the lines the viewer reads of it: a file
+// far past the limit should cost what one at the limit costs.
 //
 // Files of no line ends (sparse files of 20 GiB and 2 GiB, all NULs, as a
 // disk image is) are dropped with a file of 3,000 lines, against an
@@ -193,7 +193,8 @@ QString SidePath(const QString& Dir, size_t Case, int Side) {
 }
 
 // Side 1 of a case cut off at the line limit: as many lines as the viewer
-// can show and one more.
+// reads of it (those it can show, those its search may look at past them,
+// and one more).
 QString AtLimitPath(const QString& Dir, size_t Case) {
     return QDir(Dir).filePath(QStringLiteral("case%1_side1_at_limit.txt").arg(Case));
 }
@@ -209,7 +210,7 @@ bool WriteTexts(const QString& Dir, const std::vector<size_t>& Chosen, const std
             Cases[C].Make(A, B);
             if (!WriteFile(SidePath(Dir, C, 1), A) || !WriteFile(SidePath(Dir, C, 2), B)) _exit(1);
             if (Cases[C].CutOff) {
-                A.resize(std::min(A.size(), size_t(TTextComparison().MaxLines) + 1));
+                A.resize(std::min(A.size(), size_t(TTextComparison().MaxLines) + SearchReach(TRulesObject()) + 1));
                 if (!WriteFile(AtLimitPath(Dir, C), A)) _exit(1);
             }
         }
