@@ -28,6 +28,14 @@ protected:
         EXPECT_TRUE(f.resize(size));
         return path;
     }
+    // A compiled form file of Size bytes.
+    QString Form(const QString& name, int64_t size) {
+        const QString path = Sparse(name, size);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write("TPF0");
+        return path;
+    }
 };
 
 }  // namespace
@@ -51,6 +59,7 @@ TEST_F(ViewerSideBytesTest, TextIsCutShortOnlyWhereItsLinesPassTheBytes) {
         {"long lines past the bytes", Write(QStringLiteral("long.txt"), longLines), 300, true, 195},
         {"no line ends", Sparse(QStringLiteral("image.img"), int64_t(8) << 20), 300, true, 5},
         {"no line ends within the bytes", Sparse(QStringLiteral("small.img"), 900000), 300, false, 0},
+        {"compiled form past the bytes", Form(QStringLiteral("big.dfm"), int64_t(2) << 20), 300, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

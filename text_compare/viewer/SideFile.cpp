@@ -289,6 +289,15 @@ std::unique_ptr<QIODevice> ReadSideFile(const QString& FileName, int64_t& FileTi
             Fail("EReadError", files::SystemReason(errno));
         // A form file saved as text is read like any text.
         if (cstream::IsBinaryForm(std::string_view(Head, size_t(Got)))) {
+            // A compiled form is converted whole, and its text is longer than
+            // it: one past the bytes counts as a text cut short before its
+            // first line.
+            if (Limited && Limit.Bytes > 0 && int64_t(St.st_size) > Limit.Bytes) {
+                Held->CutShort = true;
+                auto Stream = std::make_unique<QBuffer>();
+                Stream->open(QIODevice::ReadOnly);
+                return Stream;
+            }
             QByteArray Text = FormText(F, Before);
             if (Limited) {
                 QBuffer Whole(&Text);
