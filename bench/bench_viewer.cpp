@@ -15,8 +15,18 @@
 // The large file against a small one is cut off at the viewer's line limit:
 // its figure is the time from the drop to the "Too many lines!" warning,
 // against the time the engine alone takes to reach it. Its drop is also
-// timed with the large file cut to the lines the viewer can show and one
-// more: a file far past the limit should cost what one at the limit costs.
+// timed with the large file cut to the lines the viewer reads of it: a file
+// far past the limit should cost what one at the limit costs.
+//
+// Files of no line ends (sparse files of 20 GiB and 2 GiB, all NULs, as a
+// disk image is) are dropped with a file of 3,000 lines, against an
+// ordinary file of 33,000 lines that is past the limit too: the time to the
+// warning, the peak memory of the process and the longest time the window
+// goes without answering (between two turns of its event loop). Goals: the
+// 20 GiB file warns within 1 s and peaks within 100 MB of the ordinary
+// file, the 2 GiB file peaks below 1.5 GB, and no such drop leaves the
+// window unanswered for more than 300 ms. Beside them, the engine's line
+// reader over 200 MB of NULs against as many letters: within 1.5x.
 //
 // Goals: every drop within 1.5x `diff -y`; the warning within 1.25x the
 // engine alone; the drop of the whole large file within 1.25x that of the
@@ -31,12 +41,14 @@
 #include "widgets/ScriptedUi.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <spawn.h>
@@ -181,7 +193,8 @@ QString SidePath(const QString& Dir, size_t Case, int Side) {
 }
 
 // Side 1 of a case cut off at the line limit: as many lines as the viewer
-// can show and one more.
+// reads of it (those it can show, those its search may look at past them,
+// and one more).
 QString AtLimitPath(const QString& Dir, size_t Case) {
     return QDir(Dir).filePath(QStringLiteral("case%1_side1_at_limit.txt").arg(Case));
 }
@@ -197,7 +210,7 @@ bool WriteTexts(const QString& Dir, const std::vector<size_t>& Chosen, const std
             Cases[C].Make(A, B);
             if (!WriteFile(SidePath(Dir, C, 1), A) || !WriteFile(SidePath(Dir, C, 2), B)) _exit(1);
             if (Cases[C].CutOff) {
-                A.resize(std::min(A.size(), size_t(TTextComparison().MaxLines) + 1));
+                A.resize(std::min(A.size(), size_t(TTextComparison().MaxLines) + SearchReach(TRulesObject()) + 1));
                 if (!WriteFile(AtLimitPath(Dir, C), A)) _exit(1);
             }
         }
@@ -265,7 +278,7 @@ TTimes EngineAlone(TTextComparison& E, TTimedUi& Ui, const QString& A, const QSt
     const auto T0 = Clock::now();
     int64_t Time1 = 0, Time2 = 0;
     bool Form1 = false, Form2 = false;
-    const TTextLimit Limit{E.Rules.get(), E.MaxLines};
+    const TTextLimit Limit{E.Rules.get(), E.MaxLines, 0, 0, {}};
     std::unique_ptr<QIODevice> S1 = ReadSideFile(A, Time1, Form1, Limit);
     std::unique_ptr<QIODevice> S2 = ReadSideFile(B, Time2, Form2, Limit);
     E.LoadStream1(S1.get());
@@ -295,6 +308,50 @@ TTimes Drop(TViewerForm& V, TTimedUi& Ui, const QString& A, const QString& B, in
     QApplication::processEvents();
     return {Since(T0), Ui.Warned ? std::chrono::duration<double>(*Ui.Warned - T0).count() : 0};
 }
+
+// The process's peak memory since the last ResetPeak, in MB.
+void ResetPeak() {
+    QFile F(QStringLiteral("/proc/self/clear_refs"));
+    if (F.open(QIODevice::WriteOnly)) F.write("5");
+}
+double PeakMB() {
+    QFile F(QStringLiteral("/proc/self/status"));
+    if (!F.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& Line : F.readAll().split('\n'))
+        if (Line.startsWith("VmHWM:")) return Line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+// The longest time the event loop goes without a turn while it is
+// watched: a timer asks for a turn every few milliseconds.
+class TAnswerWatch {
+public:
+    TAnswerWatch() {
+        FTimer.setTimerType(Qt::PreciseTimer);
+        FTimer.setInterval(5);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Turn(); });
+    }
+    void Start() {
+        FLongest = 0;
+        FLast = Clock::now();
+        FTimer.start();
+    }
+    double Stop() {
+        Turn();
+        FTimer.stop();
+        return FLongest;
+    }
+
+private:
+    void Turn() {
+        const auto Now = Clock::now();
+        FLongest = std::max(FLongest, std::chrono::duration<double>(Now - FLast).count());
+        FLast = Now;
+    }
+    QTimer FTimer;
+    Clock::time_point FLast;
+    double FLongest = 0;
+};
 
 // The offscreen platform's notes (it cannot raise a window) would bury the
 // figures.
@@ -394,6 +451,88 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
         Missed += !Flags.empty();
+    }
+    if (std::string("no line ends").find(Only) != std::string::npos) {
+        // The files of no line ends are sparse: they take no disk.
+        const QString Small = QDir(Dir.path()).filePath(QStringLiteral("lines3000.txt"));
+        const QString Ordinary = QDir(Dir.path()).filePath(QStringLiteral("lines33000.txt"));
+        const QString Empty = QDir(Dir.path()).filePath(QStringLiteral("empty.txt"));
+        const QString Image20 = QDir(Dir.path()).filePath(QStringLiteral("disk20.img"));
+        const QString Image2 = QDir(Dir.path()).filePath(QStringLiteral("disk2.img"));
+        auto Make = [](const QString& Path, int Count) {
+            QFile F(Path);
+            if (!F.open(QIODevice::WriteOnly)) return false;
+            for (int I = 0; I < Count; ++I)
+                F.write("    v_total_" + QByteArray::number(I % 997) + " := v_sum + " + QByteArray::number(I) + ";\r\n");
+            return true;
+        };
+        auto Image = [](const QString& Path, int64_t Size) {
+            QFile F(Path);
+            return F.open(QIODevice::WriteOnly) && F.resize(Size);
+        };
+        if (!Make(Small, 3000) || !Make(Ordinary, 33000) || !Make(Empty, 0) || !Image(Image20, int64_t(20) << 30) ||
+            !Image(Image2, int64_t(2) << 30)) {
+            std::fprintf(stderr, "cannot write the files of no line ends\n");
+            return 1;
+        }
+        // The engine's reader over 200 MB of NULs against as many letters.
+        auto ReadMs = [](char Byte) {
+            QByteArray Text(200 << 20, Byte);
+            QBuffer Stream(&Text);
+            Stream.open(QIODevice::ReadOnly);
+            std::vector<double> Times;
+            for (int R = 0; R < 3; ++R) {
+                const auto T0 = Clock::now();
+                TStreamCache Reader;
+                Reader.SetStream(&Stream);
+                while (Reader.NextLine() >= 0) {
+                }
+                Times.push_back(Since(T0) * 1000);
+            }
+            return Median(Times);
+        };
+        const double Nuls = ReadMs('\0'), Letters = ReadMs('x');
+        std::printf("\nline reader over 200 MB: NULs %.1f ms, letters %.1f ms, NULs/letters %.2f%s\n", Nuls, Letters,
+                    Nuls / Letters, Nuls / Letters > 1.5 ? " << NULs over 1.5x letters" : "");
+        Missed += Nuls / Letters > 1.5;
+        std::printf("\nfiles of no line ends dropped with 3,000 lines, against an ordinary file of 33,000 lines "
+                    "(medians of 3; peak: the process's, in MB)\n");
+        std::printf("%-26s %10s %10s %10s %12s  %s\n", "case", "warn ms", "peak MB", "+peak MB", "unanswered", "");
+        TAnswerWatch Watch;
+        struct TImageCase {
+            const char* Name;
+            QString Path;
+        } ImageCases[] = {{"ordinary 33,000 lines", Ordinary}, {"20 GiB of no line ends", Image20},
+                          {"2 GiB of no line ends", Image2}};
+        double PeerPeak = 0;
+        for (const TImageCase& C : ImageCases) {
+            std::vector<double> Warns, Peaks, Gaps;
+            for (int R = 0; R < 3; ++R) {
+                // What the last drop holds goes first.
+                Drop(Viewer, Ui, Empty, Empty, Painted);
+                QApplication::processEvents();
+                ResetPeak();
+                Watch.Start();
+                const TTimes T = Drop(Viewer, Ui, C.Path, Small, Painted);
+                Gaps.push_back(Watch.Stop());
+                Peaks.push_back(PeakMB());
+                Warns.push_back(T.Warning);
+            }
+            const double Warn = Median(Warns), Peak = Median(Peaks);
+            if (C.Path == Ordinary) PeerPeak = Peak;
+            std::string Flags;
+            if (Warn == 0) Flags += " no warning";
+            if (C.Path == Image20 && Warn > 1.0) Flags += " warning after 1 s";
+            if (C.Path == Image20 && Peak - PeerPeak > 100) Flags += " over 100 MB past the ordinary file";
+            if (C.Path == Image2 && Peak > 1500) Flags += " peak over 1.5 GB";
+            if (*std::max_element(Gaps.begin(), Gaps.end()) > 0.3) Flags += " window unanswered over 300 ms";
+            std::printf("%-26s %10.1f %10.0f %10.0f %9.0f ms %s\n", C.Name, Warn * 1000, Peak, Peak - PeerPeak,
+                        *std::max_element(Gaps.begin(), Gaps.end()) * 1000, Flags.empty() ? "" : (" <<" + Flags).c_str());
+            std::fflush(stdout);
+            Missed += !Flags.empty();
+        }
+        QFile::remove(Image20);
+        QFile::remove(Image2);
     }
     std::printf("%d case(s) missing a goal\n", Missed);
     return Missed == 0 ? 0 : 2;

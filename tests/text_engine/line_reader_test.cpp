@@ -34,6 +34,13 @@ std::string LongSpecials() {
            std::string(40, 'd') + "\x1A" + "tail" + std::string(100, 'e');
 }
 
+// Runs of NULs over whole 64-byte steps and within one, a lone CR with a
+// NUL after it where a CR LF pair would be, then an LF.
+std::string NulRuns() {
+    return std::string(130, '\0') + "\r\nx" + std::string(61, '\0') + "\r" + std::string(1, '\0') + "\ny" +
+           std::string(64, 'z');
+}
+
 struct TReadCase {
     const char* Name;
     std::string Text;
@@ -79,7 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
                   L{std::string(63, 'a'), "b\r" + std::string(60, 'c'), std::string(40, 'd')}},
         TReadCase{"SpecialsAcrossStepsCtrlZAsText", LongSpecials(), CtrlZ,
                   L{std::string(63, 'a'), "b\r" + std::string(60, 'c'),
-                    std::string(40, 'd') + "\x1A" + "tail" + std::string(100, 'e')}}),
+                    std::string(40, 'd') + "\x1A" + "tail" + std::string(100, 'e')}},
+        TReadCase{"NulRunsAcrossSteps", NulRuns(), 0,
+                  L{std::string(130, '\r'), "x" + std::string(61, '\r'), "\r\ny" + std::string(64, 'z')}},
+        TReadCase{"NulRunsAcrossStepsFlexible", NulRuns(), Flex,
+                  L{std::string(130, '\r'), "x" + std::string(61, '\r'), "\r", "y" + std::string(64, 'z')}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(EngineReader, NilStreamHasNoLines) {

@@ -73,7 +73,7 @@ TEST_F(ViewerLineLimitTest, TextCutAtTheLineLimitReadsAsTheWholeText) {
                 rules.Options = options;
                 int64_t time = 0;
                 bool form = false;
-                const std::unique_ptr<QIODevice> cut = ReadSideFile(path, time, form, {&rules, limit});
+                const std::unique_ptr<QIODevice> cut = ReadSideFile(path, time, form, {&rules, limit, 0, 0, {}});
                 ASSERT_NE(cut, nullptr);
                 cutSomewhere |= cut->size() < whole.size();
                 const std::vector<std::string> lines = EngineLines(*cut, options);

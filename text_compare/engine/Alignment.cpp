@@ -13,6 +13,13 @@
 
 using namespace linekeys;
 
+int SearchReach(const TRulesObject& Rules) {
+    for (const TWeightItem& Item : Rules.Weights)
+        if (!Item.Text.empty() && Item.Weight < 1)
+            return INT_MAX;
+    return Rules.Tolerance() + 2 * Rules.MinMatch();
+}
+
 int TTextComparison::Execute() {
     Clear();
     Aborted = false;
@@ -68,7 +75,7 @@ void TTextComparison::AddResultLine(int L1, int L2, TLineKind Kind) {
         MaxLineLength = int(std::clamp<int64_t>(Handles1->LineLength(L1), MaxLineLength, INT_MAX));
     if (L2 >= 0)
         MaxLineLength = int(std::clamp<int64_t>(Handles2->LineLength(L2), MaxLineLength, INT_MAX));
-    if (Results->Count >= MaxLines) {
+    if (Results->Count >= std::min(MaxLines, HeldRows)) {
         if (!Aborted) {
             ui::ShowMessage(nullptr, QStringLiteral("Too many lines!"), ui::TMsgIcon::Warning,
                             ui::mbOK);
@@ -91,7 +98,7 @@ int TTextComparison::AddMatches(int L1, int L2, int N) {
         int64_t Quiet = N - Done;
         if (OnProgress)
             Quiet = std::min<int64_t>(Quiet, int64_t(ProgressInterval) - 1 - ProgressTicks);
-        Quiet = std::min<int64_t>(Quiet, int64_t(MaxLines) - Results->Count);
+        Quiet = std::min<int64_t>(Quiet, int64_t(std::min(MaxLines, HeldRows)) - Results->Count);
         if (Quiet <= 0 || OneSided) {
             AddResultLine(L1 + Done, L2 + Done, lkMatch);
             ++Done;

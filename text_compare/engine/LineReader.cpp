@@ -301,16 +301,35 @@ void TStreamCache::ScanChunk(TChunkFrame& Frame, bool Reload) {
         // bits taken in turn without going back to the bytes in between;
         // found a few kilobytes ahead, each compared with the bytes the
         // stream holds before the scan changes it.
-        const unsigned char Look[4] = {Term1, Term2 != 0 ? Term2 : Term1, 0, CtrlZText ? static_cast<unsigned char>(0) : CtrlZ};
+        // A NUL only becomes the first line-end character: NULs are found
+        // apart from the bytes that end lines and turned a block at a time,
+        // so that a text of NULs (a disk image) scans as fast as letters.
+        const unsigned char Look[4] = {Term1, Term2 != 0 ? Term2 : Term1, Term1, CtrlZText ? Term1 : CtrlZ};
+        const unsigned char LookNul[4] = {0, 0, 0, 0};
         const bool Compare = Held && Checked == 0;
         constexpr int32_t SpanBlocks = 64;
-        uint64_t Hits[SpanBlocks];
+        uint64_t Hits[SpanBlocks], Nuls[SpanBlocks];
         bool Other = false;  // the held bytes differ
+        bool NoOther = false;
         for (int32_t Block = 0; Block + 63 <= Last && !Stopped;) {
             const int32_t Blocks = std::min<int32_t>(SpanBlocks, (Last + 1 - Block) / 64);
             lineendhits::Hits(B + Block, Compare ? Held + Block : nullptr, size_t(Blocks), Look, Hits, Other);
             if (Compare)
                 Checked = Block + 64 * Blocks;
+            // Each line end is told by the bits found before the NULs turn
+            // into line-end characters; a NUL that follows a line end's first
+            // character is no more its second than the character it turns into.
+            lineendhits::Hits(B + Block, nullptr, size_t(Blocks), LookNul, Nuls, NoOther);
+            for (int32_t K = 0; K < Blocks; ++K) {
+                uint64_t M = Nuls[K];
+                unsigned char* At = B + Block + 64 * K;
+                if (M == ~uint64_t(0)) {
+                    std::memset(At, Term1, 64);
+                    continue;
+                }
+                for (; M != 0; M &= M - 1)
+                    At[__builtin_ctzll(M)] = Term1;
+            }
             for (int32_t K = 0; K < Blocks; ++K, Block += 64) {
                 uint64_t M = i >= Block + 64 ? 0 : Hits[K] & (~uint64_t(0) << std::max(0, i - Block));
                 while (M != 0) {

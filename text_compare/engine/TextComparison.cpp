@@ -120,6 +120,7 @@ void TTextComparison::AttachStream(int Side, QIODevice* Stream) {
     (Side == 1 ? *Handles1 : *Handles2).Clear();
     (Side == 1 ? FStream1 : FStream2) = Stream;
     (Side == 1 ? FIndex1 : FIndex2).reset();
+    HeldRows = INT_MAX;
     FKeyRules.clear();
     OneSided = FStream1 == nullptr || FStream2 == nullptr;
 }

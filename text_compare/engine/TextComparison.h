@@ -8,6 +8,7 @@
 #include "LineReader.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -98,6 +99,14 @@ private:
 
 class TTextComparison;
 
+// How many lines past the last line of a side that the rows up to it take
+// the search may read before those rows are settled: a try within the
+// tolerance of the front, and the run it follows for the match requirement
+// with every pair at its lightest (weight 1). A side read that much further
+// aligns within those rows as the whole text does. Where a weights item
+// weighs nothing or less a run has no end in lines: INT_MAX.
+int SearchReach(const TRulesObject& Rules);
+
 // Progress of a run, called every ProgressInterval ticks. Setting Abort stops it.
 using TComparisonProgressEvent =
     std::function<void(TTextComparison* Sender, int Count1, int Count2, int LastLine1,
@@ -153,6 +162,10 @@ public:
     std::unique_ptr<TLineHandles> Handles1, Handles2;
     std::unique_ptr<TLineControl> Results;
     int MaxLines = 32500;
+    // The rows the texts attached can settle, where a side was cut short of
+    // what MaxLines needs (its bytes bounded): the run stops there with the
+    // same warning as at MaxLines.
+    int HeldRows = INT_MAX;
     int MaxLineLength = 0;  // longest line placed in the result since Clear
     bool OneSided = true;   // at least one side has no stream
     std::unique_ptr<TRulesObject> Rules;

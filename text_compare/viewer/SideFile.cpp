@@ -205,26 +205,49 @@ private:
     std::string FError;
 };
 
-// The length of the start of Text that holds its first Limit.Lines lines
+// The lines of a text that a limit asks for.
+int64_t LinesWanted(const TTextLimit& Limit) { return int64_t(Limit.Lines) + std::max(0, Limit.Ahead); }
+
+// The length of the start of Text that holds its first LinesWanted lines
 // and one more, as the engine reads them: to the end of the chunk that
 // holds the last of them, or of the text. A chunk always ends at the end of
 // a line (or of a piece of one too long for a chunk), and every chunk
 // before it is read from the same bytes, so each line of that start reads
-// as it reads in the whole text.
-int64_t TextNeeded(QIODevice& Text, const TTextLimit& Limit) {
+// as it reads in the whole text. Where those chunks pass Limit.Bytes, the
+// start ends with the last chunk within them and Held tells how many lines
+// it has. -1 when Limit.Reading stops the reading.
+int64_t TextNeeded(QIODevice& Text, const TTextLimit& Limit, TTextHeld& Held) {
     TStreamCache Reader;
     Reader.Rules = Limit.Rules;
     Reader.SetStream(&Text);
-    for (int64_t N = 0; N <= Limit.Lines; ++N)
+    const int64_t Wanted = LinesWanted(Limit);
+    for (int64_t N = 0; N <= Wanted; ++N) {
+        const int64_t Before = Reader.NextStreamPos;
         if (Reader.NextLine() < 0)
             break;
+        if (Reader.NextStreamPos == Before)
+            continue;
+        // A chunk was read: the lines before this one are all in the chunks
+        // before it.
+        if (Limit.Bytes > 0 && Reader.NextStreamPos > Limit.Bytes) {
+            Held.CutShort = true;
+            Held.Lines = int(N);
+            return Before;
+        }
+        if (Limit.Reading && !Limit.Reading(Reader.NextStreamPos))
+            return -1;
+    }
     return Reader.NextStreamPos;
 }
 
-// The most of a text that its first Lines lines and one more can take: a
-// line takes at most a chunk, and the chunk of the last one ends at most a
-// chunk after it starts.
-int64_t MostNeeded(int Lines) { return (int64_t(Lines) + 2) * TStreamCache::ChunkSize; }
+// The most of a text that the lines a limit asks for can take: a line takes
+// at most a chunk, and the chunk of the last one ends at most a chunk after
+// it starts; never more than the chunks within the limit's bytes and the
+// one that passes them.
+int64_t MostNeeded(const TTextLimit& Limit) {
+    const int64_t Lines = (LinesWanted(Limit) + 2) * TStreamCache::ChunkSize;
+    return Limit.Bytes > 0 ? std::min(Lines, Limit.Bytes + TStreamCache::ChunkSize) : Lines;
+}
 
 // A compiled form file, read whole and converted to its text form.
 QByteArray FormText(files::TRegularFile& F, const TFileVersion& Before) {
@@ -244,7 +267,11 @@ QByteArray FormText(files::TRegularFile& F, const TFileVersion& Before) {
 }  // namespace
 
 std::unique_ptr<QIODevice> ReadSideFile(const QByteArray& Path, int64_t& FileTime, bool& IsFormFile,
-                                        const TTextLimit& Limit) {
+                                        const TTextLimit& Limit, TTextHeld* Held) {
+    TTextHeld Kept;
+    if (!Held)
+        Held = &Kept;
+    *Held = TTextHeld();
     files::TRegularFile F(Path.toStdString());
     if (!F.IsOpen())
         Fail("EFOpenError", F.Reason());
@@ -263,12 +290,23 @@ std::unique_ptr<QIODevice> ReadSideFile(const QByteArray& Path, int64_t& FileTim
             Fail("EReadError", files::SystemReason(errno));
         // A form file saved as text is read like any text.
         if (cstream::IsBinaryForm(std::string_view(Head, size_t(Got)))) {
+            // A compiled form is converted whole, and its text is longer than
+            // it: one past the bytes counts as a text cut short before its
+            // first line.
+            if (Limited && Limit.Bytes > 0 && int64_t(St.st_size) > Limit.Bytes) {
+                Held->CutShort = true;
+                auto Stream = std::make_unique<QBuffer>();
+                Stream->open(QIODevice::ReadOnly);
+                return Stream;
+            }
             QByteArray Text = FormText(F, Before);
             if (Limited) {
                 QBuffer Whole(&Text);
                 Whole.open(QIODevice::ReadOnly);
-                const int64_t Needed = TextNeeded(Whole, Limit);
+                const int64_t Needed = TextNeeded(Whole, Limit, *Held);
                 Whole.close();
+                if (Needed < 0)
+                    return nullptr;
                 Text.truncate(qsizetype(Needed));
             }
             auto Stream = std::make_unique<QBuffer>();
@@ -279,12 +317,12 @@ std::unique_ptr<QIODevice> ReadSideFile(const QByteArray& Path, int64_t& FileTim
     }
 
     const int64_t Stated = std::max<int64_t>(0, int64_t(St.st_size));
-    TTextMemory Memory(Limited ? std::min(Stated, MostNeeded(Limit.Lines)) : Stated);
+    TTextMemory Memory(Limited ? std::min(Stated, MostNeeded(Limit)) : Stated);
     int64_t Size;
     {
         TFileOnDemand File(F, Memory, Stated);
         if (Limited) {
-            Size = TextNeeded(File, Limit);
+            Size = TextNeeded(File, Limit, *Held);
         } else {
             File.LoadUpTo(INT64_MAX);
             Size = File.Loaded();
@@ -292,6 +330,8 @@ std::unique_ptr<QIODevice> ReadSideFile(const QByteArray& Path, int64_t& FileTim
         if (File.Failed())
             Fail("EReadError", File.Error());
     }
+    if (Size < 0)
+        return nullptr;
     if (!(VersionOf(F.Handle()) == Before))
         Fail("EReadError");
     return Memory.Finish(Size);

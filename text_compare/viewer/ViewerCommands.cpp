@@ -6,6 +6,7 @@
 
 #include "ComparisonInfoDialog.h"
 #include "RulesDialog.h"
+#include "SyncProgressWindow.h"
 #include "ViewerInternals.h"
 #include "ViewerOptionsDialog.h"
 #include "ui/UiServices.h"
@@ -19,6 +20,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <climits>
 
 using namespace viewer_internal;
 
@@ -83,6 +85,10 @@ void TViewerForm::CompareAgain() {
         return;
     }
     BusyCursor cursor;
+    // Reading a large file lets the event queue drain.
+    ui::TBusyGuard busy;
+    CancelRequested = ui::TBusyState::Instance().CancelPending();
+    FLoadCancelled = false;
     ForgetShownResult();
     QIODevice* old[3] = {nullptr, FComparison->Stream1(), FComparison->Stream2()};
     QIODevice* next[3] = {nullptr, old[1], old[2]};
@@ -92,15 +98,26 @@ void TViewerForm::CompareAgain() {
         next[side] = FSides[side].Stream;
         FSides[side].Stream = nullptr;
     }
+    SyncProgress->hide();
     // Attaching again reads every text afresh, also the kept ones.
     FComparison->LoadStream1(next[1]);
     FComparison->LoadStream2(next[2]);
+    FComparison->HeldRows = std::min(FSides[1].FileName.isEmpty() ? INT_MAX : FSides[1].HeldRows,
+                                     FSides[2].FileName.isEmpty() ? INT_MAX : FSides[2].HeldRows);
     // A stream replaced by its file goes, unless it still serves the other
     // side; one stream serving both sides is freed once.
     for (int side = 1; side <= 2; ++side) {
         QIODevice* s = old[side];
         if (!s || s == next[1] || s == next[2] || (side == 2 && s == old[1])) continue;
         delete s;
+    }
+    if (FLoadCancelled) {
+        // A cancelled reading leaves nothing to align.
+        FResultComplete = false;
+        FSides[1].Editable = FSides[2].Editable = false;
+        FThumbnail->update();
+        UpdateModifiedStatus();
+        return;
     }
     RunComparison();
     FThumbnail->update();

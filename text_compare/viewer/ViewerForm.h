@@ -47,6 +47,9 @@ struct TViewerSide {
     // else FileName in the platform's file-name encoding (a name given as
     // text).
     QByteArray OpenName() const;
+    // The rows its text can settle, where the bytes the viewer holds of a
+    // side cut it short of the lines the engine can place.
+    int HeldRows = INT_MAX;
 };
 
 // Modal results of SaveSide.
@@ -85,8 +88,12 @@ public:
                             int lastLine2, int searchLine1, int searchLine2, int matchNeed, bool& abort);
     void AppActivate();
     void OpenFileClick() {}
-    // Loads side 1 or 2 from its FileName into a new memory stream.
+    // Loads side 1 or 2 from its FileName into a new memory stream; none
+    // when the user cancels the reading.
     void LoadSide(int side);
+    // Progress of reading a side of Size bytes: the synchronisation window
+    // from the first megabytes on; false once the user cancels.
+    bool ReadingProgress(int side, int64_t read, int64_t size);
     // Frees the attached texts and loads and compares both files again.
     void ReloadFiles();
     // Files dropped at a point in screen coordinates: the first two go to
@@ -274,6 +281,8 @@ public:
     // The result holds the whole comparison: the last alignment was neither
     // cancelled nor cut off at the line limit.
     bool FResultComplete = true;
+    // The user cancelled the reading of a side.
+    bool FLoadCancelled = false;
     // When the alignment and the row build let the event queue drain.
     ui::TEventPacer FEventPacer;
 

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <string_view>
 
 using namespace viewer_internal;
@@ -57,13 +58,42 @@ QByteArray TViewerSide::OpenName() const {
     return QFile::encodeName(FileName);
 }
 
+// A side this far into its reading shows the synchronisation window.
+constexpr int64_t ReadingShownFrom = int64_t(4) << 20;
+
+bool TViewerForm::ReadingProgress(int side, int64_t read, int64_t size) {
+    if (read < ReadingShownFrom) return !CancelRequested;
+    const bool shown = SyncProgress->isVisible();
+    if (shown && !FEventPacer.Due()) return true;
+    // The side's bar counts the chunks of what the viewer may hold of it.
+    const int total = int(std::clamp<int64_t>(size, 1, MaxSideBytes) / TStreamCache::ChunkSize + 1);
+    const int at = int(std::min<int64_t>(read / TStreamCache::ChunkSize, total));
+    if (side == 1) {
+        SyncProgress->SetTotal1(total);
+        SyncProgress->SetPosition1(at);
+        SyncProgress->SetSearchFront1(at);
+    } else {
+        SyncProgress->SetTotal2(total);
+        SyncProgress->SetPosition2(at);
+        SyncProgress->SetSearchFront2(at);
+    }
+    SyncProgress->UpdateBars();
+    if (!shown) {
+        ui::ShowPainted(SyncProgress);
+        SetBusyCursor(false);
+    }
+    FEventPacer.Drain();
+    return !CancelRequested;
+}
+
 void TViewerForm::LoadSide(int side) {
     TViewerSide& s = FSides[side];
     s.ReadOnly = false;
     s.Editable = true;
+    s.HeldRows = INT_MAX;
     delete s.Stream;
     s.Stream = nullptr;
-    if (s.FileName.isEmpty()) return;
+    if (s.FileName.isEmpty() || FLoadCancelled) return;
 
     const QByteArray path = s.OpenName();
     struct stat st;
@@ -72,9 +102,16 @@ void TViewerForm::LoadSide(int side) {
     if (s.ReadOnly) s.Editable = false;
 
     try {
-        // Only as much of the text as the engine can show is read.
-        s.Stream = ReadSideFile(path, s.FileTime, s.IsFormFile, {FComparison->Rules.get(), FComparison->MaxLines})
-                       .release();
+        // Only as much of the text as the engine can show and settle is
+        // read, and never more than the bytes a side may hold.
+        const int ahead = SearchReach(*FComparison->Rules);
+        const int64_t size = ::stat(path.constData(), &st) == 0 ? int64_t(st.st_size) : 0;
+        TTextHeld held;
+        const TTextLimit limit{FComparison->Rules.get(), FComparison->MaxLines, ahead, MaxSideBytes,
+                               [this, side, size](int64_t read) { return ReadingProgress(side, read, size); }};
+        s.Stream = ReadSideFile(path, s.FileTime, s.IsFormFile, limit, &held).release();
+        if (!s.Stream) FLoadCancelled = true;
+        if (held.CutShort) s.HeldRows = int(std::max<int64_t>(0, int64_t(held.Lines) - ahead));
     } catch (const ELoadError& e) {
         // The message box here shows its text as it is: an ampersand in the
         // name is no mnemonic and is not doubled.
@@ -92,7 +129,7 @@ void TViewerForm::LoadSide(int side) {
         s.Stream = nullptr;
         SetBusyCursor(true);
     }
-    if (!s.Stream) {
+    if (!s.Stream && !FLoadCancelled) {
         // The side is compared as empty: its header and panel show an empty
         // side, and a later reload (a drop on the other side) leaves it
         // empty rather than read again a file that is not shown.
@@ -106,14 +143,34 @@ void TViewerForm::LoadSide(int side) {
 }
 
 void TViewerForm::LoadAndCompare() {
+    // Reading a large file lets the event queue drain: nothing may start
+    // meanwhile, and a close cancels it.
+    ui::TBusyGuard busy;
+    CancelRequested = ui::TBusyState::Instance().CancelPending();
+    FLoadCancelled = false;
     // Reading a file can take a while or end in an error box: meanwhile
     // nothing may still describe the texts being replaced.
     ForgetShownResult();
     LoadSide(1);
     LoadSide(2);
+    SyncProgress->hide();
     FreeAttachedStreams();
+    if (FLoadCancelled) {
+        // A cancelled reading leaves no texts to align.
+        delete FSides[1].Stream;
+        delete FSides[2].Stream;
+        FSides[1].Stream = FSides[2].Stream = nullptr;
+        FComparison->LoadStream1(nullptr);
+        FComparison->LoadStream2(nullptr);
+        FResultComplete = false;
+        FSides[1].Editable = FSides[2].Editable = false;
+        FThumbnail->update();
+        UpdateModifiedStatus();
+        return;
+    }
     FComparison->LoadStream1(FSides[1].Stream);
     FComparison->LoadStream2(FSides[2].Stream);
+    FComparison->HeldRows = std::min(FSides[1].HeldRows, FSides[2].HeldRows);
     FSides[1].Stream = FSides[2].Stream = nullptr;
     RunComparison();
     FThumbnail->update();
