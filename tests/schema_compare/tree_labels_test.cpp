@@ -1,5 +1,6 @@
 // How the result trees show their labels: each on its one row, whole.
 #include "TreeReport.h"
+#include "charset_scope.h"
 #include "main_window_fixture.h"
 
 #include <QHeaderView>
@@ -75,7 +76,7 @@ TEST_F(MainWindowTest, EveryLabelShowsWholeOnItsOneRow) {
         {"NOTE\r\nA", ""},                                  // quoted names with a line break
         {"NOTE\r\nB", ""},
         {"NOTE A", ""},                                     // a blank where the others break
-        // A break is a break, whichever: these look as CR LF does.
+        // Each kind of break has a mark of its own.
         {"LONE\rCR", ""},
         {"LONE\nLF", ""},
         {Long, "Status: ENABLED"},
@@ -114,16 +115,17 @@ TEST_F(MainWindowTest, EveryLabelShowsWholeOnItsOneRow) {
         EXPECT_EQ(std::count_if(Text.begin(), Text.end(), BreaksALine), 0) << Text.toStdString();
         for (const QString& Line : Lines(Label).split(u'\n'))
             EXPECT_TRUE(Text.contains(Line)) << Line.toStdString();
-        EXPECT_EQ(ToolTipText(Node), Lines(Label));
+        // The tool tip holds each line on its own, ended by its row's mark.
+        EXPECT_EQ(ToolTipText(Node).remove(u'\n'), Text);
+        EXPECT_EQ(ToolTipText(Node).count(u'\n'), Lines(Label).count(u'\n'));
         EXPECT_EQ(Tree->visualItemRect(Node).height(), RowHeight);
         // The text stays the bytes as read.
         EXPECT_EQ(NodeLabel(Node), Label);
         EXPECT_EQ(Node->text(0), QString::fromUtf8(Label));
         EXPECT_EQ(FindOrAddChild(C.Name, Table), Node);
     }
-    const size_t Apart = 5;  // the cases before the lone breaks
-    for (size_t I = 0; I < Apart; ++I)
-        for (size_t J = I + 1; J < Apart; ++J)
+    for (size_t I = 0; I < Cases.size(); ++I)
+        for (size_t J = I + 1; J < Cases.size(); ++J)
             EXPECT_NE(ShownTexts[I], ShownTexts[J]) << Cases[I].Name << " / " << Cases[J].Name;
 
     // Nothing cut: the column reaches the end of the widest row, and the tree
@@ -236,4 +238,41 @@ TEST_F(MainWindowTest, TheReportPrintsALabelAsTheTreeShowsIt) {
     EXPECT_TRUE(Rows[4].endsWith("'C') (Status: DISABLED)")) << Rows[4].toStdString();
     for (const QString& Row : Rows)
         EXPECT_EQ(std::count_if(Row.begin(), Row.end(), BreaksALine), 0) << Row.toStdString();
+}
+
+// Labels that differ only in their kind of line break look apart, and alike
+// in the row, its tool tip and the printed report: each kind has its mark.
+TEST_F(MainWindowTest, EachKindOfLineBreakHasAMarkOfItsOwnInTheRowTheToolTipAndTheReport) {
+    const TCharsetScope Scope("UTF-8");
+    const std::vector<std::string> Breaks = {
+        "\r", "\n", "\r\n", "\n\r", "\r\r\n", "\r\n\r\n", "\v", "\f",
+        "\xC2\x85",       // NEL
+        "\xE2\x80\xA8",   // LINE SEPARATOR
+        "\xE2\x80\xA9",   // PARAGRAPH SEPARATOR
+        " ",              // no break at all
+    };
+    QTreeWidget* Tree = Main->TreeView1;
+    QTreeWidgetItem* Table = FindOrAddChild("EMP", AddChild(Tree, AddChild(Tree, nullptr, "A@db"), "Column Constraints"));
+    std::vector<QTreeWidgetItem*> Nodes;
+    for (const std::string& Break : Breaks) Nodes.push_back(FindOrAddChild("STATUS IN ('A'," + Break + "'B')", Table));
+    const QStringList Rows = TreeRowLines(*Tree);
+    ASSERT_EQ(Rows.size(), qsizetype(3 + Breaks.size()));
+    std::vector<QString> Shown1, Tips, Printed;
+    for (size_t I = 0; I < Breaks.size(); ++I) {
+        SCOPED_TRACE(I);
+        Shown1.push_back(Shown(Tree, Nodes[I]));
+        Tips.push_back(ToolTipText(Nodes[I]));
+        Printed.push_back(Rows[qsizetype(3 + I)]);
+        EXPECT_EQ(std::count_if(Shown1[I].begin(), Shown1[I].end(), BreaksALine), 0) << Shown1[I].toStdString();
+        EXPECT_EQ(Printed[I], "      |" + Shown1[I]);
+        EXPECT_EQ(QString(Tips[I]).remove(u'\n'), Shown1[I]);
+        EXPECT_EQ(NodeLabel(Nodes[I]), "STATUS IN ('A'," + Breaks[I] + "'B')");
+    }
+    for (size_t I = 0; I < Breaks.size(); ++I)
+        for (size_t J = I + 1; J < Breaks.size(); ++J) {
+            SCOPED_TRACE(std::to_string(I) + " / " + std::to_string(J));
+            EXPECT_NE(Shown1[I], Shown1[J]);
+            EXPECT_NE(Tips[I], Tips[J]);
+            EXPECT_NE(Printed[I], Printed[J]);
+        }
 }
