@@ -176,9 +176,7 @@ QFrame* TfmMain::MakeTreePanel(QWidget*& Header, QLabel*& Label, int LabelLeft, 
     Header = new QWidget(P);
     Header->setFixedHeight(31);
     Header->installEventFilter(this);
-    // As wide as the header leaves it beside the log-on button (see
-    // eventFilter): a long name is cut there, not slid under the button.
-    Label = new TElidedLabel(Header);
+    Label = new TElidedLabel(Header);  // as wide as PlaceHeader leaves it
     Label->move(LabelLeft, 8);
     LogOn = new QPushButton(LogOnCaption, Header);
     // The menu item carries this key; a second registration would make it
