@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 
 #include "AboutBox.h"
+#include "ElidedLabel.h"
 #include "LogOnDialog.h"
 #include "ResultTreeView.h"
 #include "Secrets.h"
@@ -175,9 +176,8 @@ QFrame* TfmMain::MakeTreePanel(QWidget*& Header, QLabel*& Label, int LabelLeft, 
     Header = new QWidget(P);
     Header->setFixedHeight(31);
     Header->installEventFilter(this);
-    Label = new QLabel(Header);
+    Label = new TElidedLabel(Header);  // as wide as PlaceHeader leaves it
     Label->move(LabelLeft, 8);
-    Label->setMinimumWidth(200);
     LogOn = new QPushButton(LogOnCaption, Header);
     // The menu item carries this key; a second registration would make it
     // ambiguous and neither would fire.
@@ -444,13 +444,18 @@ bool TfmMain::eventFilter(QObject* Watched, QEvent* Event) {
         if (Watched == pnlButtons)
             btnShowOptions->move(pnlButtons->width() - 36, 2);
         else if (Watched == Panel1)
-            btnLogOn1->move(Panel1->width() - 75, 4);
+            PlaceHeader(Panel1, lblSchema1, btnLogOn1);
         else if (Watched == Panel4)
-            btnLogOn2->move(Panel4->width() - 75, 4);
+            PlaceHeader(Panel4, lblSchema2, btnLogOn2);
         else if (Watched == pnlMiddle)
             FitMemo();
     }
     return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TfmMain::PlaceHeader(QWidget* Header, QLabel* Label, QPushButton* LogOn) {
+    LogOn->move(Header->width() - 75, 4);
+    Label->resize(std::max(0, LogOn->x() - 4 - Label->x()), Label->fontMetrics().height());
 }
 
 // ---- frame handlers ---------------------------------------------------------

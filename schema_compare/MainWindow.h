@@ -205,6 +205,10 @@ private:
     void CreateMenu();
     QToolButton* MakeSpeedButton(int Left, const QString& Glyph, const QString& Hint);
     QCheckBox* MakeOptionBox(const QString& Caption, int Left, int Top, int Width = 97);
+    // Places the log-on button at the header's right and gives the schema
+    // label the width left before it: a long name is cut there, not slid
+    // under the button.
+    void PlaceHeader(QWidget* Header, QLabel* Label, QPushButton* LogOn);
     QFrame* MakeTreePanel(QWidget*& Header, QLabel*& Label, int LabelLeft, QPushButton*& LogOn,
                           const QString& LogOnCaption, const QString& LogOnName, const QString& LogOnHint,
                           QTreeWidget*& Tree);

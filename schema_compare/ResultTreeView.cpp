@@ -2,6 +2,7 @@
 
 #include "ResultTrees.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHeaderView>
@@ -88,6 +89,20 @@ void TResultTreeView::updateGeometries() {
     const int Width = std::max(FWidestRow, View);
     if (header()->count() > 0 && header()->sectionSize(0) != Width) header()->resizeSection(0, Width);
     QTreeWidget::updateGeometries();
+    // The scroll area shows a scroll bar that a new range calls for, or hides
+    // one, only at the next turn of the event loop; a row scrolled to at the
+    // bottom of the view in the meantime would be covered by the bar that
+    // comes. The bars are placed now instead, and the view is then as high
+    // as it will stay.
+    const auto Misplaced = [this](const QScrollBar* Bar) {
+        return (Bar->maximum() > Bar->minimum()) != Bar->isVisibleTo(this);
+    };
+    if (isVisible() && !FPlacingBars && (Misplaced(horizontalScrollBar()) || Misplaced(verticalScrollBar()))) {
+        FPlacingBars = true;
+        QEvent Request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &Request);
+        FPlacingBars = false;
+    }
 }
 
 void TResultTreeView::changeEvent(QEvent* Event) {
@@ -96,6 +111,15 @@ void TResultTreeView::changeEvent(QEvent* Event) {
 }
 
 void TResultTreeView::scrollTo(const QModelIndex& Index, ScrollHint Hint) {
+    // The base opens every collapsed node above the row, and tells that only
+    // by its expanded signal, which is not heard while the tree's signals
+    // are blocked (as a mirrored selection is made): the rows are new all
+    // the same.
+    for (QModelIndex Up = Index.parent(); Up.isValid(); Up = Up.parent())
+        if (!isExpanded(Up)) {
+            FRowsChanged = true;
+            break;
+        }
     QScrollBar* Bar = horizontalScrollBar();
     const int Left = Bar->value();
     QTreeWidget::scrollTo(Index, Hint);
@@ -148,7 +172,14 @@ qreal TResultTreeView::Advance(QChar C) {
     if (C == u'\t') return TabStop;
     const auto It = FAdvance.constFind(C.unicode());
     if (It != FAdvance.constEnd()) return *It;
-    return *FAdvance.insert(C.unicode(), QFontMetricsF(font()).horizontalAdvance(C));
+    const QFontMetricsF Metrics(font());
+    qreal Width = Metrics.horizontalAdvance(C);
+    // The font's advance of a single character takes every mark that
+    // combines with a letter (Thai vowels and tones, combining accents) as
+    // drawn over its letter, with no width of its own; where no font at hand
+    // has the mark it is drawn apart, as wide as it is on its own in a text.
+    if (C.isMark()) Width = std::max(Width, Metrics.horizontalAdvance(QString(C)));
+    return *FAdvance.insert(C.unicode(), Width);
 }
 
 int TResultTreeView::TextBound(const QTreeWidgetItem* Node) {

@@ -71,4 +71,7 @@ private:
     bool FRowsChanged = true;
     int FWidestRow = 0;
     int FFloor = 0;
+
+    // The scroll bars are being placed from within the view's own layout.
+    bool FPlacingBars = false;
 };

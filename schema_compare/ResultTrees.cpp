@@ -156,43 +156,57 @@ int NodeLevel(const QTreeWidgetItem* Node) {
 QString NodeText(const std::string& Name) { return charset::Decode(Name); }
 
 namespace {
-// Unicode's mandatory breaks (CR LF counts once); a text layout would start
-// a new line at any of them.
-bool IsLineBreak(QChar C) {
-    switch (C.unicode()) {
-        case u'\n': case u'\v': case u'\f': case u'\r': case 0x0085: case 0x2028: case 0x2029: return true;
-        default: return false;
+// The mark of each of Unicode's mandatory breaks, a text layout starting a
+// new line at any of them; CR LF is one break with a mark of its own. Each
+// kind has its own mark, so that labels that differ only in their kind of
+// break still look apart, and each mark is drawn by the common desktop fonts
+// (the pictures of the control characters are not). CR LF keeps the return
+// arrow that stood for every break before; a lone CR goes back to the left
+// and a lone LF down, as a typewriter's carriage and paper do.
+QStringView BreakMark(const QString& Text, qsizetype I) {
+    switch (Text[I].unicode()) {
+        case u'\r': return I + 1 < Text.size() && Text[I + 1] == u'\n' ? u"\u21B5" : u"\u2190";
+        case u'\n': return u"\u2193";
+        case u'\v': return u"\u21D3";
+        case u'\f': return u"\u00A7";
+        case 0x0085: return u"\u2199";
+        case 0x2028: return u"\u00AC";
+        case 0x2029: return u"\u00B6";
+        default: return {};
     }
 }
 
-// Text with every line break as Replacement, CR LF as one.
-QString ReplaceLineBreaks(const QString& Text, QChar Replacement) {
+// Text with every line break as its mark, followed by After.
+QString MarkLineBreaks(const QString& Text, QStringView After) {
     qsizetype I = 0;
     const qsizetype N = Text.size();
-    while (I < N && !IsLineBreak(Text[I])) ++I;
+    while (I < N && BreakMark(Text, I).isEmpty()) ++I;
     if (I == N) return Text;  // nearly every label
     QString Out;
-    Out.reserve(N);
+    Out.reserve(N + 8);
     Out.append(QStringView(Text).first(I));
     for (; I < N; ++I) {
-        if (!IsLineBreak(Text[I])) {
+        const QStringView Mark = BreakMark(Text, I);
+        if (Mark.isEmpty()) {
             Out.append(Text[I]);
             continue;
         }
-        Out.append(Replacement);
+        Out.append(Mark);
+        Out.append(After);
         if (Text[I] == u'\r' && I + 1 < N && Text[I + 1] == u'\n') ++I;
     }
     return Out;
 }
 }  // namespace
 
-QString LabelOnOneLine(const QString& Text) { return ReplaceLineBreaks(Text, QChar(0x21B5)); }
+QString LabelOnOneLine(const QString& Text) { return MarkLineBreaks(Text, {}); }
 
 QString LabelToolTip(const QString& Text) {
     // Marked up, so that a text such as "A<B" is not taken for markup itself;
     // pre-wrap keeps runs of blanks and the lines, yet wraps a long line.
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") +
-           ReplaceLineBreaks(Text, QChar(u'\n')).toHtmlEscaped() + QStringLiteral("</p>");
+    // Each line ends in the mark of its break, as the row shows it.
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + MarkLineBreaks(Text, u"\n").toHtmlEscaped() +
+           QStringLiteral("</p>");
 }
 
 QTreeWidgetItem* NewNameNode(const std::string& Name) { return new TResultNode(Name); }

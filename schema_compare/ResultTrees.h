@@ -42,12 +42,15 @@ int NodeLevel(const QTreeWidgetItem* Node);
 // system's character set.
 QString NodeText(const std::string& Name);
 
-// A label as a tree shows it, on its one line: every line break (CR LF, a
-// lone CR or LF, and Unicode's other mandatory breaks) becomes the mark
-// U+21B5, so that two texts that part only after a break still look apart.
+// A label as a tree shows it, on its one line: every line break becomes a
+// mark of its kind (CR LF U+21B5, a lone CR U+2190, a lone LF U+2193, VT
+// U+21D3, FF U+00A7, NEL U+2199, U+2028 U+00AC, U+2029 U+00B6), so that
+// two texts that part only after a break, or only in the kind of a break,
+// still look apart. The report prints rows so.
 QString LabelOnOneLine(const QString& Text);
 // The whole text of a label as a tool tip: each line on a line of its own,
-// every blank kept, nothing read as markup.
+// ended by the mark of its break as the row shows it, every blank kept,
+// nothing read as markup.
 QString LabelToolTip(const QString& Text);
 
 // A node for the dictionary name Name: its text shows the name, and it keeps

@@ -1,7 +1,7 @@
 // Names and texts beyond ASCII: shown in the system's character set, matched
 // by their bytes in the merges, the mirroring and the hand-off; quoted names
 // that hold " ("; database files in folders whose names are not ASCII.
-#include "EmbeddedBuilder.h"
+#include "compared_schemas.h"
 #include "TreeSync.h"
 #include "ViewerForm.h"
 #include "charset_scope.h"
@@ -25,55 +25,6 @@ namespace {
 const std::string kDemoDb = std::string(TAVREL_BINARY_DIR) + "/demo/tavrel_demo.db";
 QString U(const char* Utf8) { return QString::fromUtf8(Utf8); }
 const QString Bad(QChar(0xFFFD));
-
-std::string ReadScript(const char* Name) {
-    return ora::ReadTextFile(std::string(TAVREL_SOURCE_DIR) + "/demo/" + Name);
-}
-
-// A dictionary of the accounts A/a and B/b with the rows given.
-std::string MakeDb(const QTemporaryDir& Dir, const std::string& Rows) {
-    const std::string Path = QFile::encodeName(QDir(Dir.path()).filePath("names.db")).toStdString();
-    ora::TEmbeddedBuilder B(Path);
-    B.ExecScript(ReadScript("dictionary.sql"), "dictionary");
-    B.ExecScript("INSERT INTO ACCOUNTS VALUES ('A', 's', TAVREL_HASH('s', 'a')), ('B', 's', TAVREL_HASH('s', 'b'));",
-                 "accounts");
-    B.ExecScript(Rows, "rows");
-    B.Finish();
-    return Path;
-}
-
-// The main window and the viewer, both schemas logged on to Db and compared.
-struct Compared {
-    ui::TScriptedUi Ui;
-    TfmMain* Main;
-    TViewerForm* Viewer;
-    explicit Compared(const std::string& Db) {
-        fmMain = Main = new TfmMain;
-        ViewerForm = Viewer = new TViewerForm;
-        struct Side {
-            ora::TOracleSession& S;
-            QTreeWidget* Tree;
-            QTreeWidgetItem*& Root;
-            const char* User;
-        } Sides[] = {{Main->OracleSession1, Main->TreeView1, Main->FRootNode1, "A"},
-                     {Main->OracleSession2, Main->TreeView2, Main->FRootNode2, "B"}};
-        for (Side& S : Sides) {
-            S.S.LogonUsername = S.User;
-            S.S.LogonPassword = S.User == std::string("A") ? "a" : "b";
-            S.S.LogonDatabase = Db;
-            S.S.LogOn();
-            S.Root = AddChild(S.Tree, nullptr, QString::fromLatin1(S.User) + "@db");
-            SetNodeImage(S.Root, 0);
-        }
-        for (QCheckBox* B : Main->findChildren<QCheckBox*>()) B->setChecked(true);
-        Main->btnCompareClick();
-    }
-    ~Compared() {
-        delete Main;  // takes the docked viewer with it
-        fmMain = nullptr;
-        ViewerForm = nullptr;
-    }
-};
 
 // The child of Parent made for the name Name (bytes).
 QTreeWidgetItem* Named(QTreeWidgetItem* Parent, const std::string& Name) {

@@ -7,10 +7,12 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QHelpEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -287,4 +289,49 @@ TEST_F(MainWindowTest, ViewerPanelHostsTheFormAtItsTopLeft) {
     Main->pnlMemo->SetHostedForm(nullptr);
     Form.move(10, 10);  // no longer hosted: left alone
     EXPECT_EQ(Form.pos(), QPoint(10, 10));
+}
+
+// In a narrow window a long schema name is cut with an ellipsis before its
+// Log On button, not slid under it, and its tool tip holds the whole name;
+// a name that fits shows whole, without a tip. The caption stays whole for
+// the report.
+TEST_F(MainWindowTest, ASchemaNameIsCutBeforeItsLogOnButtonWithTheWholeNameAsItsTip) {
+    const QString Long = QStringLiteral("APPLICATION_OWNER_WITH_A_LONG_NAME@SERVICE_NAME.EXAMPLE.COM");
+    const struct Case {
+        int Width;
+        QString Text;
+        bool Cut;
+    } Cases[] = {
+        {485, Long, true},
+        {1400, Long, false},
+        {485, QStringLiteral("A@db"), false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Width);
+        SCOPED_TRACE(C.Text.toStdString());
+        Main->resize(C.Width, 400);
+        Main->lblSchema1->setText(C.Text);
+        Main->lblSchema2->setText(C.Text);
+        Settle(Main.get());
+        Settle(Main->pnlTrees);
+        for (auto [Label, Button] : {std::pair{Main->lblSchema1, Main->btnLogOn1}, {Main->lblSchema2, Main->btnLogOn2}}) {
+            ASSERT_EQ(Label->parentWidget(), Button->parentWidget());
+            EXPECT_LT(Label->geometry().right(), Button->x());
+            EXPECT_EQ(Label->text(), C.Text);
+            // Drawn as a plain label draws the text cut to the room before
+            // the button: the whole text where it fits.
+            const QString Expected =
+                Label->fontMetrics().elidedText(C.Text, Qt::ElideRight, Button->x() - 4 - Label->x());
+            EXPECT_EQ(Expected != C.Text, C.Cut);
+            QLabel Plain(Expected, Label->parentWidget());
+            Plain.setGeometry(Label->geometry());
+            Plain.show();
+            EXPECT_EQ(Label->grab().toImage(), Plain.grab().toImage());
+            QHelpEvent Help(QEvent::ToolTip, QPoint(2, 2), Label->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(Label, &Help);
+            QTextDocument Tip;
+            Tip.setHtml(Label->toolTip());
+            EXPECT_EQ(Tip.toPlainText(), C.Cut ? C.Text : QString());
+        }
+    }
 }
