@@ -18,6 +18,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -440,6 +441,102 @@ TEST_F(ViewerRunTest, NewTextsClearWhatDescribedTheOldResultBeforeTheyLoad) {
         AttachAndRun(v, Unrelated(3000, "left "), Unrelated(3000, "right "));
         v.FComparison->OnProgress = progress;
         EXPECT_TRUE(checked);
+    }
+}
+
+// Each frame the screen gets while new texts replace a result shows one
+// state of the viewer whole: the old result, the cleared viewer while the
+// texts load, or the new result, never the rows or the scroll bars of one
+// under the headers, summary or strip of another. The frame is checked at
+// the first drain of a drop (its progress window coming up, or its error
+// box), and at the first paint after the drop, for drops with and without
+// a progress window.
+TEST_F(ViewerRunTest, ANewResultReplacesTheOldInOneFrame) {
+    struct TAtMessage : ui::TScriptedUi {
+        std::function<void()> At;
+        ui::TMsgResult MessageBox(QWidget* parent, const ui::TMessage& msg) override {
+            QCoreApplication::processEvents();
+            if (At) At();
+            return TScriptedUi::MessageBox(parent, msg);
+        }
+    } scripted;
+    // Calls At at the drain that follows a progress window's coming up,
+    // after the paints that drain delivers (posted at the same low priority
+    // as their requests, and after them).
+    struct TShowWatch : QObject {
+        std::function<void()> At;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Show && At)
+                QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+            return false;
+        }
+        void customEvent(QEvent*) override {
+            if (At) At();
+        }
+    } watch;
+    const QString bigLeft = Write("big-left.txt", Unrelated(3000, "left ")),
+                  bigRight = Write("big-right.txt", Unrelated(3000, "right "));
+    const QString smallLeft = Write("small-left.txt", NumberedLines(40, "one ")),
+                  smallRight = Write("small-right.txt", NumberedLines(30, "two "));
+    const QString otherBig = Write("other-big.txt", Unrelated(2500, "other ")),
+                  otherBigCopy = Write("other-big-copy.txt", Unrelated(2500, "other ")),
+                  otherSmall = Write("other-small.txt", NumberedLines(50, "three "));
+    struct Case {
+        const char* Name;
+        QStringList Before, Dropped;
+        bool Drains;  // a progress window or an error box comes up
+    } cases[] = {
+        {"large pair over a large result", {bigLeft, bigRight}, {otherBig, bigRight}, true},
+        {"large pair over a small result", {smallLeft, smallRight}, {bigLeft, bigRight}, true},
+        {"large pair aligned at once over a large result", {bigLeft, bigRight}, {otherBig, otherBigCopy}, true},
+        {"small pair over a large result", {bigLeft, bigRight}, {smallLeft, otherSmall}, false},
+        {"a missing file over a large result", {bigLeft, bigRight}, {FDir.filePath("none.txt"), otherBig}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TViewerForm v;
+        Show(v);
+        // The strip's pointer is left out: a widget of its own, it keeps a
+        // position of its own over the strip.
+        auto withoutPointer = [&](QImage image) {
+            QPainter(&image).fillRect(QRect(v.CursorPtr->mapTo(&v, QPoint(0, 0)), v.CursorPtr->size()), Qt::black);
+            return image;
+        };
+        // The rows, frozen while they are built, render as they would paint.
+        auto sameFrame = [&] {
+            const QImage shown = withoutPointer(OnScreen(&v));
+            QWidget* rows = v.FListBox->viewport();
+            const bool frozen = !rows->updatesEnabled();
+            rows->setUpdatesEnabled(true);
+            const QImage painted = withoutPointer(Rendered(&v));
+            rows->setUpdatesEnabled(!frozen);
+            return shown == painted;
+        };
+        DropFiles(v, c.Before);
+        ASSERT_GT(v.FListBox->Count(), 0);
+        // The drop's own activation of the window would move the focus, and
+        // the row it marks, a paint later.
+        v.activateWindow();
+        QElapsedTimer settling;
+        settling.start();
+        while ((QApplication::activeWindow() != &v || !sameFrame()) && settling.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(sameFrame()) << "the result before never settled";
+
+        int drains = 0;
+        SyncProgress->installEventFilter(&watch);
+        ShowProgress->installEventFilter(&watch);
+        watch.At = scripted.At = [&] {
+            ++drains;
+            EXPECT_TRUE(sameFrame()) << "at drain " << drains << ", the screen mixes two states of the viewer";
+        };
+        DropFiles(v, c.Dropped);
+        watch.At = scripted.At = nullptr;
+        SyncProgress->removeEventFilter(&watch);
+        ShowProgress->removeEventFilter(&watch);
+        EXPECT_EQ(drains > 0, c.Drains);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(sameFrame()) << "the first paint after the drop mixes two states of the viewer";
     }
 }
 

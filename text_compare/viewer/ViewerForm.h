@@ -260,6 +260,10 @@ public:
     // The result holds the whole comparison: the last alignment was neither
     // cancelled nor cut off at the line limit.
     bool FResultComplete = true;
+    // False from the moment new texts start loading until their rows are
+    // built: the strip draws no result meanwhile, as the rows and the
+    // summary show none.
+    bool FResultShown = true;
     // When the alignment and the row build let the event queue drain.
     ui::TEventPacer FEventPacer;
 
