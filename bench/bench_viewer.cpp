@@ -24,6 +24,7 @@
 //
 // Usage: bench_viewer [CASE]   (runs the cases whose name contains CASE)
 #include "BenchTiming.h"
+#include "FirstDropPaint.h"
 #include "SideFile.h"
 #include "TextComparison.h"
 #include "ViewerForm.h"
@@ -44,6 +45,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -296,6 +298,52 @@ TTimes Drop(TViewerForm& V, TTimedUi& Ui, const QString& A, const QString& B, in
     return {Since(T0), Ui.Warned ? std::chrono::duration<double>(*Ui.Warned - T0).count() : 0};
 }
 
+// A user's first drop of a session: each 8,000-line pair dropped again and
+// again on a viewer of a fresh process, several processes in turn. The
+// paint after the first drop against the paint after later drops, and the
+// first drop with its paint against diff -y. Goal: the first paint within
+// 1.5x a later one. Returns 1 when a pair misses it.
+int FirstDropPaints(const QString& Dir, const std::vector<TCase>& Cases, const std::vector<size_t>& Chosen) {
+    int Missed = 0;
+    bool Titled = false;
+    for (size_t C : Chosen) {
+        const QString A = SidePath(Dir, C, 1), B = SidePath(Dir, C, 2);
+        if (Cases[C].CutOff || CountLines(A) != 8000) continue;
+        if (!Titled)
+            std::printf("\nthe paint after a drop in a fresh process: after its first drop and after later ones; the "
+                        "first drop and its paint against diff -y (wall clock, medians of fresh processes)\n"
+                        "%-26s %9s %9s %9s %9s %9s %9s %9s %10s %10s  %s\n",
+                        "case", "drop ms", "paint ms", "rows ms", "later ms", "rows ms", "diff ms", "1st/later",
+                        "drop+paint", "/diff", "missed");
+        Titled = true;
+        std::vector<double> Drop, Paint, Rows, LaterPaint, LaterRows, Diffs;
+        for (int Round = 0; Round < 5; ++Round) {
+            const std::vector<TDropPaint> P = FreshProcessDropPaints(Dir, A, B, 5);
+            if (P.size() != 5) {
+                std::printf("%-26s  << the child process failed\n", Cases[C].Name.c_str());
+                ++Missed;
+                break;
+            }
+            Drop.push_back(P[0].DropMs);
+            Paint.push_back(P[0].PaintMs);
+            Rows.push_back(P[0].RowsMs);
+            LaterPaint.push_back(P.back().PaintMs);
+            LaterRows.push_back(P.back().RowsMs);
+            Diffs.push_back(DiffSeconds(A, B) * 1000);
+        }
+        if (Paint.size() != 5) continue;
+        const double First = Median(Paint), Later = Median(LaterPaint), Diff = Median(Diffs);
+        const double Whole = Median(Drop) + First;
+        const bool Over = First > 1.5 * Later;
+        std::printf("%-26s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %10.2f %10.2f %s\n", Cases[C].Name.c_str(),
+                    Median(Drop), First, Median(Rows), Later, Median(LaterRows), Diff, First / Later, Whole,
+                    Whole / Diff, Over ? " << first paint over 1.5x a later one" : "");
+        std::fflush(stdout);
+        Missed += Over;
+    }
+    return Missed;
+}
+
 // The offscreen platform's notes (it cannot raise a window) would bury the
 // figures.
 void Quiet(QtMsgType Type, const QMessageLogContext&, const QString& Text) {
@@ -306,6 +354,9 @@ void Quiet(QtMsgType Type, const QMessageLogContext&, const QString& Text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 6 && std::string(argv[1]) == kDropPaintsSwitch)
+        return RunDropPaints(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                             QString::fromLocal8Bit(argv[4]), std::atoi(argv[5]));
     const std::string Only = argc > 1 ? argv[1] : "";
     const std::vector<TCase> Cases = MakeCases();
     std::vector<size_t> Chosen;
@@ -395,6 +446,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         Missed += !Flags.empty();
     }
+    Missed += FirstDropPaints(Dir.path(), Cases, Chosen);
     std::printf("%d case(s) missing a goal\n", Missed);
     return Missed == 0 ? 0 : 2;
 }
