@@ -18,9 +18,15 @@
 // timed with the large file cut to the lines the viewer can show and one
 // more: a file far past the limit should cost what one at the limit costs.
 //
+// A user's first drop of a session pays for whatever a paint does only
+// once: each 8,000-line pair is also dropped again and again in fresh
+// processes, and the paint after the first drop is set against the paint
+// after a later one.
+//
 // Goals: every drop within 1.5x `diff -y`; the warning within 1.25x the
 // engine alone; the drop of the whole large file within 1.25x that of the
-// file at the limit. A case that misses its goal is flagged.
+// file at the limit; the paint after a fresh process's first drop within
+// 1.5x that after a later drop. A case that misses its goal is flagged.
 //
 // Usage: bench_viewer [CASE]   (runs the cases whose name contains CASE)
 #include "BenchTiming.h"
