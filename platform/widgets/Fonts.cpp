@@ -48,7 +48,9 @@ void PrepareGlyphs(const QWidget* Widget) {
     QPainter P(&Canvas);
     P.setFont(Font);
     P.setPen(Qt::black);
-    P.drawText(QPoint(0, Metrics.ascent()), Printable);
+    // Where glyphs may sit at fractions of a pixel, each fraction is a
+    // glyph of its own.
+    for (int Quarter = 0; Quarter < 4; ++Quarter) P.drawText(QPointF(Quarter / 4.0, Metrics.ascent()), Printable);
 }
 
 }  // namespace ui
