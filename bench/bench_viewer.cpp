@@ -28,12 +28,19 @@
 // window unanswered for more than 300 ms. Beside them, the engine's line
 // reader over 200 MB of NULs against as many letters: within 1.5x.
 //
+// A user's first drop of a session pays for whatever a paint does only
+// once: each 8,000-line pair is also dropped again and again in fresh
+// processes, and the paint after the first drop is set against the paint
+// after a later one.
+//
 // Goals: every drop within 1.5x `diff -y`; the warning within 1.25x the
 // engine alone; the drop of the whole large file within 1.25x that of the
-// file at the limit. A case that misses its goal is flagged.
+// file at the limit; the paint after a fresh process's first drop within
+// 1.5x that after a later drop. A case that misses its goal is flagged.
 //
 // Usage: bench_viewer [CASE]   (runs the cases whose name contains CASE)
 #include "BenchTiming.h"
+#include "FirstDropPaint.h"
 #include "SideFile.h"
 #include "TextComparison.h"
 #include "ViewerForm.h"
@@ -56,6 +63,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -353,6 +361,52 @@ private:
     double FLongest = 0;
 };
 
+// A user's first drop of a session: each 8,000-line pair dropped again and
+// again on a viewer of a fresh process, several processes in turn. The
+// paint after the first drop against the paint after later drops, and the
+// first drop with its paint against diff -y. Goal: the first paint within
+// 1.5x a later one. Returns 1 when a pair misses it.
+int FirstDropPaints(const QString& Dir, const std::vector<TCase>& Cases, const std::vector<size_t>& Chosen) {
+    int Missed = 0;
+    bool Titled = false;
+    for (size_t C : Chosen) {
+        const QString A = SidePath(Dir, C, 1), B = SidePath(Dir, C, 2);
+        if (Cases[C].CutOff || CountLines(A) != 8000) continue;
+        if (!Titled)
+            std::printf("\nthe paint after a drop in a fresh process: after its first drop and after later ones; the "
+                        "first drop and its paint against diff -y (wall clock, medians of fresh processes)\n"
+                        "%-26s %9s %9s %9s %9s %9s %9s %9s %10s %10s  %s\n",
+                        "case", "drop ms", "paint ms", "rows ms", "later ms", "rows ms", "diff ms", "1st/later",
+                        "drop+paint", "/diff", "missed");
+        Titled = true;
+        std::vector<double> Drop, Paint, Rows, LaterPaint, LaterRows, Diffs;
+        for (int Round = 0; Round < 5; ++Round) {
+            const std::vector<TDropPaint> P = FreshProcessDropPaints(Dir, A, B, 5);
+            if (P.size() != 5) {
+                std::printf("%-26s  << the child process failed\n", Cases[C].Name.c_str());
+                ++Missed;
+                break;
+            }
+            Drop.push_back(P[0].DropMs);
+            Paint.push_back(P[0].PaintMs);
+            Rows.push_back(P[0].RowsMs);
+            LaterPaint.push_back(P.back().PaintMs);
+            LaterRows.push_back(P.back().RowsMs);
+            Diffs.push_back(DiffSeconds(A, B) * 1000);
+        }
+        if (Paint.size() != 5) continue;
+        const double First = Median(Paint), Later = Median(LaterPaint), Diff = Median(Diffs);
+        const double Whole = Median(Drop) + First;
+        const bool Over = First > 1.5 * Later;
+        std::printf("%-26s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %10.2f %10.2f %s\n", Cases[C].Name.c_str(),
+                    Median(Drop), First, Median(Rows), Later, Median(LaterRows), Diff, First / Later, Whole,
+                    Whole / Diff, Over ? " << first paint over 1.5x a later one" : "");
+        std::fflush(stdout);
+        Missed += Over;
+    }
+    return Missed;
+}
+
 // The offscreen platform's notes (it cannot raise a window) would bury the
 // figures.
 void Quiet(QtMsgType Type, const QMessageLogContext&, const QString& Text) {
@@ -363,6 +417,9 @@ void Quiet(QtMsgType Type, const QMessageLogContext&, const QString& Text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 6 && std::string(argv[1]) == kDropPaintsSwitch)
+        return RunDropPaints(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                             QString::fromLocal8Bit(argv[4]), std::atoi(argv[5]));
     const std::string Only = argc > 1 ? argv[1] : "";
     const std::vector<TCase> Cases = MakeCases();
     std::vector<size_t> Chosen;
@@ -534,6 +591,7 @@ int main(int argc, char** argv) {
         QFile::remove(Image20);
         QFile::remove(Image2);
     }
+    Missed += FirstDropPaints(Dir.path(), Cases, Chosen);
     std::printf("%d case(s) missing a goal\n", Missed);
     return Missed == 0 ? 0 : 2;
 }

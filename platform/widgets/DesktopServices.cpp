@@ -1,6 +1,7 @@
 #include "widgets/DesktopServices.h"
 
 #include "ui/UiServices.h"
+#include "widgets/FirstFrame.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -18,10 +19,26 @@ QString TitleOf(const TMessage& Msg) {
     return QGuiApplication::applicationDisplayName();
 }
 
+// A message box whose first frame on the screen is its contents. Without
+// a compositor the X server shows what lies under a new window until the
+// program paints it, which the first box of a run, whose style and icon
+// are loaded then, does tens of milliseconds late.
+class TPaintedMessageBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* E) override {
+        // The box takes its final size here; it is mapped right after.
+        QMessageBox::showEvent(E);
+        SetContentsBackground(this);
+    }
+};
+
 class TQtUi final : public IUiServices {
 public:
     TMsgResult MessageBox(QWidget* Parent, const TMessage& Msg) override {
-        QMessageBox Box(Parent);
+        TPaintedMessageBox Box(Parent);
         Box.setWindowTitle(TitleOf(Msg));
         // Messages are plain text: a file name such as "R&D.txt" or
         // "<b>.txt" is shown exactly as it is called.

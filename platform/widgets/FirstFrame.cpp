@@ -49,7 +49,7 @@ bool RgbVisual(xcb_connection_t* C, xcb_window_t W) {
 
 }  // namespace
 
-bool ShowWithContentsBackground(QWidget* Window) {
+bool SetContentsBackground(QWidget* Window) {
     auto* X11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* C = X11 ? X11->connection() : nullptr;
     if (!C) return false;
@@ -78,6 +78,13 @@ bool ShowWithContentsBackground(QWidget* Window) {
     xcb_change_window_attributes(C, W, XCB_CW_BACK_PIXMAP, &Background);
     // The window keeps the picture for as long as it uses it.
     xcb_free_pixmap(C, Pixmap);
+    return true;
+}
+
+bool ShowWithContentsBackground(QWidget* Window) {
+    if (!SetContentsBackground(Window)) return false;
+    auto* X11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* C = X11->connection();
     Window->show();
     // The map request goes out now, not when the work next lets events
     // through: the window system fills the window from its background.
@@ -87,6 +94,7 @@ bool ShowWithContentsBackground(QWidget* Window) {
 
 #else
 
+bool SetContentsBackground(QWidget*) { return false; }
 bool ShowWithContentsBackground(QWidget*) { return false; }
 
 #endif

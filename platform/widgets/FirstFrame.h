@@ -15,4 +15,10 @@ namespace ui {
 // offers no such background: the caller then shows the window itself.
 bool ShowWithContentsBackground(QWidget* Window);
 
+// The same background for a window about to be mapped, for one whose own
+// show (a dialog's exec) maps it: called from its showEvent, once its size
+// is final and before the window system is asked to map it. False where the
+// window system offers no such background.
+bool SetContentsBackground(QWidget* Window);
+
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include "ViewerProcs.h"
 #include "ui/EventPacer.h"
 #include "viewer_util.h"
+#include "widgets/DesktopServices.h"
 #include "widgets/ScriptedUi.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -76,6 +78,44 @@ void DropFiles(TViewerForm& v, const QStringList& paths) {
     QApplication::sendEvent(&v, &enter);
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&v, &drop);
+}
+
+// Where a test runs: here (this program runs on X), in a program of its
+// own on an X server of its own (done, its outcome reported), or nowhere.
+enum class TXRun { Here, Done, NoXvfb };
+
+// Runs the test named Self again in a program of its own on an X server of
+// its own, unless this program runs on X already.
+TXRun RunOnAnXServerOfItsOwn(const char* Self) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) return TXRun::Here;
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) return TXRun::NoXvfb;
+    QProcess server;
+    // The server picks a free display and writes its number when ready.
+    server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    EXPECT_TRUE(server.waitForStarted());
+    QByteArray display;
+    while (!display.contains('\n') && server.waitForReadyRead(20000)) display += server.readAllStandardOutput();
+    EXPECT_TRUE(display.contains('\n')) << server.readAllStandardError().toStdString();
+    if (!display.contains('\n')) return TXRun::Done;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display.trimmed()));
+    // The X platform's own libraries keep what they allocate until the
+    // program ends.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(Self)});
+    const bool finished = child.waitForFinished(120000);
+    const std::string out = child.readAll().toStdString();
+    server.terminate();
+    server.waitForFinished();
+    EXPECT_TRUE(finished) << out;
+    EXPECT_EQ(child.exitCode(), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    return TXRun::Done;
 }
 
 class ViewerRunTest : public ViewerFixture {
@@ -202,35 +242,10 @@ TEST_F(ViewerRunTest, ProgressWindowAndHeadersArePaintedWhenTheAlignmentStarts) 
 // runs again in a program of its own on an X server of its own, where Xvfb
 // is installed.
 TEST_F(ViewerRunTest, ProgressWindowOnAnXServerShowsItsContentsFromItsFirstFrame) {
-    const char* const self = "ViewerRunTest.ProgressWindowOnAnXServerShowsItsContentsFromItsFirstFrame";
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) GTEST_SKIP() << "no Xvfb";
-        QProcess server;
-        // The server picks a free display and writes its number when ready.
-        server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        ASSERT_TRUE(server.waitForStarted());
-        QByteArray display;
-        while (!display.contains('\n') && server.waitForReadyRead(20000)) display += server.readAllStandardOutput();
-        ASSERT_TRUE(display.contains('\n')) << server.readAllStandardError().toStdString();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display.trimmed()));
-        // The X platform's own libraries keep what they allocate until the
-        // program ends.
-        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + self});
-        const bool finished = child.waitForFinished(120000);
-        const std::string out = child.readAll().toStdString();
-        server.terminate();
-        server.waitForFinished();
-        ASSERT_TRUE(finished) << out;
-        EXPECT_EQ(child.exitCode(), 0) << out;
-        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-        return;
+    switch (RunOnAnXServerOfItsOwn("ViewerRunTest.ProgressWindowOnAnXServerShowsItsContentsFromItsFirstFrame")) {
+        case TXRun::NoXvfb: GTEST_SKIP() << "no Xvfb";
+        case TXRun::Done: return;
+        case TXRun::Here: break;
     }
 
     ui::TScriptedUi scripted;
@@ -271,6 +286,57 @@ TEST_F(ViewerRunTest, ProgressWindowOnAnXServerShowsItsContentsFromItsFirstFrame
     ASSERT_EQ(shown.size(), painted.size());
     EXPECT_TRUE(shown == painted) << "the window showed what lay under it";
     EXPECT_TRUE(scripted.Messages.empty());
+}
+
+// Likewise the first message box of a run, raised by a drop: at the
+// server's word that the box is on the screen, before the box has painted
+// anything, the screen shows the box's contents, not the rows under it.
+// The program's own boxes are the real ones.
+TEST_F(ViewerRunTest, MessageBoxOnAnXServerShowsItsContentsFromItsFirstFrame) {
+    switch (RunOnAnXServerOfItsOwn("ViewerRunTest.MessageBoxOnAnXServerShowsItsContentsFromItsFirstFrame")) {
+        case TXRun::NoXvfb: GTEST_SKIP() << "no Xvfb";
+        case TXRun::Done: return;
+        case TXRun::Here: break;
+    }
+    ui::InstallDesktopServices();
+    TViewerForm v;
+    Show(v);
+    QElapsedTimer waited;
+    waited.start();
+    while (!(v.windowHandle() && v.windowHandle()->isExposed()) && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(v.windowHandle()->isExposed());
+    DropFiles(v, {Write("rows-left.txt", NumberedLines(300, "left ")), Write("rows-right.txt", NumberedLines(300, "right "))});
+    ASSERT_GT(v.FListBox->Count(), 0);
+
+    // At the box's first exposure: what the screen shows where the box is,
+    // and the box as it paints. Then the box is closed.
+    struct TExposeWatch : QObject {
+        QImage Shown, Painted;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            QWidget* box = QApplication::activeModalWidget();
+            if (e->type() != QEvent::Expose || !Shown.isNull() || !box || o != box->windowHandle() ||
+                !box->windowHandle()->isExposed())
+                return false;
+            const QRect g = box->geometry();
+            Shown = box->screen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage().convertToFormat(
+                QImage::Format_RGB32);
+            Painted = Rendered(box);
+            QTimer::singleShot(0, box, &QWidget::close);
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    // A box that is never exposed is not left waiting.
+    QTimer::singleShot(20000, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    DropFiles(v, {FDir.filePath("no-such-file.txt"), Write("other.txt", "c\r\n")});
+    qApp->removeEventFilter(&watch);
+    ui::SetDefaultServices(nullptr);
+    ASSERT_FALSE(watch.Shown.isNull()) << "the box never came up";
+    ASSERT_EQ(watch.Shown.size(), watch.Painted.size());
+    EXPECT_TRUE(watch.Shown == watch.Painted) << "the box showed what lay under it";
 }
 
 // Only a comparison that ran to its end and whose rows were all built gives
@@ -440,6 +506,102 @@ TEST_F(ViewerRunTest, NewTextsClearWhatDescribedTheOldResultBeforeTheyLoad) {
         AttachAndRun(v, Unrelated(3000, "left "), Unrelated(3000, "right "));
         v.FComparison->OnProgress = progress;
         EXPECT_TRUE(checked);
+    }
+}
+
+// Each frame the screen gets while new texts replace a result shows one
+// state of the viewer whole: the old result, the cleared viewer while the
+// texts load, or the new result, never the rows or the scroll bars of one
+// under the headers, summary or strip of another. The frame is checked at
+// the first drain of a drop (its progress window coming up, or its error
+// box), and at the first paint after the drop, for drops with and without
+// a progress window.
+TEST_F(ViewerRunTest, ANewResultReplacesTheOldInOneFrame) {
+    struct TAtMessage : ui::TScriptedUi {
+        std::function<void()> At;
+        ui::TMsgResult MessageBox(QWidget* parent, const ui::TMessage& msg) override {
+            QCoreApplication::processEvents();
+            if (At) At();
+            return TScriptedUi::MessageBox(parent, msg);
+        }
+    } scripted;
+    // Calls At at the drain that follows a progress window's coming up,
+    // after the paints that drain delivers (posted at the same low priority
+    // as their requests, and after them).
+    struct TShowWatch : QObject {
+        std::function<void()> At;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Show && At)
+                QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
+            return false;
+        }
+        void customEvent(QEvent*) override {
+            if (At) At();
+        }
+    } watch;
+    const QString bigLeft = Write("big-left.txt", Unrelated(3000, "left ")),
+                  bigRight = Write("big-right.txt", Unrelated(3000, "right "));
+    const QString smallLeft = Write("small-left.txt", NumberedLines(40, "one ")),
+                  smallRight = Write("small-right.txt", NumberedLines(30, "two "));
+    const QString otherBig = Write("other-big.txt", Unrelated(2500, "other ")),
+                  otherBigCopy = Write("other-big-copy.txt", Unrelated(2500, "other ")),
+                  otherSmall = Write("other-small.txt", NumberedLines(50, "three "));
+    struct Case {
+        const char* Name;
+        QStringList Before, Dropped;
+        bool Drains;  // a progress window or an error box comes up
+    } cases[] = {
+        {"large pair over a large result", {bigLeft, bigRight}, {otherBig, bigRight}, true},
+        {"large pair over a small result", {smallLeft, smallRight}, {bigLeft, bigRight}, true},
+        {"large pair aligned at once over a large result", {bigLeft, bigRight}, {otherBig, otherBigCopy}, true},
+        {"small pair over a large result", {bigLeft, bigRight}, {smallLeft, otherSmall}, false},
+        {"a missing file over a large result", {bigLeft, bigRight}, {FDir.filePath("none.txt"), otherBig}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TViewerForm v;
+        Show(v);
+        // The strip's pointer is left out: a widget of its own, it keeps a
+        // position of its own over the strip.
+        auto withoutPointer = [&](QImage image) {
+            QPainter(&image).fillRect(QRect(v.CursorPtr->mapTo(&v, QPoint(0, 0)), v.CursorPtr->size()), Qt::black);
+            return image;
+        };
+        // The rows, frozen while they are built, render as they would paint.
+        auto sameFrame = [&] {
+            const QImage shown = withoutPointer(OnScreen(&v));
+            QWidget* rows = v.FListBox->viewport();
+            const bool frozen = !rows->updatesEnabled();
+            rows->setUpdatesEnabled(true);
+            const QImage painted = withoutPointer(Rendered(&v));
+            rows->setUpdatesEnabled(!frozen);
+            return shown == painted;
+        };
+        DropFiles(v, c.Before);
+        ASSERT_GT(v.FListBox->Count(), 0);
+        // The drop's own activation of the window would move the focus, and
+        // the row it marks, a paint later.
+        v.activateWindow();
+        QElapsedTimer settling;
+        settling.start();
+        while ((QApplication::activeWindow() != &v || !sameFrame()) && settling.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(sameFrame()) << "the result before never settled";
+
+        int drains = 0;
+        SyncProgress->installEventFilter(&watch);
+        ShowProgress->installEventFilter(&watch);
+        watch.At = scripted.At = [&] {
+            ++drains;
+            EXPECT_TRUE(sameFrame()) << "at drain " << drains << ", the screen mixes two states of the viewer";
+        };
+        DropFiles(v, c.Dropped);
+        watch.At = scripted.At = nullptr;
+        SyncProgress->removeEventFilter(&watch);
+        ShowProgress->removeEventFilter(&watch);
+        EXPECT_EQ(drains > 0, c.Drains);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(sameFrame()) << "the first paint after the drop mixes two states of the viewer";
     }
 }
 

@@ -99,7 +99,13 @@ bool TDblListBox::IsBlockStart(int row) const { return FModel->IsBlockStart(row)
 
 int TDblListBox::AddLine(bool blockStart, int lineIndex) { return FModel->Add(blockStart, lineIndex); }
 
-void TDblListBox::Clear() { FModel->Clear(); }
+void TDblListBox::Clear() {
+    FModel->Clear();
+    // The view would lay the rows out on a timer of its own, after the
+    // next paint of the form: that paint would show the scroll bar of the
+    // rows gone under everything else cleared.
+    executeDelayedItemsLayout();
+}
 
 void TDblListBox::BeginUpdate() {
     if (FUpdateDepth++ == 0) viewport()->setUpdatesEnabled(false);
@@ -111,6 +117,8 @@ void TDblListBox::EndUpdate() {
     if (FUpdateDepth > 0 && --FUpdateDepth == 0) {
         viewport()->setUpdatesEnabled(true);
         viewport()->update();
+        // The new rows' scroll bar is painted with them, not a paint later.
+        executeDelayedItemsLayout();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "ui/BusyState.h"
 #include "charset/SystemCharset.h"
 #include "ui/UiServices.h"
+#include "widgets/Fonts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -99,6 +100,9 @@ TViewerForm::TViewerForm(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Quenby Viewer"));
     resize(615, 200);
     setFont(TFontSpec().ToQFont());
+    // The status panels and the pane headers paint in the form's font:
+    // the first result they describe need not pay for its glyphs.
+    ui::PrepareGlyphs(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     // Form components.
@@ -311,6 +315,9 @@ void TViewerForm::SetListFont(const TFontSpec& font) {
     // columns, by a character every 40 or so at the default size.
     f.setHintingPreference(QFont::PreferFullHinting);
     FListBox->setFont(f);
+    // The rows paint in this font only once texts are shown: a first drop
+    // need not pay for its glyphs.
+    ui::PrepareGlyphs(FListBox);
     QPalette pal = FListBox->palette();
     pal.setColor(QPalette::Text, ToQColor(font.Color));
     FListBox->setPalette(pal);

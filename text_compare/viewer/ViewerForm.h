@@ -283,6 +283,10 @@ public:
     bool FResultComplete = true;
     // The user cancelled the reading of a side.
     bool FLoadCancelled = false;
+    // False from the moment new texts start loading until their rows are
+    // built: the strip draws no result meanwhile, as the rows and the
+    // summary show none.
+    bool FResultShown = true;
     // When the alignment and the row build let the event queue drain.
     ui::TEventPacer FEventPacer;
 

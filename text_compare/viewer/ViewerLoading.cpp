@@ -301,7 +301,8 @@ void TViewerForm::ForgetShownResult() {
     Info1->clear();
     Info2->clear();
     Summary->clear();
-    // The strip draws the result the engine holds: none now.
+    // The strip draws no result until the new rows are built.
+    FResultShown = false;
     FThumbnail->update();
     Header->update();
 }

@@ -63,7 +63,7 @@ void TViewerForm::UpdateThumbnailPosition() {
 
 void TViewerForm::ThumbnailPaint(QPainter& p, const QRect& clip) {
     const int pos = FThumbnail->Position();
-    const int count = FEngineBusy ? 0 : FComparison->Count();
+    const int count = FEngineBusy || !FResultShown ? 0 : FComparison->Count();
 
     // 1. The rows the list shows.
     int boxTop = 0, boxBottom = 0;

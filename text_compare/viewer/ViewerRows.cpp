@@ -34,6 +34,10 @@ void TViewerForm::BuildDisplay(int topRow) {
             if (withProgress) ShowProgress->hide();
         }
     };
+    // The progress window's drains paint the form while the rows, frozen
+    // until they are all built, keep what they last painted: the form is
+    // painted whole first, so that every part of it shows the same state.
+    if (withProgress) repaint();
     FListBox->BeginUpdate();
     int sections = 0;
     bool cancelled = false;
@@ -99,7 +103,9 @@ void TViewerForm::BuildDisplay(int topRow) {
     Summary->setText(summary);
 
     Header->update();
+    FResultShown = true;
     FThumbnail->SetRange(count + 4);
+    FThumbnail->update();
     LayoutStatusBar();
 }
 
