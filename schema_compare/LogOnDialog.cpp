@@ -5,12 +5,17 @@
 #include "widgets/Fonts.h"
 #include "ui/UiServices.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QValidator>
 
 #include <algorithm>
@@ -28,6 +33,40 @@ public:
     }
 };
 
+// Fully qualified aliases often differ only before a long common domain: the
+// drop-down list is as wide as its longest alias, within the screen, so that
+// none is elided and each can be told from the others. The closed box keeps
+// its width.
+class TAliasBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {
+        QAbstractItemView* View = view();
+        int Wanted = View->sizeHintForColumn(modelColumn()) + 2 * View->frameWidth();
+        if (count() > maxVisibleItems()) Wanted += View->verticalScrollBar()->sizeHint().width();
+        // The popup frames the list: together they must fit on the screen,
+        // as Qt keeps the popup at least as wide as the list's minimum.
+        int Frame = 0;
+        if (const QWidget* Popup = View->parentWidget()) {
+            const QMargins M = Popup->contentsMargins();
+            Frame = M.left() + M.right();
+            if (const QLayout* L = Popup->layout()) Frame += L->contentsMargins().left() + L->contentsMargins().right();
+        }
+        const int Room = screen()->availableGeometry().width() - Frame;
+        View->setMinimumWidth(std::min(Wanted, Room));
+        QComboBox::showPopup();
+    }
+};
+
+// Says what of a tnsnames.ora too large to list whole is left out.
+QString LeftOutText(const ora::TTnsNamesFile& Tns, size_t Listed) {
+    const QLocale L = QLocale::system();
+    return QStringLiteral("%1 is too large to list whole: the Connection list holds the %2 aliases of its "
+                          "first %3 bytes (of %4). Aliases after that point are not listed; type one to use it.")
+        .arg(QFile::decodeName(QByteArray::fromStdString(Tns.Path)), L.toString(qulonglong(Listed)),
+             L.toString(qulonglong(Tns.Listed)), L.toString(qulonglong(Tns.FileBytes)));
+}
+
 }  // namespace
 
 TdlgLogOn::TdlgLogOn(QWidget* Parent) : QDialog(Parent) {
@@ -41,7 +80,7 @@ TdlgLogOn::TdlgLogOn(QWidget* Parent) : QDialog(Parent) {
 
     Label4 = new QLabel(QStringLiteral("Connection:"), this);
     Label4->move(9, 16);
-    cboDatabase = new QComboBox(this);
+    cboDatabase = new TAliasBox(this);
     cboDatabase->setEditable(true);
     cboDatabase->setInsertPolicy(QComboBox::NoInsert);
     cboDatabase->setGeometry(68, 14, 156, 21);
@@ -90,16 +129,23 @@ TdlgLogOn::TdlgLogOn(QWidget* Parent) : QDialog(Parent) {
 
 bool ExecuteLogOn(const QString& Caption, QString& Database, QString& UserName, QString& Password) {
     TdlgLogOn Dlg;
+    const ora::TDatabaseAliases Aliases = ora::ReadDatabaseAliases();
     // A demo database is a file, named in the platform's file-name encoding;
     // a net alias is text in the system's character set.
-    for (const std::string& Alias : ora::DatabaseAliases())
-        Dlg.cboDatabase->addItem(ora::IsEmbeddedDatabase(Alias) ? QFile::decodeName(QByteArray::fromStdString(Alias))
-                                                                : charset::Decode(Alias));
+    QStringList Items;
+    Items.reserve(qsizetype(Aliases.Names.size()));
+    for (const std::string& Alias : Aliases.Names)
+        Items.push_back(ora::IsEmbeddedDatabase(Alias) ? QFile::decodeName(QByteArray::fromStdString(Alias))
+                                                       : charset::Decode(Alias));
+    Dlg.cboDatabase->addItems(Items);
     Dlg.cboDatabase->setCurrentIndex(-1);
     Dlg.cboDatabase->setEditText(QString());
     Dlg.edtUsername->setText(UserName.toUpper());
     Dlg.setWindowTitle(Caption);
     Dlg.cboDatabase->setFocus();
+    if (!Aliases.TnsNames.Whole) {
+        ui::ShowMessage(nullptr, LeftOutText(Aliases.TnsNames, Aliases.TnsCount), ui::TMsgIcon::Warning);
+    }
     const bool Accepted = ui::ExecDialog(Dlg) == QDialog::Accepted;
     // The field's text has one buffer, shared with the copy taken here;
     // emptying the field this way (clear() would keep every character for

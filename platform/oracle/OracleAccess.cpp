@@ -3,7 +3,7 @@
 #include "OciDriver.h"
 #include "Secrets.h"
 #include "SqliteDriver.h"
-#include "files/RegularFile.h"
+#include "TnsNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +14,6 @@
 #include <cctype>
 #include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace ora {
 
@@ -87,79 +86,13 @@ std::string DemoDirectory() {
 // ---- alias list ----------------------------------------------------------------
 
 std::vector<std::string> ParseTnsNames(const std::string& Text) {
-    // An entry is NAME [, NAME ...] = ( ... ) at parenthesis depth 0; '#'
-    // starts a comment up to the end of the line. Whatever does not fit that
-    // shape is dropped up to the next place where a name can start, so a
-    // damaged file still gives the entries around the damage.
-    enum { Start, AfterName, AfterComma, AfterEquals } State = Start;
-    std::vector<std::string> Names, Pending;
-    // A file may hold hundreds of thousands of names: each is looked up once.
-    std::unordered_set<std::string> Seen;
-    auto Reset = [&] {
-        Pending.clear();
-        State = Start;
-    };
-    auto NameChar = [](char C) {
-        return std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '.' || C == '-' || C == '$' ||
-               C == '#';
-    };
-    const size_t N = Text.size();
-    size_t I = 0;
-    while (I < N) {
-        char C = Text[I];
-        if (C == '#') {
-            while (I < N && Text[I] != '\n') ++I;
-        } else if (static_cast<unsigned char>(C) <= 0x20) {
-            ++I;
-        } else if (C == '(') {
-            if (State == AfterEquals)
-                for (auto& Name : Pending)
-                    if (Seen.insert(Name).second) Names.push_back(Name);
-            Reset();
-            int Depth = 0;
-            for (; I < N; ++I) {  // skip the whole value, comments included
-                if (Text[I] == '#') {
-                    while (I < N && Text[I] != '\n') ++I;
-                    if (I >= N) break;
-                }
-                if (Text[I] == '(') ++Depth;
-                else if (Text[I] == ')' && --Depth == 0) {
-                    ++I;
-                    break;
-                }
-            }
-        } else if (C == ',') {
-            State == AfterName ? void(State = AfterComma) : Reset();
-            ++I;
-        } else if (C == '=') {
-            State == AfterName ? void(State = AfterEquals) : Reset();
-            ++I;
-        } else if (C == ')') {
-            Reset();
-            ++I;
-        } else {
-            size_t B = I;
-            while (I < N && static_cast<unsigned char>(Text[I]) > 0x20 && Text[I] != '(' && Text[I] != ')' &&
-                   Text[I] != '=' && Text[I] != ',' && Text[I] != '#')
-                ++I;
-            std::string Word = Text.substr(B, I - B);
-            bool Valid = std::all_of(Word.begin(), Word.end(), NameChar);
-            if (State == AfterEquals || !Valid) {
-                Reset();  // a bare value or a word that cannot be a name
-            } else if (State == AfterComma) {
-                Pending.push_back(Word);
-                State = AfterName;
-            } else {
-                Pending.assign(1, Word);
-                State = AfterName;
-            }
-        }
-    }
-    return Names;
+    TTnsNamesParser Parser;
+    Parser.Feed(Text.data(), Text.size());
+    return Parser.TakeNames();
 }
 
-std::vector<std::string> DatabaseAliases() {
-    std::vector<std::string> Result;
+TDatabaseAliases ReadDatabaseAliases() {
+    TDatabaseAliases Result;
     std::vector<QString> Dirs;
     QString TnsAdmin = qEnvironmentVariable("TNS_ADMIN");
     if (!TnsAdmin.isEmpty()) Dirs.push_back(TnsAdmin);
@@ -171,18 +104,20 @@ std::vector<std::string> DatabaseAliases() {
         // One that is missing, unreadable or no regular file (a pipe would
         // hold up the log-on dialog) gives no aliases, as if it were not
         // there.
-        files::TRegularFile F(QFile::encodeName(QDir(D).filePath("tnsnames.ora")).toStdString());
-        std::string Bytes;
-        if (!F.IsOpen() || !F.ReadAll(Bytes, 4 * 1024 * 1024)) continue;
-        // The names come from the parser once each.
-        Result = ParseTnsNames(Bytes);
+        if (!ReadTnsNamesFile(QFile::encodeName(QDir(D).filePath("tnsnames.ora")).toStdString(), Result.TnsNames))
+            continue;
+        Result.Names = std::move(Result.TnsNames.Names);
+        Result.TnsNames.Names.clear();
+        Result.TnsCount = Result.Names.size();
         break;  // the first tnsnames.ora found is the one the client uses
     }
     QDir Demo(QFile::decodeName(QByteArray::fromStdString(DemoDirectory())));
     QStringList Files = Demo.entryList({"*.db"}, QDir::Files, QDir::Name);
-    for (const QString& F : Files) Result.push_back(QFile::encodeName(F).toStdString());
+    for (const QString& F : Files) Result.Names.push_back(QFile::encodeName(F).toStdString());
     return Result;
 }
+
+std::vector<std::string> DatabaseAliases() { return ReadDatabaseAliases().Names; }
 
 // ---- session -------------------------------------------------------------------
 

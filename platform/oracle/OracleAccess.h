@@ -7,6 +7,8 @@
 // std::string. Values only ever reach SQL as bind variables.
 #pragma once
 
+#include "TnsNames.h"
+
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -96,6 +98,14 @@ std::string DemoDirectory();
 // The alias list of the log-on dialog: the net service names of tnsnames.ora
 // (TNS_ADMIN, else ORACLE_HOME/network/admin, else ORACLEHOME=), followed by
 // the embedded databases of the demo folder. Reloaded on every call.
+struct TDatabaseAliases {
+    std::vector<std::string> Names;
+    // The tnsnames.ora the names come from (its own Names moved into Names
+    // above) and whether it was listed whole.
+    TTnsNamesFile TnsNames;
+    size_t TnsCount = 0;  // the names from it, at the head of Names
+};
+TDatabaseAliases ReadDatabaseAliases();
 std::vector<std::string> DatabaseAliases();
 
 // Net service names of one tnsnames.ora text, in file order. A malformed text

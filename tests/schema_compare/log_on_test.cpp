@@ -1,11 +1,17 @@
+#include "OracleAccess.h"
 #include "main_window_fixture.h"
 #include "pipe_watchdog.h"
 #include "widgets/ScriptedUi.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -29,6 +35,33 @@ QWidget* NextTab(QWidget* W) {
 }
 
 bool DemoAvailable() { return std::filesystem::exists(TAVREL_BINARY_DIR "/demo/tavrel_demo.db"); }
+
+const QString EntryValue = QStringLiteral(" = (DESCRIPTION = (ADDRESS = (HOST = h)(PORT = 1521)))\n");
+
+// A tnsnames.ora of the given names in a folder of its own, which TNS_ADMIN
+// names while it lives.
+class TTnsAdmin {
+public:
+    explicit TTnsAdmin(const QStringList& Names, const QString& Value = EntryValue) {
+        QFile F(QDir(FDir.path()).filePath(QStringLiteral("tnsnames.ora")));
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        QByteArray Text;
+        for (const QString& N : Names) Text += (N + Value).toLatin1();
+        F.write(Text);
+        qputenv("TNS_ADMIN", FDir.path().toLocal8Bit());
+    }
+    ~TTnsAdmin() { qunsetenv("TNS_ADMIN"); }
+    QString Path() const { return QDir(FDir.path()).filePath(QStringLiteral("tnsnames.ora")); }
+
+private:
+    QTemporaryDir FDir;
+};
+
+QStringList Numbered(int Count, const QString& Pattern) {
+    QStringList Names;
+    for (int I = 1; I <= Count; ++I) Names << Pattern.arg(I, 6, 10, QChar(u'0'));
+    return Names;
+}
 
 }  // namespace
 
@@ -332,4 +365,88 @@ TEST_F(MainWindowTest, LogOnLeavesNoPasswordInTheSession) {
     }
     ora::ClientParameters() = {};
     EXPECT_EQ(Ui->Messages.size(), 3u);
+}
+
+// Fully qualified aliases differ before a long common domain: the drop-down
+// list is as wide as its longest alias, so each reads whole and can be told
+// from the others; an alias wider than the screen gets a list as wide as the
+// screen and no wider. The closed box keeps its place in the dialog.
+TEST(LogOnDialog, ConnectionListShowsEachAliasWhole) {
+    struct Case {
+        const char* Name;
+        QStringList Aliases;
+        bool WiderThanTheScreen;
+    } Cases[] = {
+        {"fifty fully qualified aliases", Numbered(50, QStringLiteral("ALIAS_%1.EXAMPLE.COM")), false},
+        {"a few", {QStringLiteral("ORCL"), QStringLiteral("SALES_REPORTING_REPLICA.EU-WEST.CORP.EXAMPLE.COM")}, false},
+        {"one wider than the screen", {QStringLiteral("ORCL"), QStringLiteral("LONG_") + QString(400, u'X')}, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TTnsAdmin Tns(C.Aliases);
+        ui::TScriptedUi Ui;
+        bool Checked = false;
+        Ui.OnDialog = [&](QDialog& D) {
+            auto& Dlg = dynamic_cast<TdlgLogOn&>(D);
+            Dlg.show();
+            const QRect Closed = Dlg.cboDatabase->geometry();
+            QComboBox& Box = *Dlg.cboDatabase;
+            EXPECT_GE(Box.count(), C.Aliases.size());
+            Box.showPopup();
+            QAbstractItemView* View = Box.view();
+            const QWidget* Popup = View->window();
+            EXPECT_TRUE(Popup->isVisible());
+            const QRect Screen = Box.screen()->availableGeometry();
+            EXPECT_GE(Popup->geometry().left(), Screen.left());
+            EXPECT_LE(Popup->geometry().right(), Screen.right());
+            for (int I = 0; I < C.Aliases.size(); ++I) {
+                const QModelIndex Index = View->model()->index(I, Box.modelColumn());
+                EXPECT_EQ(Index.data().toString(), C.Aliases[I]);
+                const int Needed = View->sizeHintForIndex(Index).width();
+                if (C.WiderThanTheScreen && C.Aliases[I].size() > 100)
+                    EXPECT_GT(Needed, View->viewport()->width()) << "the screen is wider than the test thinks";
+                else
+                    EXPECT_LE(Needed, View->viewport()->width()) << C.Aliases[I].toStdString();
+            }
+            if (C.WiderThanTheScreen) {
+                EXPECT_EQ(Popup->width(), Screen.width());
+            }
+            Box.hidePopup();
+            EXPECT_EQ(Dlg.cboDatabase->geometry(), Closed);
+            Checked = true;
+            return int(QDialog::Rejected);
+        };
+        QString Db, User, Pass;
+        ExecuteLogOn("Log On", Db, User, Pass);
+        EXPECT_TRUE(Checked);
+        EXPECT_TRUE(Ui.Messages.empty());
+    }
+}
+
+// A tnsnames.ora past the bounds of what the list holds: the dialog still
+// opens with the aliases before the bound and says what is left out.
+TEST(LogOnDialog, ATnsNamesTooLargeToListWholeSaysWhatIsLeftOut) {
+    const QStringList Names = Numbered(int(ora::MaxTnsNames) + 1, QStringLiteral("A%1"));
+    const QString Value = QStringLiteral("=()\n");
+    const TTnsAdmin Tns(Names, Value);
+    ui::TScriptedUi Ui;
+    int Listed = -1;
+    Ui.OnDialog = [&](QDialog& D) {
+        auto& Dlg = dynamic_cast<TdlgLogOn&>(D);
+        Listed = Dlg.cboDatabase->findText(Names.back());
+        EXPECT_EQ(Dlg.cboDatabase->itemText(int(ora::MaxTnsNames) - 1), Names[int(ora::MaxTnsNames) - 1]);
+        return int(QDialog::Rejected);
+    };
+    QString Db, User, Pass;
+    ExecuteLogOn("Log On", Db, User, Pass);
+    EXPECT_EQ(Listed, -1);
+    ASSERT_EQ(Ui.Messages.size(), 1u);
+    const QString& Text = Ui.Messages[0].Text;
+    EXPECT_EQ(Ui.Messages[0].Icon, ui::TMsgIcon::Warning);
+    const QLocale L = QLocale::system();
+    const qulonglong Bytes = qulonglong(QFileInfo(Tns.Path()).size());
+    const qulonglong Before = Bytes - qulonglong(Value.size()) + 1;  // where the last entry's value starts
+    for (const QString& Expected :
+         {Tns.Path(), L.toString(qulonglong(ora::MaxTnsNames)), L.toString(Before), L.toString(Bytes)})
+        EXPECT_TRUE(Text.contains(Expected)) << Text.toStdString() << " lacks " << Expected.toStdString();
 }
