@@ -126,6 +126,17 @@ protected:
     }
 };
 
+// Scripted boxes that call At as each box comes up, with the screen as a
+// modal box would leave it: its own event loop has painted what was pending.
+struct TAtMessage : ui::TScriptedUi {
+    std::function<void()> At;
+    ui::TMsgResult MessageBox(QWidget* parent, const ui::TMessage& msg) override {
+        QCoreApplication::processEvents();
+        if (At) At();
+        return TScriptedUi::MessageBox(parent, msg);
+    }
+};
+
 }  // namespace
 
 // A progress report costs a clock read; the window repaints and the queue
@@ -440,16 +451,7 @@ TEST_F(ViewerRunTest, CutOffAtTheLineLimitTheSummaryKeepsSayingSo) {
 // its thumbnail, rows, line numbers or line details, and the pane headers
 // name the files being loaded, not those compared before.
 TEST_F(ViewerRunTest, NewTextsClearWhatDescribedTheOldResultBeforeTheyLoad) {
-    // The screen as a modal box would leave it when it comes up: its own
-    // event loop has painted what was pending.
-    struct TAtMessage : ui::TScriptedUi {
-        std::function<void()> At;
-        ui::TMsgResult MessageBox(QWidget* parent, const ui::TMessage& msg) override {
-            QCoreApplication::processEvents();
-            if (At) At();
-            return TScriptedUi::MessageBox(parent, msg);
-        }
-    } scripted;
+    TAtMessage scripted;
     const QColor red = ToQColor(RGBColor(255, 0, 0)), blue = ToQColor(RGBColor(0, 0, 255));
     auto showsNothingOld = [&](TViewerForm& v, const char* when) {
         SCOPED_TRACE(when);
@@ -517,14 +519,7 @@ TEST_F(ViewerRunTest, NewTextsClearWhatDescribedTheOldResultBeforeTheyLoad) {
 // box), and at the first paint after the drop, for drops with and without
 // a progress window.
 TEST_F(ViewerRunTest, ANewResultReplacesTheOldInOneFrame) {
-    struct TAtMessage : ui::TScriptedUi {
-        std::function<void()> At;
-        ui::TMsgResult MessageBox(QWidget* parent, const ui::TMessage& msg) override {
-            QCoreApplication::processEvents();
-            if (At) At();
-            return TScriptedUi::MessageBox(parent, msg);
-        }
-    } scripted;
+    TAtMessage scripted;
     // Calls At at the drain that follows a progress window's coming up,
     // after the paints that drain delivers (posted at the same low priority
     // as their requests, and after them).
