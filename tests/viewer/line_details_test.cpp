@@ -114,6 +114,16 @@ TEST_F(ViewerLineDetailsTest, RuleColumnsAndTabStopShapeTheSegments) {
     EXPECT_EQ(v.FSegments1[1], "ab");
     EXPECT_EQ(v.FSegments1[5], "");
     EXPECT_EQ(v.FSegments2[5], "");
+
+    // A start column of 0 counts as 1, as the line comparison takes it:
+    // the whole line is compared and its differing middle is marked.
+    rules.SetStartColumn(0);
+    rules.SetStopColumn(0);
+    v.UpdateEditState();
+    EXPECT_EQ(v.FSegments1[1], "");
+    EXPECT_EQ(v.FSegments1[3], "e");
+    EXPECT_EQ(v.FSegments2[3], "X");
+    EXPECT_EQ(v.FSegments1[5], "");
 }
 
 TEST_F(ViewerLineDetailsTest, ClickBoxesTheColumnUnderTheMouse) {

@@ -1,6 +1,7 @@
 // The line-details view under the rows: the current line pair one above the
 // other, with its differing parts marked.
 #include "ViewerForm.h"
+#include "ViewerInternals.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -33,9 +34,7 @@ void TViewerForm::UpdateLineDetails() {
 void TViewerForm::FormatLineDetails() {
     if (FDetailsFirstCol < 0 || FEngineBusy || FCurrentLine >= FComparison->Count()) return;
     const TRulesObject& rules = *FComparison->Rules;
-    const int startCol = rules.StartColumn();
-    const int stopCol = rules.StopColumn() < startCol ? INT_MAX : rules.StopColumn();
-    const int tabSize = rules.TabStop == 0 ? 1 : std::max(1, int(rules.TabStop));
+    const auto [startCol, stopCol, tabSize] = viewer_internal::ShownColumns(rules);
     const char* text1 = FComparison->LineText1(FCurrentLine);
     const char* text2 = FComparison->LineText2(FCurrentLine);
     // Only the columns the view shows where it is scrolled, as many as fill

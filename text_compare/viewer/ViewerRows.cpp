@@ -171,9 +171,7 @@ void TViewerForm::ListBoxDrawItem(QPainter& p, int index, const QRect& rect, TOw
 
     // 1. The rules' columns.
     const TRulesObject& rules = *FComparison->Rules;
-    const int startCol = rules.StartColumn();
-    const int stopCol = rules.StopColumn() < startCol ? INT_MAX : rules.StopColumn();
-    const int tabSize = rules.TabStop == 0 ? 1 : std::max(1, int(rules.TabStop));
+    const auto [startCol, stopCol, tabSize] = ShownColumns(rules);
 
     // 2. Background.
     const QColor background = state.Selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base);
