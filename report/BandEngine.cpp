@@ -100,7 +100,7 @@ void TQeReport::PrintBand(tQeBand* Band) {
     bool More = false;
     do {
         TQeDetailLink* Link = Band->FDetailLink;
-        if (FCurY + ScaleY(Band->Height) > FPageBottom) {
+        if (FCurY + BandRows(Band) > FPageBottom) {
             PrintPageFooters();
             StartPage();
             if (Band->BandType == qer_Detail) {
@@ -160,9 +160,48 @@ bool TQeReport::BandHasMore(tQeBand* Band) {
     return Any;
 }
 
+// The rectangle a control of Band takes on the page, the band's own
+// rectangle being R.
+TRect TQeReport::ControlRect(TQeVisual& C, const TRect& R) const {
+    TRect CR{ScaleX(C.Left), ScaleY(C.Top), ScaleX(C.Left + C.Width), ScaleY(C.Top + C.Height)};
+    if (auto* L = dynamic_cast<TQeLabel*>(&C))
+        L->AdjustPrintRect(CR);
+    CR.Left += R.Left;
+    CR.Right += R.Left;
+    CR.Top += R.Top;
+    CR.Bottom += R.Top;
+    return CR;
+}
+
+TRect TQeReport::BandRect(const tQeBand& Band) const {
+    return TRect{ScaleX(Band.Left) + LeftMarginPx(), FCurY, ScaleX(Band.Width) - RightMarginPx(),
+                 FCurY + ScaleY(Band.Height) - 1};
+}
+
+namespace {
+
+TRect Union(const TRect& A, const TRect& B) {
+    return TRect{std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+                 std::max(A.Bottom, B.Bottom)};
+}
+
+}  // namespace
+
+int TQeReport::BandRows(tQeBand* Band) const {
+    if (Band->ClipMode != cm_Expand)
+        return ScaleY(Band->Height);
+    // A band that grows to hold its controls takes the rows of its tallest
+    // control, which then finds the room it needs on the page as a whole.
+    TRect R = BandRect(*Band);
+    for (TQeVisual* C : Band->Children())
+        if (dynamic_cast<tQeControl*>(C))
+            if (const TRect U = Union(R, ControlRect(*C, R)); !U.IsEmpty())
+                R = U;
+    return R.Bottom + 1 - FCurY;
+}
+
 void TQeReport::DrawBand(tQeBand* Band) {
-    TRect R{ScaleX(Band->Left) + LeftMarginPx(), FCurY, ScaleX(Band->Width) - RightMarginPx(),
-            FCurY + ScaleY(Band->Height) - 1};
+    TRect R = BandRect(*Band);
     if (Band->AltColor) {
         if (Band->FAltToggle)
             QePrinter().GetCanvas()->FillRect(R.ToQRect(), Band->Color);
@@ -172,13 +211,7 @@ void TQeReport::DrawBand(tQeBand* Band) {
         auto* Ctl = dynamic_cast<tQeControl*>(C);
         if (!Ctl)
             continue;
-        TRect CR{ScaleX(C->Left), ScaleY(C->Top), ScaleX(C->Left + C->Width), ScaleY(C->Top + C->Height)};
-        if (auto* L = dynamic_cast<TQeLabel*>(C))
-            L->AdjustPrintRect(CR);
-        CR.Left += R.Left;
-        CR.Right += R.Left;
-        CR.Top += R.Top;
-        CR.Bottom += R.Top;
+        const TRect CR = ControlRect(*C, R);
         switch (Band->ClipMode) {
         case cm_Clip: {
             const TRect X{std::max(R.Left, CR.Left), std::max(R.Top, CR.Top), std::min(R.Right, CR.Right),
@@ -188,9 +221,7 @@ void TQeReport::DrawBand(tQeBand* Band) {
             break;
         }
         case cm_Expand: {
-            const TRect U{std::min(R.Left, CR.Left), std::min(R.Top, CR.Top), std::max(R.Right, CR.Right),
-                          std::max(R.Bottom, CR.Bottom)};
-            if (!U.IsEmpty())
+            if (const TRect U = Union(R, CR); !U.IsEmpty())
                 R = U;
             Ctl->Print(CR);
             break;

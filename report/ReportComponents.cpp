@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -103,24 +104,83 @@ void TQeLabel::DrawPrintText(TRect& R, bool Measure) {
         Text = QStringLiteral(" ");
     const TQeFont& F = FontInUse();
     const QFont& QF = PrintFont(F, double(QePrinter().PixelsPerInchY()) / ScreenPixelsPerInch());
-    int Flags = Qt::AlignTop | Qt::TextExpandTabs;
-    if (WordWrap)
-        Flags |= Qt::TextWordWrap;
+    const int Flags = Qt::AlignTop | Qt::TextExpandTabs;
+    if (WordWrap) {
+        // Each line is a text of its own: a line of plain letters is kept as
+        // it was asked for, where a wrapped text is laid out when recorded.
+        const QStringList& Lines = WrappedLines(Text, QF, R.Width());
+        const QFontMetrics M(QF);
+        const QRect Limit(0, 0, 1 << 20, 1 << 20);
+        const int Spacing = M.lineSpacing();
+        const int LastHeight = M.boundingRect(Limit, Flags | Qt::AlignLeft, Lines.back()).height();
+        if (Measure) {
+            R.Bottom = R.Top + Spacing * int(Lines.size() - 1) + LastHeight;
+            return;
+        }
+        const int Align = AlignmentFlag();
+        for (qsizetype I = 0; I < Lines.size(); ++I) {
+            const int Top = R.Top + Spacing * int(I);
+            if (Top >= R.Bottom)
+                break;
+            const int Bottom = std::min(R.Bottom, Top + (I + 1 < Lines.size() ? Spacing : LastHeight));
+            Canvas().Draw(TPageText{QRect(R.Left, Top, R.Width(), Bottom - Top), QF, F.Color, Lines[I],
+                                    Flags | Align});
+        }
+        return;
+    }
     if (Measure) {
         const QFontMetrics M(QF);
-        // Unbounded height, as a measuring DrawText grows the rectangle.
-        const QRect Limit(0, 0, WordWrap ? std::max(1, R.Width()) : 1 << 20, 1 << 20);
-        const QRect B = M.boundingRect(Limit, Flags | Qt::AlignLeft, Text);
-        R.Right = R.Left + (WordWrap ? R.Width() : B.width());
+        // Unbounded, as a measuring DrawText grows the rectangle.
+        const QRect B = M.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Flags | Qt::AlignLeft, Text);
+        R.Right = R.Left + B.width();
         R.Bottom = R.Top + B.height();
         return;
     }
+    Canvas().Draw(TPageText{R.ToQRect(), QF, F.Color, Text, Flags | AlignmentFlag()});
+}
+
+int TQeLabel::AlignmentFlag() const {
     switch (Alignment) {
-    case taRightJustify: Flags |= Qt::AlignRight; break;
-    case taCenter: Flags |= Qt::AlignHCenter; break;
-    default: Flags |= Qt::AlignLeft; break;
+    case taRightJustify: return Qt::AlignRight;
+    case taCenter: return Qt::AlignHCenter;
+    default: return Qt::AlignLeft;
     }
-    Canvas().Draw(TPageText{R.ToQRect(), QF, F.Color, Text, Flags});
+}
+
+const QStringList& TQeLabel::WrappedLines(const QString& Text, const QFont& Font, int Width) {
+    if (Width == FWrapWidth && Text == FWrapText)
+        return FWrapLines;
+    FWrapText = Text;
+    FWrapWidth = Width;
+    FWrapLines.clear();
+    // A line feed starts a new line and a carriage return is a blank, as
+    // drawn text takes them.
+    const bool Breaks = Text.contains(QLatin1Char('\n')) || Text.contains(QLatin1Char('\r'));
+    if (!Breaks && QFontMetricsF(Font).horizontalAdvance(Text) <= Width) {
+        FWrapLines.append(Text);
+        return FWrapLines;
+    }
+    QString Laid = Text;
+    Laid.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    Laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout Layout(Laid, Font);
+    QTextOption Option;
+    // Between words where it can, and inside a word longer than the box,
+    // so that no letter runs past its edge and is cut off.
+    Option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Layout.setTextOption(Option);
+    Layout.beginLayout();
+    for (QTextLine Line = Layout.createLine(); Line.isValid(); Line = Layout.createLine()) {
+        Line.setLineWidth(std::max(1, Width));
+        QString Part = Laid.mid(Line.textStart(), Line.textLength());
+        if (Part.endsWith(QChar::LineSeparator))
+            Part.chop(1);
+        FWrapLines.append(Part);
+    }
+    Layout.endLayout();
+    if (FWrapLines.isEmpty())
+        FWrapLines.append(QString());
+    return FWrapLines;
 }
 
 const QFont& TQeLabel::PrintFont(const TQeFont& F, double Scale) {
@@ -128,6 +188,7 @@ const QFont& TQeLabel::PrintFont(const TQeFont& F, double Scale) {
         FPrintFont = F.ToQFont(Scale);
         FPrintFontOf = F;
         FPrintFontScale = Scale;
+        FWrapWidth = -1;
     }
     return FPrintFont;
 }

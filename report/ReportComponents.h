@@ -136,6 +136,14 @@ public:
     void DrawPrintText(TRect& R, bool Measure);
 
 private:
+    // The lines Text takes in a box Width pixels wide when wrapped. Kept for
+    // the last text: a row is measured and then drawn.
+    int AlignmentFlag() const;
+    const QStringList& WrappedLines(const QString& Text, const QFont& Font, int Width);
+    QStringList FWrapLines;
+    QString FWrapText;
+    int FWrapWidth = -1;
+
     // The font the label prints with at Scale. Made once for all its
     // printings: every page keeps the font of each text drawn on it, and
     // copies of one font share their data and what was looked up for it.
@@ -260,6 +268,12 @@ public:
     void PrintDetailHeaders(int Tag);
     void PrintDetailFooters(int Tag);
     bool BandHasMore(tQeBand* Band);
+    // The page rows Band takes when drawn at the current position.
+    int BandRows(tQeBand* Band) const;
+
+private:
+    TRect BandRect(const tQeBand& Band) const;
+    TRect ControlRect(TQeVisual& C, const TRect& R) const;
 };
 
 // Bands ordered by Top; equal tops keep the order they were added in.
