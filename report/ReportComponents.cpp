@@ -108,22 +108,19 @@ void TQeLabel::DrawPrintText(TRect& R, bool Measure) {
     if (WordWrap) {
         // Each line is a text of its own: a line of plain letters is kept as
         // it was asked for, where a wrapped text is laid out when recorded.
-        const QStringList& Lines = WrappedLines(Text, QF, R.Width());
-        const QFontMetrics M(QF);
-        const QRect Limit(0, 0, 1 << 20, 1 << 20);
-        const int Spacing = M.lineSpacing();
-        const int LastHeight = M.boundingRect(Limit, Flags | Qt::AlignLeft, Lines.back()).height();
+        const TWrapped& W = Wrapped(Text, QF, R.Width());
+        const qsizetype N = W.Lines.size();
         if (Measure) {
-            R.Bottom = R.Top + Spacing * int(Lines.size() - 1) + LastHeight;
+            R.Bottom = R.Top + FFacts.LineSpacing * int(N - 1) + W.LastHeight;
             return;
         }
         const int Align = AlignmentFlag();
-        for (qsizetype I = 0; I < Lines.size(); ++I) {
-            const int Top = R.Top + Spacing * int(I);
+        for (qsizetype I = 0; I < N; ++I) {
+            const int Top = R.Top + FFacts.LineSpacing * int(I);
             if (Top >= R.Bottom)
                 break;
-            const int Bottom = std::min(R.Bottom, Top + (I + 1 < Lines.size() ? Spacing : LastHeight));
-            Canvas().Draw(TPageText{QRect(R.Left, Top, R.Width(), Bottom - Top), QF, F.Color, Lines[I],
+            const int Bottom = std::min(R.Bottom, Top + (I + 1 < N ? FFacts.LineSpacing : W.LastHeight));
+            Canvas().Draw(TPageText{QRect(R.Left, Top, R.Width(), Bottom - Top), QF, F.Color, W.Lines[I],
                                     Flags | Align});
         }
         return;
@@ -147,40 +144,74 @@ int TQeLabel::AlignmentFlag() const {
     }
 }
 
-const QStringList& TQeLabel::WrappedLines(const QString& Text, const QFont& Font, int Width) {
-    if (Width == FWrapWidth && Text == FWrapText)
-        return FWrapLines;
-    FWrapText = Text;
+namespace {
+
+bool IsAsciiLine(const QString& Text) {
+    for (const QChar C : Text)
+        if (C.unicode() < 0x20 || C.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
+// The height a line of Text takes, measured as drawn text measures it.
+int LineHeight(const QFont& Font, const QString& Text) {
+    const QRect Limit(0, 0, 1 << 20, 1 << 20);
+    return QFontMetrics(Font).boundingRect(Limit, Qt::AlignTop | Qt::AlignLeft | Qt::TextExpandTabs, Text).height();
+}
+
+}  // namespace
+
+const TQeLabel::TWrapped& TQeLabel::Wrapped(const QString& Text, const QFont& Font, int Width) {
+    if (!FFacts.Known) {
+        // Every row of a report is measured: what does not depend on its
+        // letters is measured once for the font.
+        const QFontMetricsF M(Font);
+        FFacts.WidestAscii = 0;
+        for (char16_t C = 0x20; C <= 0x7E; ++C)
+            FFacts.WidestAscii = std::max(FFacts.WidestAscii, M.horizontalAdvance(QChar(C)));
+        FFacts.LineSpacing = QFontMetrics(Font).lineSpacing();
+        FFacts.AsciiHeight = LineHeight(Font, QStringLiteral(" "));
+        FFacts.Known = true;
+    }
+    if (Width == FWrapWidth && Text == FWrap.Text)
+        return FWrap;
+    FWrap.Text = Text;
     FWrapWidth = Width;
-    FWrapLines.clear();
-    // A line feed starts a new line and a carriage return is a blank, as
-    // drawn text takes them.
-    const bool Breaks = Text.contains(QLatin1Char('\n')) || Text.contains(QLatin1Char('\r'));
-    if (!Breaks && QFontMetricsF(Font).horizontalAdvance(Text) <= Width) {
-        FWrapLines.append(Text);
-        return FWrapLines;
+    FWrap.Lines.clear();
+    const bool Ascii = IsAsciiLine(Text);
+    // A line of plain letters that fits as wide as the widest of them fits
+    // whatever they are: the rows of a report nearly all do.
+    if ((Ascii && Text.size() * FFacts.WidestAscii <= Width) ||
+        (!Text.contains(QLatin1Char('\n')) && !Text.contains(QLatin1Char('\r')) &&
+         QFontMetricsF(Font).horizontalAdvance(Text) <= Width)) {
+        FWrap.Lines.append(Text);
+    } else {
+        // A line feed starts a new line and a carriage return is a blank, as
+        // drawn text takes them.
+        QString Laid = Text;
+        Laid.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        Laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout Layout(Laid, Font);
+        QTextOption Option;
+        // Between words where it can, and inside a word longer than the box,
+        // so that no letter runs past its edge and is cut off.
+        Option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        Layout.setTextOption(Option);
+        Layout.beginLayout();
+        for (QTextLine Line = Layout.createLine(); Line.isValid(); Line = Layout.createLine()) {
+            Line.setLineWidth(std::max(1, Width));
+            QString Part = Laid.mid(Line.textStart(), Line.textLength());
+            if (Part.endsWith(QChar::LineSeparator))
+                Part.chop(1);
+            FWrap.Lines.append(Part);
+        }
+        Layout.endLayout();
+        if (FWrap.Lines.isEmpty())
+            FWrap.Lines.append(QString());
     }
-    QString Laid = Text;
-    Laid.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    Laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout Layout(Laid, Font);
-    QTextOption Option;
-    // Between words where it can, and inside a word longer than the box,
-    // so that no letter runs past its edge and is cut off.
-    Option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    Layout.setTextOption(Option);
-    Layout.beginLayout();
-    for (QTextLine Line = Layout.createLine(); Line.isValid(); Line = Layout.createLine()) {
-        Line.setLineWidth(std::max(1, Width));
-        QString Part = Laid.mid(Line.textStart(), Line.textLength());
-        if (Part.endsWith(QChar::LineSeparator))
-            Part.chop(1);
-        FWrapLines.append(Part);
-    }
-    Layout.endLayout();
-    if (FWrapLines.isEmpty())
-        FWrapLines.append(QString());
-    return FWrapLines;
+    const QString& Last = FWrap.Lines.back();
+    FWrap.LastHeight = IsAsciiLine(Last) ? FFacts.AsciiHeight : LineHeight(Font, Last);
+    return FWrap;
 }
 
 const QFont& TQeLabel::PrintFont(const TQeFont& F, double Scale) {
@@ -189,6 +220,7 @@ const QFont& TQeLabel::PrintFont(const TQeFont& F, double Scale) {
         FPrintFontOf = F;
         FPrintFontScale = Scale;
         FWrapWidth = -1;
+        FFacts.Known = false;
     }
     return FPrintFont;
 }

@@ -136,13 +136,25 @@ public:
     void DrawPrintText(TRect& R, bool Measure);
 
 private:
-    // The lines Text takes in a box Width pixels wide when wrapped. Kept for
-    // the last text: a row is measured and then drawn.
     int AlignmentFlag() const;
-    const QStringList& WrappedLines(const QString& Text, const QFont& Font, int Width);
-    QStringList FWrapLines;
-    QString FWrapText;
+    // The lines Text takes in a box Width pixels wide when wrapped, and the
+    // height of the last. Kept for the last text: a row is measured and then
+    // drawn.
+    struct TWrapped {
+        QString Text;
+        QStringList Lines;
+        int LastHeight = 0;
+    };
+    const TWrapped& Wrapped(const QString& Text, const QFont& Font, int Width);
+    TWrapped FWrap;
     int FWrapWidth = -1;
+    // What the print font gives every line.
+    struct TFontFacts {
+        bool Known = false;
+        qreal WidestAscii = 0;
+        int LineSpacing = 0;
+        int AsciiHeight = 0;
+    } FFacts;
 
     // The font the label prints with at Scale. Made once for all its
     // printings: every page keeps the font of each text drawn on it, and
