@@ -100,7 +100,10 @@ void TQeReport::PrintBand(tQeBand* Band) {
     bool More = false;
     do {
         TQeDetailLink* Link = Band->FDetailLink;
-        if (FCurY + BandRows(Band) > FPageBottom) {
+        const int Rows = BandRows(Band);
+        // A band taller than any page starts where it is, when there is room
+        // left: a new page would not hold it either.
+        if (FCurY + Rows > FPageBottom && !(FitsNoPage(*Band, Rows) && FCurY < FPageBottom)) {
             PrintPageFooters();
             StartPage();
             if (Band->BandType == qer_Detail) {
@@ -114,7 +117,10 @@ void TQeReport::PrintBand(tQeBand* Band) {
         }
         if (Link && Link->GroupChanged(false) && Link->GroupHeader)
             PrintBand(Link->GroupHeader);
-        DrawBand(Band);
+        if (FCurY + Rows > FPageBottom && FitsNoPage(*Band, Rows))
+            DrawBandAcrossPages(Band, Rows);
+        else
+            DrawBand(Band);
         if (Link && Link->GroupChanged(true) && Link->GroupFooter)
             PrintBand(Link->GroupFooter);
         More = Band->BandType == qer_Detail && BandHasMore(Band);
@@ -134,6 +140,7 @@ void TQeReport::StartPage() {
     FCurY = 0;
     for (tQeBand* B : FPageHeaderBands)
         DrawBand(B);
+    FBodyTop = FCurY;
 }
 
 void TQeReport::PrintDetailHeaders(int Tag) {
@@ -173,9 +180,9 @@ TRect TQeReport::ControlRect(TQeVisual& C, const TRect& R) const {
     return CR;
 }
 
-TRect TQeReport::BandRect(const tQeBand& Band) const {
-    return TRect{ScaleX(Band.Left) + LeftMarginPx(), FCurY, ScaleX(Band.Width) - RightMarginPx(),
-                 FCurY + ScaleY(Band.Height) - 1};
+TRect TQeReport::BandRect(const tQeBand& Band, int Top) const {
+    return TRect{ScaleX(Band.Left) + LeftMarginPx(), Top, ScaleX(Band.Width) - RightMarginPx(),
+                 Top + ScaleY(Band.Height) - 1};
 }
 
 namespace {
@@ -192,7 +199,7 @@ int TQeReport::BandRows(tQeBand* Band) const {
         return ScaleY(Band->Height);
     // A band that grows to hold its controls takes the rows of its tallest
     // control, which then finds the room it needs on the page as a whole.
-    TRect R = BandRect(*Band);
+    TRect R = BandRect(*Band, FCurY);
     for (TQeVisual* C : Band->Children())
         if (dynamic_cast<tQeControl*>(C))
             if (const TRect U = Union(R, ControlRect(*C, R)); !U.IsEmpty())
@@ -201,7 +208,7 @@ int TQeReport::BandRows(tQeBand* Band) const {
 }
 
 void TQeReport::DrawBand(tQeBand* Band) {
-    TRect R = BandRect(*Band);
+    TRect R = BandRect(*Band, FCurY);
     if (Band->AltColor) {
         if (Band->FAltToggle)
             QePrinter().GetCanvas()->FillRect(R.ToQRect(), Band->Color);
@@ -230,4 +237,62 @@ void TQeReport::DrawBand(tQeBand* Band) {
         }
     }
     FCurY = R.Bottom + 1;
+}
+
+bool TQeReport::FitsNoPage(const tQeBand& Band, int Rows) const {
+    // Only a band that grows with what it holds: one drawn taller than a
+    // page prints once, as it was drawn.
+    return Band.ClipMode == cm_Expand && !FFirstPage && FPageBottom > FBodyTop && Rows > FPageBottom - FBodyTop;
+}
+
+// A band taller than a page goes on over as many pages as it needs, each
+// with its footers and headers. Wrapped texts are parted between their
+// lines, so that every line is printed whole on one page.
+void TQeReport::DrawBandAcrossPages(tQeBand* Band, int Rows) {
+    const bool Fill = Band->AltColor && Band->FAltToggle;
+    if (Band->AltColor)
+        Band->FAltToggle = !Band->FAltToggle;
+    int Skip = 0;  // rows of the band printed on the pages before
+    for (;;) {
+        const int Top = FCurY - Skip;
+        const TRect R = BandRect(*Band, Top);
+        int Cut = FPageBottom;
+        if (Top + Rows > FPageBottom) {
+            for (TQeVisual* C : Band->Children())
+                if (auto* L = dynamic_cast<TQeLabel*>(C); L && L->WordWrap)
+                    Cut = std::min(Cut, L->LineTopAt(ControlRect(*C, R), FPageBottom));
+            // A line higher than a page is cut where the page ends.
+            if (Cut <= FCurY && FCurY == FBodyTop)
+                Cut = FPageBottom;
+        } else {
+            Cut = Top + Rows;
+        }
+        if (Cut > FCurY) {
+            if (Fill)
+                QePrinter().GetCanvas()->FillRect(
+                    TRect{R.Left, FCurY, R.Right, std::min(Cut, Top + Rows) - 1}.ToQRect(), Band->Color);
+            for (TQeVisual* C : Band->Children()) {
+                auto* Ctl = dynamic_cast<tQeControl*>(C);
+                if (!Ctl)
+                    continue;
+                const TRect CR = ControlRect(*C, R);
+                if (auto* L = dynamic_cast<TQeLabel*>(C); L && L->WordWrap) {
+                    L->PrintLines(CR, FCurY, Cut);
+                } else if (CR.Top >= FCurY && CR.Top < Cut) {
+                    const TRect X{CR.Left, CR.Top, CR.Right, std::min(CR.Bottom, Cut)};
+                    if (!X.IsEmpty())
+                        Ctl->Print(X);
+                }
+            }
+            Skip += Cut - FCurY;
+        }
+        if (Top + Rows <= Cut) {
+            FCurY = Top + Rows;
+            return;
+        }
+        PrintPageFooters();
+        StartPage();
+        if (Band->BandType == qer_Detail)
+            PrintDetailHeaders(Band->Tag);
+    }
 }

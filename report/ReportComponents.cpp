@@ -92,8 +92,11 @@ TQeLabel::TQeLabel(TReportForm* Owner) : tQeControl(Owner) {
 }
 
 void TQeLabel::PrintOut(const TRect& R, const QString& /*Text*/) {
-    if (!Transparent)
-        Canvas().FillRect(R.ToQRect(), Color);
+    if (!Transparent) {
+        const TRect Shown{R.Left, std::max(R.Top, FLinesFrom), R.Right, std::min(R.Bottom, FLinesTo)};
+        if (!Shown.IsEmpty())
+            Canvas().FillRect(Shown.ToQRect(), Color);
+    }
     TRect Box = R;
     DrawPrintText(Box, false);
 }
@@ -117,9 +120,12 @@ void TQeLabel::DrawPrintText(TRect& R, bool Measure) {
         const int Align = AlignmentFlag();
         for (qsizetype I = 0; I < N; ++I) {
             const int Top = R.Top + FFacts.LineSpacing * int(I);
-            if (Top >= R.Bottom)
+            const int Height = I + 1 < N ? FFacts.LineSpacing : W.LastHeight;
+            if (Top >= R.Bottom || Top + Height > FLinesTo)
                 break;
-            const int Bottom = std::min(R.Bottom, Top + (I + 1 < N ? FFacts.LineSpacing : W.LastHeight));
+            if (Top < FLinesFrom)
+                continue;
+            const int Bottom = std::min(R.Bottom, Top + Height);
             Canvas().Draw(TPageText{QRect(R.Left, Top, R.Width(), Bottom - Top), QF, F.Color, W.Lines[I],
                                     Flags | Align});
         }
@@ -134,6 +140,32 @@ void TQeLabel::DrawPrintText(TRect& R, bool Measure) {
         return;
     }
     Canvas().Draw(TPageText{R.ToQRect(), QF, F.Color, Text, Flags | AlignmentFlag()});
+}
+
+void TQeLabel::PrintLines(const TRect& R, int From, int To) {
+    FLinesFrom = From;
+    FLinesTo = To;
+    struct TReset {
+        TQeLabel* L;
+        ~TReset() { L->FLinesFrom = INT_MIN, L->FLinesTo = INT_MAX; }
+    } Reset{this};
+    Print(R);
+}
+
+int TQeLabel::LineTopAt(const TRect& R, int Y) {
+    if (!WordWrap || Y <= R.Top || Y >= R.Bottom)
+        return Y;
+    TRect M = R;
+    DrawPrintText(M, true);
+    const int Spacing = std::max(1, FFacts.LineSpacing);
+    const int Line = (Y - R.Top) / Spacing;
+    const int Top = R.Top + Line * Spacing;
+    // Y falls between two lines, or within the last.
+    const int LineCount = int(FWrap.Lines.size());
+    const int Bottom = Line + 1 < LineCount ? Top + Spacing : Top + FWrap.LastHeight;
+    if (Line >= LineCount || Y >= Bottom)
+        return Y;
+    return Top == Y ? Y : Top;
 }
 
 int TQeLabel::AlignmentFlag() const {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <climits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -134,8 +135,15 @@ public:
     // Draws the print text into R on the page canvas, or with Measure only
     // measures it: R's right and bottom then become the text's extent.
     void DrawPrintText(TRect& R, bool Measure);
+    // Prints into R only the lines of the text that lie whole between the
+    // page rows From and To (To excluded).
+    void PrintLines(const TRect& R, int From, int To);
+    // The top of the line of the text in R that reaches from above Y to
+    // below it, or Y when no line does.
+    int LineTopAt(const TRect& R, int Y);
 
 private:
+    int FLinesFrom = INT_MIN, FLinesTo = INT_MAX;
     int AlignmentFlag() const;
     // The lines Text takes in a box Width pixels wide when wrapped, and the
     // height of the last. Kept for the last text: a row is measured and then
@@ -282,9 +290,13 @@ public:
     bool BandHasMore(tQeBand* Band);
     // The page rows Band takes when drawn at the current position.
     int BandRows(tQeBand* Band) const;
+    // The first page row below the page headers.
+    int FBodyTop = 0;
 
 private:
-    TRect BandRect(const tQeBand& Band) const;
+    bool FitsNoPage(const tQeBand& Band, int Rows) const;
+    void DrawBandAcrossPages(tQeBand* Band, int Rows);
+    TRect BandRect(const tQeBand& Band, int Top) const;
     TRect ControlRect(TQeVisual& C, const TRect& R) const;
 };
 

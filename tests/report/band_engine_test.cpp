@@ -219,6 +219,46 @@ TEST_F(EngineTest, WrappedFieldsGrowTheirBandAndKeepRowsBesideEachOther) {
     EXPECT_GT(Printings[42].Lines[1].size(), 1u);
 }
 
+// A row taller than a page goes on over the next pages, below their
+// headers and above their footers, each line whole on one page; the rows
+// after it follow it.
+TEST_F(EngineTest, RowTallerThanAPageGoesOnOverTheNextPages) {
+    auto Form = FormFromText(ReportForm(
+        Band("PH", "qer_PageHeader", 0, 99) +
+        Band("D", "qer_Detail", 100, 20,
+             " ClipMode = cm_Expand\n object A: TQeField\n Left = 0\n Top = 0\n Width = 100\n Height = 12\n"
+             " WordWrap = True\n end\n") +
+        Band("PF", "qer_PageFooter", 200, 23)));
+    AddLog(*Form, "PH", &Log);
+    QString Huge;
+    for (int I = 0; I < 400; ++I)
+        Huge += QStringLiteral("W%1 ").arg(I);
+    for (const QString& V : {QStringLiteral("before"), Huge, QStringLiteral("after")})
+        FindReport(*Form)->AddFieldValue("A", V);
+    const int Count = Render(*Form);
+    ASSERT_GE(Count, 3);
+    EXPECT_EQ(Log.size(), std::size_t(Count));
+    QStringList Lines;
+    std::vector<std::pair<int, int>> Places;  // page and top of each line
+    for (int N = 0; N < Count; ++N)
+        for (const TPageOp& Op : Pages.Page(N)->Ops())
+            if (const auto* T = std::get_if<TPageText>(&Op); T && T->Box.left() == 0) {
+                EXPECT_GE(T->Box.top(), 100) << N;
+                EXPECT_LE(T->Box.bottom(), 1099 - 1) << N;
+                const int Height = QFontMetrics(T->Font).height();
+                EXPECT_GE(T->Box.height(), Height) << "line cut: " << T->Text.toStdString();
+                Lines.append(T->Text);
+                Places.push_back({N, T->Box.top()});
+            }
+    ASSERT_GE(Lines.size(), 3);
+    EXPECT_EQ(Lines.front(), "before");
+    EXPECT_EQ(Lines.back(), "after");
+    EXPECT_EQ(Lines.mid(1, Lines.size() - 2).join(QString()), Huge);
+    // The tall row starts on page 1, right below the row before it.
+    EXPECT_EQ(Places[1], std::make_pair(0, 120));
+    EXPECT_EQ(Places.back().first, Count - 1);
+}
+
 TEST_F(EngineTest, ClipModeDecidesWhetherControlsOutsideTheBandPrint) {
     for (auto [Mode, Printed] : {std::pair{"cm_Clip", false}, {"cm_Overwrite", true}, {"cm_Expand", true}}) {
         auto Form = FormFromText(ReportForm(Band("D", "qer_Detail", 0, 10, std::string(" ClipMode = ") + Mode + "\n")));

@@ -320,12 +320,12 @@ TEST_F(PreviewTest, PrintsTheChosenRangeToPdf) {
     EXPECT_FALSE(Preview->Previewer->FPrinting);
 }
 
-// The text of one column of every printed page, whitespace taken out: the
-// area from X to X + Width points of each page.
+// The text of one column of every printed page between the page header and
+// footer, whitespace taken out: the area from X to X + Width points.
 QString PdfColumn(const QString& Pdf, int X, int Width) {
     QProcess P;
-    P.start("pdftotext", {"-r", "72", "-x", QString::number(X), "-y", "0", "-W", QString::number(Width), "-H",
-                          "842", Pdf, "-"});
+    P.start("pdftotext", {"-r", "72", "-x", QString::number(X), "-y", "41", "-W", QString::number(Width), "-H",
+                          "778", Pdf, "-"});
     if (!P.waitForFinished(20000))
         return QString();
     QString Text = QString::fromUtf8(P.readAllStandardOutput());
@@ -335,16 +335,20 @@ QString PdfColumn(const QString& Pdf, int X, int Width) {
 
 // Labels longer than their column are printed whole, wrapped within it: two
 // conditions that differ only at their end print differently, a name longer
-// than the column is broken inside it, and every row of tree 1 still stands
-// beside the same row of tree 2, across the page breaks.
+// than the column is broken inside it, a condition longer than a page goes on
+// over the next, and every row of tree 1 still stands beside the same row of
+// tree 2, across the page breaks.
 TEST_F(PreviewTest, LongLabelsPrintWholeWithTheRowsSideBySide) {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         GTEST_SKIP() << "pdftotext is not installed";
     const QString Condition = QStringLiteral(
         "COMMISSION_PERCENTAGE_OF_ANNUAL_SALARY BETWEEN 0 AND 100 AND COMMISSION_PERCENTAGE_OF_ANNUAL_SALARY IS "
         "NOT NULL AND END_OF_LONG_CONDITION_%1");
+    QString Huge;
+    for (int I = 0; I < 300; ++I)
+        Huge += QStringLiteral("COLUMN_%1 = %1 OR ").arg(I);
     const QString Long[2][3] = {
-        {Condition.arg("LEFT = 1"), QString(70, QLatin1Char('X')) + "_END1", "SHORT_ONE"},
+        {Condition.arg("LEFT = 1"), QString(70, QLatin1Char('X')) + "_END1", Huge + "END_OF_HUGE"},
         {Condition.arg("RIGHT = 2"), "SHORT_TWO", QString(90, QLatin1Char('Y')) + "_END2"}};
     QTreeWidget* Trees[2] = {&T1, &T2};
     QStringList Rows[2];
