@@ -194,20 +194,32 @@ TRect Union(const TRect& A, const TRect& B) {
 
 }  // namespace
 
-int TQeReport::BandRows(tQeBand* Band) const {
+int TQeReport::BandRows(tQeBand* Band) {
     if (Band->ClipMode != cm_Expand)
         return ScaleY(Band->Height);
     // A band that grows to hold its controls takes the rows of its tallest
     // control, which then finds the room it needs on the page as a whole.
+    // Its controls are measured once for the room and the drawing.
+    FMeasured.Band = Band;
+    FMeasured.Top = FCurY;
+    FMeasured.Rects.clear();
     TRect R = BandRect(*Band, FCurY);
     for (TQeVisual* C : Band->Children())
-        if (dynamic_cast<tQeControl*>(C))
-            if (const TRect U = Union(R, ControlRect(*C, R)); !U.IsEmpty())
+        if (dynamic_cast<tQeControl*>(C)) {
+            FMeasured.Rects.push_back(ControlRect(*C, R));
+            if (const TRect U = Union(R, FMeasured.Rects.back()); !U.IsEmpty())
                 R = U;
+        }
     return R.Bottom + 1 - FCurY;
 }
 
 void TQeReport::DrawBand(tQeBand* Band) {
+    // Measured for the room it takes, and nothing measured since: its
+    // controls show the same row, only the band may have moved down.
+    const bool Measured = FMeasured.Band == Band;
+    const int Shift = FCurY - FMeasured.Top;
+    FMeasured.Band = nullptr;
+    std::size_t Next = 0;
     TRect R = BandRect(*Band, FCurY);
     if (Band->AltColor) {
         if (Band->FAltToggle)
@@ -218,7 +230,14 @@ void TQeReport::DrawBand(tQeBand* Band) {
         auto* Ctl = dynamic_cast<tQeControl*>(C);
         if (!Ctl)
             continue;
-        const TRect CR = ControlRect(*C, R);
+        TRect CR;
+        if (Measured && Next < FMeasured.Rects.size()) {
+            CR = FMeasured.Rects[Next++];
+            CR.Top += Shift;
+            CR.Bottom += Shift;
+        } else {
+            CR = ControlRect(*C, R);
+        }
         switch (Band->ClipMode) {
         case cm_Clip: {
             const TRect X{std::max(R.Left, CR.Left), std::max(R.Top, CR.Top), std::min(R.Right, CR.Right),
@@ -249,6 +268,7 @@ bool TQeReport::FitsNoPage(const tQeBand& Band, int Rows) const {
 // with its footers and headers. Wrapped texts are parted between their
 // lines, so that every line is printed whole on one page.
 void TQeReport::DrawBandAcrossPages(tQeBand* Band, int Rows) {
+    FMeasured.Band = nullptr;
     const bool Fill = Band->AltColor && Band->FAltToggle;
     if (Band->AltColor)
         Band->FAltToggle = !Band->FAltToggle;

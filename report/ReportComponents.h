@@ -289,11 +289,17 @@ public:
     void PrintDetailFooters(int Tag);
     bool BandHasMore(tQeBand* Band);
     // The page rows Band takes when drawn at the current position.
-    int BandRows(tQeBand* Band) const;
+    int BandRows(tQeBand* Band);
     // The first page row below the page headers.
     int FBodyTop = 0;
 
 private:
+    // The control rectangles of the band measured last, at page row Top.
+    struct {
+        const tQeBand* Band = nullptr;
+        int Top = 0;
+        std::vector<TRect> Rects;
+    } FMeasured;
     bool FitsNoPage(const tQeBand& Band, int Rows) const;
     void DrawBandAcrossPages(tQeBand* Band, int Rows);
     TRect BandRect(const tQeBand& Band, int Top) const;
