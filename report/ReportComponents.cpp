@@ -232,10 +232,10 @@ const TQeLabel::TWrapped& TQeLabel::Wrapped(const QString& Text, const QFont& Fo
         Layout.beginLayout();
         for (QTextLine Line = Layout.createLine(); Line.isValid(); Line = Layout.createLine()) {
             Line.setLineWidth(std::max(1, Width));
-            QString Part = Laid.mid(Line.textStart(), Line.textLength());
-            if (Part.endsWith(QChar::LineSeparator))
-                Part.chop(1);
-            FWrap.Lines.append(Part);
+            QString LineText = Laid.mid(Line.textStart(), Line.textLength());
+            if (LineText.endsWith(QChar::LineSeparator))
+                LineText.chop(1);
+            FWrap.Lines.append(LineText);
         }
         Layout.endLayout();
         if (FWrap.Lines.isEmpty())
