@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 
 void TQeReport::BuildPages(tPages& Pages) {
     TQePrinter& P = QePrinter();
@@ -273,17 +274,29 @@ void TQeReport::DrawBandAcrossPages(tQeBand* Band, int Rows) {
     if (Band->AltColor)
         Band->FAltToggle = !Band->FAltToggle;
     int Skip = 0;  // rows of the band printed on the pages before
+    bool Fresh = FCurY == FBodyTop;  // nothing else on the page but its headers
     for (;;) {
         const int Top = FCurY - Skip;
         const TRect R = BandRect(*Band, Top);
         int Cut = FPageBottom;
+        bool Overhang = false;
         if (Top + Rows > FPageBottom) {
-            for (TQeVisual* C : Band->Children())
-                if (auto* L = dynamic_cast<TQeLabel*>(C); L && L->WordWrap)
-                    Cut = std::min(Cut, L->LineTopAt(ControlRect(*C, R), FPageBottom));
-            // A line higher than a page is cut where the page ends.
-            if (Cut <= FCurY && FCurY == FBodyTop)
+            // The lowest row above the page's end that no line of any
+            // wrapped text reaches across.
+            for (int Above = INT_MAX; Cut != Above && Cut > FCurY;) {
+                Above = Cut;
+                for (TQeVisual* C : Band->Children())
+                    if (auto* L = dynamic_cast<TQeLabel*>(C); L && L->WordWrap)
+                        Cut = std::min(Cut, L->LineTopAt(ControlRect(*C, R), Cut));
+            }
+            if (Cut <= FCurY && Fresh) {
+                // No such row on a whole page: each line that starts on
+                // it is printed whole, reaching into the footers.
                 Cut = FPageBottom;
+                Overhang = true;
+                if (Cut <= FCurY)
+                    Cut = Top + Rows;
+            }
         } else {
             Cut = Top + Rows;
         }
@@ -297,7 +310,7 @@ void TQeReport::DrawBandAcrossPages(tQeBand* Band, int Rows) {
                     continue;
                 const TRect CR = ControlRect(*C, R);
                 if (auto* L = dynamic_cast<TQeLabel*>(C); L && L->WordWrap) {
-                    L->PrintLines(CR, FCurY, Cut);
+                    L->PrintLines(CR, FCurY, Cut, Overhang ? INT_MAX : Cut);
                 } else if (CR.Top >= FCurY && CR.Top < Cut) {
                     const TRect X{CR.Left, CR.Top, CR.Right, std::min(CR.Bottom, Cut)};
                     if (!X.IsEmpty())
@@ -314,5 +327,6 @@ void TQeReport::DrawBandAcrossPages(tQeBand* Band, int Rows) {
         StartPage();
         if (Band->BandType == qer_Detail)
             PrintDetailHeaders(Band->Tag);
+        Fresh = true;
     }
 }

@@ -121,7 +121,7 @@ void TQeLabel::DrawPrintText(TRect& R, bool Measure) {
         for (qsizetype I = 0; I < N; ++I) {
             const int Top = R.Top + FFacts.LineSpacing * int(I);
             const int Height = I + 1 < N ? FFacts.LineSpacing : W.LastHeight;
-            if (Top >= R.Bottom || Top + Height > FLinesTo)
+            if (Top >= R.Bottom || Top >= FLinesTo || Top + Height > FLinesBottom)
                 break;
             if (Top < FLinesFrom)
                 continue;
@@ -142,12 +142,13 @@ void TQeLabel::DrawPrintText(TRect& R, bool Measure) {
     Canvas().Draw(TPageText{R.ToQRect(), QF, F.Color, Text, Flags | AlignmentFlag()});
 }
 
-void TQeLabel::PrintLines(const TRect& R, int From, int To) {
+void TQeLabel::PrintLines(const TRect& R, int From, int To, int Bottom) {
     FLinesFrom = From;
     FLinesTo = To;
+    FLinesBottom = Bottom;
     struct TReset {
         TQeLabel* L;
-        ~TReset() { L->FLinesFrom = INT_MIN, L->FLinesTo = INT_MAX; }
+        ~TReset() { L->FLinesFrom = INT_MIN, L->FLinesTo = L->FLinesBottom = INT_MAX; }
     } Reset{this};
     Print(R);
 }
@@ -242,7 +243,8 @@ const TQeLabel::TWrapped& TQeLabel::Wrapped(const QString& Text, const QFont& Fo
             FWrap.Lines.append(QString());
     }
     const QString& Last = FWrap.Lines.back();
-    FWrap.LastHeight = IsAsciiLine(Last) ? FFacts.AsciiHeight : LineHeight(Font, Last);
+    const bool LastAscii = FWrap.Lines.size() == 1 ? Ascii : IsAsciiLine(Last);
+    FWrap.LastHeight = LastAscii ? FFacts.AsciiHeight : LineHeight(Font, Last);
     return FWrap;
 }
 

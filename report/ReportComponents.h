@@ -135,15 +135,15 @@ public:
     // Draws the print text into R on the page canvas, or with Measure only
     // measures it: R's right and bottom then become the text's extent.
     void DrawPrintText(TRect& R, bool Measure);
-    // Prints into R only the lines of the text that lie whole between the
-    // page rows From and To (To excluded).
-    void PrintLines(const TRect& R, int From, int To);
+    // Prints into R only the lines of the text that start between the page
+    // rows From and To (To excluded) and end above Bottom.
+    void PrintLines(const TRect& R, int From, int To, int Bottom);
     // The top of the line of the text in R that reaches from above Y to
     // below it, or Y when no line does.
     int LineTopAt(const TRect& R, int Y);
 
 private:
-    int FLinesFrom = INT_MIN, FLinesTo = INT_MAX;
+    int FLinesFrom = INT_MIN, FLinesTo = INT_MAX, FLinesBottom = INT_MAX;
     int AlignmentFlag() const;
     // The lines Text takes in a box Width pixels wide when wrapped, and the
     // height of the last. Kept for the last text: a row is measured and then

@@ -220,43 +220,53 @@ TEST_F(EngineTest, WrappedFieldsGrowTheirBandAndKeepRowsBesideEachOther) {
 }
 
 // A row taller than a page goes on over the next pages, below their
-// headers and above their footers, each line whole on one page; the rows
-// after it follow it.
+// headers and above their footers, each line of its texts whole on one page
+// however far apart their lines lie; the rows after it follow it.
 TEST_F(EngineTest, RowTallerThanAPageGoesOnOverTheNextPages) {
+    const auto Wrapped = [](const std::string& Name, int Left, int FontHeight) {
+        return "object " + Name + ": TQeField\n Left = " + std::to_string(Left) +
+               "\n Top = 0\n Width = 100\n Height = 12\n WordWrap = True\n ParentFont = False\n Font.Height = " +
+               std::to_string(FontHeight) + "\nend\n";
+    };
     auto Form = FormFromText(ReportForm(
         Band("PH", "qer_PageHeader", 0, 99) +
-        Band("D", "qer_Detail", 100, 20,
-             " ClipMode = cm_Expand\n object A: TQeField\n Left = 0\n Top = 0\n Width = 100\n Height = 12\n"
-             " WordWrap = True\n end\n") +
+        Band("D", "qer_Detail", 100, 20, " ClipMode = cm_Expand\n" + Wrapped("A", 0, -11) + Wrapped("B", 200, -15)) +
         Band("PF", "qer_PageFooter", 200, 23)));
     AddLog(*Form, "PH", &Log);
     QString Huge;
     for (int I = 0; I < 400; ++I)
         Huge += QStringLiteral("W%1 ").arg(I);
-    for (const QString& V : {QStringLiteral("before"), Huge, QStringLiteral("after")})
-        FindReport(*Form)->AddFieldValue("A", V);
+    const QString Texts[2][3] = {{"before", Huge, "after"}, {"b", Huge.left(Huge.size() / 2), "a"}};
+    for (int Row = 0; Row < 3; ++Row) {
+        FindReport(*Form)->AddFieldValue("A", Texts[0][Row]);
+        FindReport(*Form)->AddFieldValue("B", Texts[1][Row]);
+    }
     const int Count = Render(*Form);
     ASSERT_GE(Count, 3);
     EXPECT_EQ(Log.size(), std::size_t(Count));
-    QStringList Lines;
-    std::vector<std::pair<int, int>> Places;  // page and top of each line
-    for (int N = 0; N < Count; ++N)
-        for (const TPageOp& Op : Pages.Page(N)->Ops())
-            if (const auto* T = std::get_if<TPageText>(&Op); T && T->Box.left() == 0) {
-                EXPECT_GE(T->Box.top(), 100) << N;
-                EXPECT_LE(T->Box.bottom(), 1099 - 1) << N;
-                const int Height = QFontMetrics(T->Font).height();
-                EXPECT_GE(T->Box.height(), Height) << "line cut: " << T->Text.toStdString();
-                Lines.append(T->Text);
-                Places.push_back({N, T->Box.top()});
-            }
-    ASSERT_GE(Lines.size(), 3);
-    EXPECT_EQ(Lines.front(), "before");
-    EXPECT_EQ(Lines.back(), "after");
-    EXPECT_EQ(Lines.mid(1, Lines.size() - 2).join(QString()), Huge);
-    // The tall row starts on page 1, right below the row before it.
-    EXPECT_EQ(Places[1], std::make_pair(0, 120));
-    EXPECT_EQ(Places.back().first, Count - 1);
+    for (int Column = 0; Column < 2; ++Column) {
+        SCOPED_TRACE(Column);
+        QStringList Lines;
+        std::vector<std::pair<int, int>> Places;  // page and top of each line
+        for (int N = 0; N < Count; ++N)
+            for (const TPageOp& Op : Pages.Page(N)->Ops())
+                if (const auto* T = std::get_if<TPageText>(&Op); T && T->Box.left() == Column * 200) {
+                    EXPECT_GE(T->Box.top(), 100) << N;
+                    EXPECT_LE(T->Box.bottom(), 1099 - 1) << N;
+                    EXPECT_GE(T->Box.height(), QFontMetrics(T->Font).height()) << T->Text.toStdString();
+                    Lines.append(T->Text);
+                    Places.push_back({N, T->Box.top()});
+                }
+        ASSERT_GE(Lines.size(), 3);
+        EXPECT_EQ(Lines.front(), Texts[Column][0]);
+        EXPECT_EQ(Lines.back(), Texts[Column][2]);
+        EXPECT_EQ(Lines.mid(1, Lines.size() - 2).join(QString()), Texts[Column][1]);
+        // The tall row starts on page 1, right below the row before it, and
+        // the row after it follows on the last page.
+        EXPECT_EQ(Places[1].first, 0);
+        EXPECT_EQ(Places[1].second, Places[0].second + 20);
+        EXPECT_EQ(Places.back().first, Count - 1);
+    }
 }
 
 TEST_F(EngineTest, ClipModeDecidesWhetherControlsOutsideTheBandPrint) {
