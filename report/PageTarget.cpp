@@ -18,10 +18,17 @@ std::unique_ptr<TQePrinter> GPrinter;
 int RoundEven(double V) {
     // nearbyint follows the current rounding mode, which is to-nearest-even
     // unless someone changed it.
+    // Setting the mode costs more than the rounding: every control of every
+    // row printed is placed with it.
     const int Saved = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double R = std::nearbyint(V);
-    std::fesetround(Saved);
+    double R;
+    if (Saved == FE_TONEAREST) {
+        R = std::nearbyint(V);
+    } else {
+        std::fesetround(FE_TONEAREST);
+        R = std::nearbyint(V);
+        std::fesetround(Saved);
+    }
     // Geometry from a definition file is outside input: keep it in range.
     constexpr double Limit = 1 << 30;
     return static_cast<int>(std::clamp(R, -Limit, Limit));

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // Outside any namespace, as the resource initialiser requires.
 static void InitPreviewResources() { Q_INIT_RESOURCE(report); }
@@ -36,6 +39,13 @@ QToolButton* SpeedButton(QWidget* Parent, const QIcon& Glyph, const QString& Hin
 QToolButton* SpeedButton(QWidget* Parent, QStyle::StandardPixmap Glyph, const QString& Hint) {
     return SpeedButton(Parent, Parent->style()->standardIcon(Glyph), Hint);
 }
+
+}  // namespace
+
+namespace {
+
+// The page box's width as the form lays it out; a longer page count widens it.
+constexpr int PageBoxWidth = 41;
 
 }  // namespace
 
@@ -70,7 +80,7 @@ TfrmPreview::TfrmPreview(QWidget* Parent) : QWidget(Parent, Qt::Window) {
     spbfirst = SpeedButton(ToolPanel, QStyle::SP_MediaSkipBackward, QStringLiteral("First Page"));
     spbPrev = SpeedButton(ToolPanel, QStyle::SP_MediaSeekBackward, QStringLiteral("Prior Page"));
     Panel1 = new QLabel(QStringLiteral("Panel1"), ToolPanel);
-    Panel1->setFixedSize(41, 21);
+    Panel1->setFixedSize(PageBoxWidth, 21);
     Panel1->setAlignment(Qt::AlignCenter);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setAutoFillBackground(true);
@@ -116,7 +126,22 @@ TfrmPreview::TfrmPreview(QWidget* Parent) : QWidget(Parent, Qt::Window) {
 }
 
 void TfrmPreview::UpdatePageLabel() {
-    Panel1->setText(QStringLiteral("%1/%2").arg(Previewer->FPageNo).arg(Previewer->GetPageCount()));
+    const int Count = Previewer->GetPageCount();
+    // Wide enough for the widest label of this preview's pages, so that no
+    // page's number is cut off at the box's sides: as many of the widest
+    // digit as the page count has, twice, and the slash.
+    const QFontMetrics M(Panel1->font());
+    int Digit = 0;
+    for (char C = '0'; C <= '9'; ++C)
+        Digit = std::max(Digit, M.horizontalAdvance(QLatin1Char(C)));
+    const qsizetype Digits = QString::number(std::max(Count, Previewer->FPageNo)).size();
+    const QString Text = QStringLiteral("%1/%2").arg(Previewer->FPageNo).arg(Count);
+    const int TextWidth = std::max(int(2 * Digits) * Digit + M.horizontalAdvance(QLatin1Char('/')),
+                                   M.horizontalAdvance(Text));
+    const int Frame = Panel1->width() - Panel1->contentsRect().width();
+    // A little air beside the digits, as the box has at two digits a side.
+    Panel1->setFixedWidth(std::max(PageBoxWidth, TextWidth + Frame + 4));
+    Panel1->setText(Text);
 }
 
 void TfrmPreview::UpdateZoomBox() {

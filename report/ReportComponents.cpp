@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -91,8 +92,11 @@ TQeLabel::TQeLabel(TReportForm* Owner) : tQeControl(Owner) {
 }
 
 void TQeLabel::PrintOut(const TRect& R, const QString& /*Text*/) {
-    if (!Transparent)
-        Canvas().FillRect(R.ToQRect(), Color);
+    if (!Transparent) {
+        const TRect Shown{R.Left, std::max(R.Top, FLinesFrom), R.Right, std::min(R.Bottom, FLinesTo)};
+        if (!Shown.IsEmpty())
+            Canvas().FillRect(Shown.ToQRect(), Color);
+    }
     TRect Box = R;
     DrawPrintText(Box, false);
 }
@@ -103,24 +107,145 @@ void TQeLabel::DrawPrintText(TRect& R, bool Measure) {
         Text = QStringLiteral(" ");
     const TQeFont& F = FontInUse();
     const QFont& QF = PrintFont(F, double(QePrinter().PixelsPerInchY()) / ScreenPixelsPerInch());
-    int Flags = Qt::AlignTop | Qt::TextExpandTabs;
-    if (WordWrap)
-        Flags |= Qt::TextWordWrap;
+    const int Flags = Qt::AlignTop | Qt::TextExpandTabs;
+    if (WordWrap) {
+        // Each line is a text of its own: a line of plain letters is kept as
+        // it was asked for, where a wrapped text is laid out when recorded.
+        const TWrapped& W = Wrapped(Text, QF, R.Width());
+        const qsizetype N = W.Lines.size();
+        if (Measure) {
+            R.Bottom = R.Top + FFacts.LineSpacing * int(N - 1) + W.LastHeight;
+            return;
+        }
+        const int Align = AlignmentFlag();
+        for (qsizetype I = 0; I < N; ++I) {
+            const int Top = R.Top + FFacts.LineSpacing * int(I);
+            const int Height = I + 1 < N ? FFacts.LineSpacing : W.LastHeight;
+            if (Top >= R.Bottom || Top >= FLinesTo || Top + Height > FLinesBottom)
+                break;
+            if (Top < FLinesFrom)
+                continue;
+            const int Bottom = std::min(R.Bottom, Top + Height);
+            Canvas().Draw(TPageText{QRect(R.Left, Top, R.Width(), Bottom - Top), QF, F.Color, W.Lines[I],
+                                    Flags | Align});
+        }
+        return;
+    }
     if (Measure) {
         const QFontMetrics M(QF);
-        // Unbounded height, as a measuring DrawText grows the rectangle.
-        const QRect Limit(0, 0, WordWrap ? std::max(1, R.Width()) : 1 << 20, 1 << 20);
-        const QRect B = M.boundingRect(Limit, Flags | Qt::AlignLeft, Text);
-        R.Right = R.Left + (WordWrap ? R.Width() : B.width());
+        // Unbounded, as a measuring DrawText grows the rectangle.
+        const QRect B = M.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Flags | Qt::AlignLeft, Text);
+        R.Right = R.Left + B.width();
         R.Bottom = R.Top + B.height();
         return;
     }
+    Canvas().Draw(TPageText{R.ToQRect(), QF, F.Color, Text, Flags | AlignmentFlag()});
+}
+
+void TQeLabel::PrintLines(const TRect& R, int From, int To, int Bottom) {
+    FLinesFrom = From;
+    FLinesTo = To;
+    FLinesBottom = Bottom;
+    struct TReset {
+        TQeLabel* L;
+        ~TReset() { L->FLinesFrom = INT_MIN, L->FLinesTo = L->FLinesBottom = INT_MAX; }
+    } Reset{this};
+    Print(R);
+}
+
+int TQeLabel::LineTopAt(const TRect& R, int Y) {
+    if (!WordWrap || Y <= R.Top || Y >= R.Bottom)
+        return Y;
+    TRect M = R;
+    DrawPrintText(M, true);
+    const int Spacing = std::max(1, FFacts.LineSpacing);
+    const int Line = (Y - R.Top) / Spacing;
+    const int Top = R.Top + Line * Spacing;
+    // Y falls between two lines, or within the last.
+    const int LineCount = int(FWrap.Lines.size());
+    const int Bottom = Line + 1 < LineCount ? Top + Spacing : Top + FWrap.LastHeight;
+    if (Line >= LineCount || Y >= Bottom)
+        return Y;
+    return Top == Y ? Y : Top;
+}
+
+int TQeLabel::AlignmentFlag() const {
     switch (Alignment) {
-    case taRightJustify: Flags |= Qt::AlignRight; break;
-    case taCenter: Flags |= Qt::AlignHCenter; break;
-    default: Flags |= Qt::AlignLeft; break;
+    case taRightJustify: return Qt::AlignRight;
+    case taCenter: return Qt::AlignHCenter;
+    default: return Qt::AlignLeft;
     }
-    Canvas().Draw(TPageText{R.ToQRect(), QF, F.Color, Text, Flags});
+}
+
+namespace {
+
+bool IsAsciiLine(const QString& Text) {
+    for (const QChar C : Text)
+        if (C.unicode() < 0x20 || C.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
+// The height a line of Text takes, measured as drawn text measures it.
+int LineHeight(const QFont& Font, const QString& Text) {
+    const QRect Limit(0, 0, 1 << 20, 1 << 20);
+    return QFontMetrics(Font).boundingRect(Limit, Qt::AlignTop | Qt::AlignLeft | Qt::TextExpandTabs, Text).height();
+}
+
+}  // namespace
+
+const TQeLabel::TWrapped& TQeLabel::Wrapped(const QString& Text, const QFont& Font, int Width) {
+    if (!FFacts.Known) {
+        // Every row of a report is measured: what does not depend on its
+        // letters is measured once for the font.
+        const QFontMetricsF M(Font);
+        FFacts.WidestAscii = 0;
+        for (char16_t C = 0x20; C <= 0x7E; ++C)
+            FFacts.WidestAscii = std::max(FFacts.WidestAscii, M.horizontalAdvance(QChar(C)));
+        FFacts.LineSpacing = QFontMetrics(Font).lineSpacing();
+        FFacts.AsciiHeight = LineHeight(Font, QStringLiteral(" "));
+        FFacts.Known = true;
+    }
+    if (Width == FWrapWidth && Text == FWrap.Text)
+        return FWrap;
+    FWrap.Text = Text;
+    FWrapWidth = Width;
+    FWrap.Lines.clear();
+    const bool Ascii = IsAsciiLine(Text);
+    // A line of plain letters that fits as wide as the widest of them fits
+    // whatever they are: the rows of a report nearly all do.
+    if ((Ascii && Text.size() * FFacts.WidestAscii <= Width) ||
+        (!Text.contains(QLatin1Char('\n')) && !Text.contains(QLatin1Char('\r')) &&
+         QFontMetricsF(Font).horizontalAdvance(Text) <= Width)) {
+        FWrap.Lines.append(Text);
+    } else {
+        // A line feed starts a new line and a carriage return is a blank, as
+        // drawn text takes them.
+        QString Laid = Text;
+        Laid.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        Laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout Layout(Laid, Font);
+        QTextOption Option;
+        // Between words where it can, and inside a word longer than the box,
+        // so that no letter runs past its edge and is cut off.
+        Option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        Layout.setTextOption(Option);
+        Layout.beginLayout();
+        for (QTextLine Line = Layout.createLine(); Line.isValid(); Line = Layout.createLine()) {
+            Line.setLineWidth(std::max(1, Width));
+            QString LineText = Laid.mid(Line.textStart(), Line.textLength());
+            if (LineText.endsWith(QChar::LineSeparator))
+                LineText.chop(1);
+            FWrap.Lines.append(LineText);
+        }
+        Layout.endLayout();
+        if (FWrap.Lines.isEmpty())
+            FWrap.Lines.append(QString());
+    }
+    const QString& Last = FWrap.Lines.back();
+    const bool LastAscii = FWrap.Lines.size() == 1 ? Ascii : IsAsciiLine(Last);
+    FWrap.LastHeight = LastAscii ? FFacts.AsciiHeight : LineHeight(Font, Last);
+    return FWrap;
 }
 
 const QFont& TQeLabel::PrintFont(const TQeFont& F, double Scale) {
@@ -128,6 +253,8 @@ const QFont& TQeLabel::PrintFont(const TQeFont& F, double Scale) {
         FPrintFont = F.ToQFont(Scale);
         FPrintFontOf = F;
         FPrintFontScale = Scale;
+        FWrapWidth = -1;
+        FFacts.Known = false;
     }
     return FPrintFont;
 }

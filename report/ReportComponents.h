@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <climits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -134,8 +135,35 @@ public:
     // Draws the print text into R on the page canvas, or with Measure only
     // measures it: R's right and bottom then become the text's extent.
     void DrawPrintText(TRect& R, bool Measure);
+    // Prints into R only the lines of the text that start between the page
+    // rows From and To (To excluded) and end above Bottom.
+    void PrintLines(const TRect& R, int From, int To, int Bottom);
+    // The top of the line of the text in R that reaches from above Y to
+    // below it, or Y when no line does.
+    int LineTopAt(const TRect& R, int Y);
 
 private:
+    int FLinesFrom = INT_MIN, FLinesTo = INT_MAX, FLinesBottom = INT_MAX;
+    int AlignmentFlag() const;
+    // The lines Text takes in a box Width pixels wide when wrapped, and the
+    // height of the last. Kept for the last text: a row is measured and then
+    // drawn.
+    struct TWrapped {
+        QString Text;
+        QStringList Lines;
+        int LastHeight = 0;
+    };
+    const TWrapped& Wrapped(const QString& Text, const QFont& Font, int Width);
+    TWrapped FWrap;
+    int FWrapWidth = -1;
+    // What the print font gives every line.
+    struct TFontFacts {
+        bool Known = false;
+        qreal WidestAscii = 0;
+        int LineSpacing = 0;
+        int AsciiHeight = 0;
+    } FFacts;
+
     // The font the label prints with at Scale. Made once for all its
     // printings: every page keeps the font of each text drawn on it, and
     // copies of one font share their data and what was looked up for it.
@@ -260,6 +288,22 @@ public:
     void PrintDetailHeaders(int Tag);
     void PrintDetailFooters(int Tag);
     bool BandHasMore(tQeBand* Band);
+    // The page rows Band takes when drawn at the current position.
+    int BandRows(tQeBand* Band);
+    // The first page row below the page headers.
+    int FBodyTop = 0;
+
+private:
+    // The control rectangles of the band measured last, at page row Top.
+    struct {
+        const tQeBand* Band = nullptr;
+        int Top = 0;
+        std::vector<TRect> Rects;
+    } FMeasured;
+    bool FitsNoPage(const tQeBand& Band, int Rows) const;
+    void DrawBandAcrossPages(tQeBand* Band, int Rows);
+    TRect BandRect(const tQeBand& Band, int Top) const;
+    TRect ControlRect(TQeVisual& C, const TRect& R) const;
 };
 
 // Bands ordered by Top; equal tops keep the order they were added in.

@@ -4,6 +4,7 @@
 #include "report_util.h"
 
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -139,6 +140,133 @@ TEST_F(EngineTest, RowOverflowRepeatsPageDetailAndGroupHeadersOnTheNewPage) {
     FindReport(*Form)->AddFieldValue("Key", "A");
     EXPECT_EQ(Render(*Form), 2);
     EXPECT_EQ(Log, (std::vector<QString>{"PH", "DH", "GH", "D:A", "PH", "DH", "GH", "D:A"}));
+}
+
+// A detail band that grows with its wrapped fields: each field keeps every
+// letter of its row within its column, breaking a word longer than the
+// column inside it; the band takes the taller field, so that the next row
+// starts below both and the two columns stay row beside row; and a row that
+// has no room left above the page footer moves to the next page whole.
+TEST_F(EngineTest, WrappedFieldsGrowTheirBandAndKeepRowsBesideEachOther) {
+    const auto Wrapped = [](const std::string& Name, int Left) {
+        return "object " + Name + ": TQeField\n Left = " + std::to_string(Left) +
+               "\n Top = 0\n Width = 100\n Height = 12\n WordWrap = True\nend\n";
+    };
+    auto Form = FormFromText(ReportForm(Band("PH", "qer_PageHeader", 0, 99) +
+                                        Band("D", "qer_Detail", 100, 20,
+                                             " ClipMode = cm_Expand\n" + Wrapped("A", 0) + Wrapped("B", 200)) +
+                                        Band("PF", "qer_PageFooter", 200, 23)));
+    const QString Long = QStringLiteral("SALARY BETWEEN 0 AND 100 AND COMMISSION IS NOT NULL AND END_LEFT = 1");
+    struct Row {
+        QString A, B;
+    };
+    // Forty rows of one line fill the page to 900 of 1099: the next row,
+    // taller than the 199 rows left, starts page 2.
+    std::vector<Row> Rows;
+    for (int I = 0; I < 40; ++I)
+        Rows.push_back({QStringLiteral("r%1").arg(I), QStringLiteral("s%1").arg(I)});
+    Rows.push_back({Long + Long + Long + Long, QStringLiteral("tall")});
+    Rows.insert(Rows.end(), {{Long, "short"}, {"x", QString(60, QLatin1Char('W'))}, {"y", Long + Long}});
+    for (const Row& R : Rows) {
+        FindReport(*Form)->AddFieldValue("A", R.A);
+        FindReport(*Form)->AddFieldValue("B", R.B);
+    }
+    ASSERT_EQ(Render(*Form), 2);
+
+    // The lines of each printed row, column by column, in print order.
+    struct Printed {
+        int Page;
+        std::vector<const TPageText*> Lines[2];
+    };
+    std::vector<Printed> Printings;
+    for (int N = 0; N < Pages.Count(); ++N)
+        for (const TPageOp& Op : Pages.Page(N)->Ops()) {
+            const auto* T = std::get_if<TPageText>(&Op);
+            if (!T || T->Box.top() < 100 || T->Box.top() >= 1099)
+                continue;
+            const int Column = T->Box.left() == 0 ? 0 : 1;
+            if (Printings.empty() || Printings.back().Page != N || (Column == 0 && !Printings.back().Lines[1].empty()))
+                Printings.push_back({N, {}});
+            Printings.back().Lines[Column].push_back(T);
+        }
+    ASSERT_EQ(Printings.size(), Rows.size());
+    EXPECT_EQ(Printings[39].Page, 0);
+    EXPECT_EQ(Printings[40].Page, 1);
+    EXPECT_EQ(Printings[40].Lines[0].front()->Box.top(), 100);
+    for (std::size_t K = 0; K < Rows.size(); ++K) {
+        SCOPED_TRACE(K);
+        const Printed& P = Printings[K];
+        const QString Texts[2] = {Rows[K].A, Rows[K].B};
+        int Bottom = 0;
+        for (int Column = 0; Column < 2; ++Column) {
+            ASSERT_FALSE(P.Lines[Column].empty());
+            QString Whole;
+            for (const TPageText* T : P.Lines[Column]) {
+                Whole += T->Text;
+                EXPECT_LE(QFontMetricsF(T->Font).horizontalAdvance(T->Text.trimmed()), 100) << T->Text.toStdString();
+                EXPECT_LE(T->Box.right(), Column * 200 + 100);
+                EXPECT_LE(T->Box.bottom(), 1099 - 1);
+                Bottom = std::max(Bottom, T->Box.bottom());
+            }
+            EXPECT_EQ(Whole, Texts[Column]);
+        }
+        EXPECT_EQ(P.Lines[0].front()->Box.top(), P.Lines[1].front()->Box.top());
+        if (K + 1 < Rows.size() && Printings[K + 1].Page == P.Page) {
+            EXPECT_GT(Printings[K + 1].Lines[0].front()->Box.top(), Bottom);
+        }
+    }
+    EXPECT_GT(Printings[40].Lines[0].size(), 10u);
+    EXPECT_GT(Printings[42].Lines[1].size(), 1u);
+}
+
+// A row taller than a page goes on over the next pages, below their
+// headers and above their footers, each line of its texts whole on one page
+// however far apart their lines lie; the rows after it follow it.
+TEST_F(EngineTest, RowTallerThanAPageGoesOnOverTheNextPages) {
+    const auto Wrapped = [](const std::string& Name, int Left, int FontHeight) {
+        return "object " + Name + ": TQeField\n Left = " + std::to_string(Left) +
+               "\n Top = 0\n Width = 100\n Height = 12\n WordWrap = True\n ParentFont = False\n Font.Height = " +
+               std::to_string(FontHeight) + "\nend\n";
+    };
+    auto Form = FormFromText(ReportForm(
+        Band("PH", "qer_PageHeader", 0, 99) +
+        Band("D", "qer_Detail", 100, 20, " ClipMode = cm_Expand\n" + Wrapped("A", 0, -11) + Wrapped("B", 200, -15)) +
+        Band("PF", "qer_PageFooter", 200, 23)));
+    AddLog(*Form, "PH", &Log);
+    QString Huge;
+    for (int I = 0; I < 400; ++I)
+        Huge += QStringLiteral("W%1 ").arg(I);
+    const QString Texts[2][3] = {{"before", Huge, "after"}, {"b", Huge.left(Huge.size() / 2), "a"}};
+    for (int Row = 0; Row < 3; ++Row) {
+        FindReport(*Form)->AddFieldValue("A", Texts[0][Row]);
+        FindReport(*Form)->AddFieldValue("B", Texts[1][Row]);
+    }
+    const int Count = Render(*Form);
+    ASSERT_GE(Count, 3);
+    EXPECT_EQ(Log.size(), std::size_t(Count));
+    for (int Column = 0; Column < 2; ++Column) {
+        SCOPED_TRACE(Column);
+        QStringList Lines;
+        std::vector<std::pair<int, int>> Places;  // page and top of each line
+        for (int N = 0; N < Count; ++N)
+            for (const TPageOp& Op : Pages.Page(N)->Ops())
+                if (const auto* T = std::get_if<TPageText>(&Op); T && T->Box.left() == Column * 200) {
+                    EXPECT_GE(T->Box.top(), 100) << N;
+                    EXPECT_LE(T->Box.bottom(), 1099 - 1) << N;
+                    EXPECT_GE(T->Box.height(), QFontMetrics(T->Font).height()) << T->Text.toStdString();
+                    Lines.append(T->Text);
+                    Places.push_back({N, T->Box.top()});
+                }
+        ASSERT_GE(Lines.size(), 3);
+        EXPECT_EQ(Lines.front(), Texts[Column][0]);
+        EXPECT_EQ(Lines.back(), Texts[Column][2]);
+        EXPECT_EQ(Lines.mid(1, Lines.size() - 2).join(QString()), Texts[Column][1]);
+        // The tall row starts on page 1, right below the row before it, and
+        // the row after it follows on the last page.
+        EXPECT_EQ(Places[1].first, 0);
+        EXPECT_EQ(Places[1].second, Places[0].second + 20);
+        EXPECT_EQ(Places.back().first, Count - 1);
+    }
 }
 
 TEST_F(EngineTest, ClipModeDecidesWhetherControlsOutsideTheBandPrint) {

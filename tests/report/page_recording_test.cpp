@@ -108,11 +108,12 @@ TEST_F(PageRecording, ProgramReportLooksAsItsPictures) {
         Report->AddFieldValue(QStringLiteral("Detail1"), QStringLiteral("    +EMP_%1_gjpqy PRIME_ÉTÉ").arg(I));
         Report->AddFieldValue(QStringLiteral("Detail2"),
                               QStringLiteral("      |ENAME_%1 (VARCHAR2, 20) & a name far too long for its "
-                                             "column, cut off at its edge")
+                                             "column, wrapped within it")
                                   .arg(I));
     }
     Report->BuildPages(Pages);
-    ASSERT_EQ(Pages.Count(), 2);
+    // Each row of two lines.
+    ASSERT_EQ(Pages.Count(), 3);
     ExpectPicturesOf(Pages);
 }
 

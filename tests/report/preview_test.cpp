@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -131,6 +132,28 @@ TEST_F(PreviewTest, ShowsPageOneAndPagesWithButtonsAndKeys) {
     EXPECT_EQ(Label(), QStringLiteral("1/%1").arg(Count));
     Preview->spbLast->click();
     EXPECT_EQ(Label(), QStringLiteral("%1/%1").arg(Count));
+}
+
+// The page box holds its whole text on every page, up to the last of a
+// long report.
+TEST_F(PreviewTest, PageBoxHoldsTheLabelOfEveryPage) {
+    for (int Count : {12, 609, 9999}) {
+        SCOPED_TRACE(Count);
+        TfrmPreview* Window = new TfrmPreview;
+        for (int I = 0; I < Count; ++I)
+            Window->Previewer->FPages.Add(std::make_unique<TDrawMetaFile>(794, 1123));
+        Window->ShowFirstPage();
+        const QFontMetrics M(Window->Panel1->font());
+        for (auto Step : {&TfrmPreview::spbLastClick, &TfrmPreview::spbPrevClick, &TfrmPreview::spbfirstClick}) {
+            (Window->*Step)();
+            const QString Text = Window->Panel1->text();
+            EXPECT_TRUE(Text.endsWith(QStringLiteral("/%1").arg(Count))) << Text.toStdString();
+            EXPECT_LE(M.boundingRect(Text).width(), Window->Panel1->contentsRect().width()) << Text.toStdString();
+            EXPECT_LE(M.horizontalAdvance(Text), Window->Panel1->contentsRect().width()) << Text.toStdString();
+        }
+        EXPECT_EQ(Window->Panel1->text(), QStringLiteral("1/%1").arg(Count));
+        delete Window;
+    }
 }
 
 TEST_F(PreviewTest, ZoomByClicksAndComboSizesThePageBox) {
@@ -295,6 +318,94 @@ TEST_F(PreviewTest, PrintsTheChosenRangeToPdf) {
         }
     }
     EXPECT_FALSE(Preview->Previewer->FPrinting);
+}
+
+// The text of one column of every printed page between the page header and
+// footer, whitespace taken out: the area from X to X + Width points.
+QString PdfColumn(const QString& Pdf, int X, int Width) {
+    QProcess P;
+    P.start("pdftotext", {"-r", "72", "-x", QString::number(X), "-y", "41", "-W", QString::number(Width), "-H",
+                          "778", Pdf, "-"});
+    if (!P.waitForFinished(20000))
+        return QString();
+    QString Text = QString::fromUtf8(P.readAllStandardOutput());
+    Text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return Text;
+}
+
+// Labels longer than their column are printed whole, wrapped within it: two
+// conditions that differ only at their end print differently, a name longer
+// than the column is broken inside it, a condition longer than a page goes on
+// over the next, and every row of tree 1 still stands beside the same row of
+// tree 2, across the page breaks.
+TEST_F(PreviewTest, LongLabelsPrintWholeWithTheRowsSideBySide) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QString Condition = QStringLiteral(
+        "COMMISSION_PERCENTAGE_OF_ANNUAL_SALARY BETWEEN 0 AND 100 AND COMMISSION_PERCENTAGE_OF_ANNUAL_SALARY IS "
+        "NOT NULL AND END_OF_LONG_CONDITION_%1");
+    QString Huge;
+    for (int I = 0; I < 300; ++I)
+        Huge += QStringLiteral("COLUMN_%1 = %1 OR ").arg(I);
+    const QString Long[2][3] = {
+        {Condition.arg("LEFT = 1"), QString(70, QLatin1Char('X')) + "_END1", Huge + "END_OF_HUGE"},
+        {Condition.arg("RIGHT = 2"), "SHORT_TWO", QString(90, QLatin1Char('Y')) + "_END2"}};
+    QTreeWidget* Trees[2] = {&T1, &T2};
+    QStringList Rows[2];
+    for (int Side = 0; Side < 2; ++Side) {
+        auto* Kind = new QTreeWidgetItem(new QTreeWidgetItem(Trees[Side], {Side ? "PROD@demo" : "DEVEL@demo"}),
+                                         {"Check Constraints"});
+        for (int I = 0; I < 150; ++I) {
+            // Row tokens: A017 beside B017.
+            auto* Obj = new QTreeWidgetItem(Kind, {QStringLiteral("%1%2").arg(QChar(u'A' + Side)).arg(I, 3, 10,
+                                                                                                       QChar(u'0'))});
+            if (I % 50 == 7)
+                new QTreeWidgetItem(Obj, {Long[Side][I / 50]});
+        }
+        Rows[Side] = TreeRowLines(*Trees[Side]);
+    }
+    Preview = RunDifferencesReport(ProgramReport, "DEVEL@demo", "PROD@demo", T1, T2);
+    ASSERT_TRUE(Preview);
+    QTemporaryDir Dir;
+    const QString Pdf = Dir.filePath(QStringLiteral("long.pdf"));
+    Ui.OnDialog = [&](QDialog& D) {
+        auto* Dlg = qobject_cast<QPrintDialog*>(&D);
+        if (!Dlg)
+            return int(QDialog::Rejected);
+        Dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+        Dlg->printer()->setOutputFileName(Pdf);
+        return int(QDialog::Accepted);
+    };
+    Preview->btnPrintNow->click();
+    ASSERT_TRUE(Ui.Messages.empty());
+
+    // A page of 794 pixels is 595 points: the left column takes 43 to 302
+    // points, the right one 309 to 568.
+    const QString Columns[2] = {PdfColumn(Pdf, 30, 275), PdfColumn(Pdf, 305, 285)};
+    for (int Side = 0; Side < 2; ++Side) {
+        SCOPED_TRACE(Side);
+        qsizetype From = 0;
+        for (const QString& Row : Rows[Side]) {
+            QString Whole = Row;
+            Whole.remove(QRegularExpression(QStringLiteral("\\s")));
+            const qsizetype At = Columns[Side].indexOf(Whole, From);
+            ASSERT_GE(At, 0) << Row.toStdString() << "\n" << Columns[Side].toStdString();
+            From = At + Whole.size();
+        }
+    }
+    EXPECT_TRUE(Columns[0].contains("END_OF_LONG_CONDITION_LEFT=1"));
+    EXPECT_FALSE(Columns[0].contains("END_OF_LONG_CONDITION_RIGHT"));
+    EXPECT_TRUE(Columns[1].contains("END_OF_LONG_CONDITION_RIGHT=2"));
+
+    // Row k of one tree is printed on the line of row k of the other.
+    const QStringList Lines = PdfText(Pdf).split(QLatin1Char('\n'));
+    for (int I = 0; I < 150; ++I) {
+        const QString A = QStringLiteral("+A%1").arg(I, 3, 10, QChar(u'0'));
+        const QString B = QStringLiteral("+B%1").arg(I, 3, 10, QChar(u'0'));
+        const auto Line = std::find_if(Lines.begin(), Lines.end(), [&](const QString& L) { return L.contains(A); });
+        ASSERT_NE(Line, Lines.end()) << A.toStdString();
+        EXPECT_TRUE(Line->contains(B)) << Line->toStdString();
+    }
 }
 
 TEST(DirectMode, ReportDrawsStraightOntoThePrinter) {
