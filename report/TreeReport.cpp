@@ -13,10 +13,10 @@
 
 namespace {
 
-// A row prints as its tree shows it: a report row is one line high, as a
-// tree row is, and a tree may show a text otherwise than it reads (the
-// result trees show a line break as a mark, where the lines after it would
-// be cut off).
+// A row prints as its tree shows it: a tree may show a text otherwise than
+// it reads (the result trees show each line break as a mark on the row's
+// one line), and the report wraps only where its column is too narrow, so
+// the breaks that tell two labels apart stay marks on paper too.
 QString ShownText(const QTreeWidget& Tree, const QModelIndex& Index) {
     if (const auto* Delegate = qobject_cast<const QStyledItemDelegate*>(Tree.itemDelegate()))
         return Delegate->displayText(Index.data(), QLocale());
