@@ -719,6 +719,14 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         }
         Probed = F;
     }
+    // Told before the diagonals take over, as their walks cost far more
+    // than the look at the blocks: where the texts are of a handful of lines
+    // that repeat, searches of the larger requirements end this way.
+    if (!AnyRunPossible()) {
+        if (!Skip(Fronts, 0))
+            return FinishAbort(AbortF, AbortO);
+        return false;
+    }
     if (Probed > 0) {
         // The diagonals whose tries began before the front they take over
         // at, from their try at that front on, past the tries a failure
@@ -737,8 +745,6 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             Resume(NextY, true);
     }
     constexpr uint64_t None = UINT64_MAX;
-    constexpr int64_t LongSearch = 64;  // fronts after which the check pays
-    bool Checked = false;
     for (;;) {
         // A diagonal starts when the tries reach its first; until then the
         // tries of those started go first.
@@ -748,11 +754,6 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         FirstOfY(KeyY, FromY);
         const uint64_t First = std::min(KeyX, KeyY);
         if (First != None && (Events.empty() || Events.front().first > First)) {
-            if (int64_t(First >> 18) >= LongSearch && !Checked) {
-                Checked = true;
-                if (!AnyRunPossible())
-                    break;
-            }
             if (KeyX < KeyY)
                 Activate(NextX++, false, FromX);
             else
