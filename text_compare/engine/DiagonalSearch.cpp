@@ -580,6 +580,14 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         return false;
     };
     auto AnyRunPossible = [&]() { return AnyStarts(P1, B1, C1, E1) && AnyStarts(P2, B2, C2, E2); };
+    // Told before any class or diagonal is looked at, as that costs far
+    // more than the look at the blocks: where the texts are of a handful of
+    // lines that repeat, searches of the larger requirements end this way.
+    if (!AnyRunPossible()) {
+        if (!Skip(Fronts, 0))
+            return FinishAbort(AbortF, AbortO);
+        return false;
+    }
 
     // Where few lines of either side can start a run, the tries worth
     // making are found front by front from those lines and their classes
@@ -718,14 +726,6 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             return false;
         }
         Probed = F;
-    }
-    // Told before the diagonals take over, as their walks cost far more
-    // than the look at the blocks: where the texts are of a handful of lines
-    // that repeat, searches of the larger requirements end this way.
-    if (!AnyRunPossible()) {
-        if (!Skip(Fronts, 0))
-            return FinishAbort(AbortF, AbortO);
-        return false;
     }
     if (Probed > 0) {
         // The diagonals whose tries began before the front they take over
