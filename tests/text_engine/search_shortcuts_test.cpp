@@ -609,9 +609,9 @@ std::vector<std::pair<Lines, Lines>> FewLineTexts() {
     return Texts;
 }
 
-// The search bounds a run from a side-1 line by the whole stretch from it
-// that side 2 has too, line after line: no search of the requirements that
-// no such stretch weighs makes a try.
+// The search bounds a run from a side-1 line by the stretch from it that
+// side 2 has too, line after line: no search of the requirements that no
+// such stretch weighs makes a try.
 TEST(EngineShortcuts, RunsBoundedByTheStretchesBothTextsHave) {
     int Checked = 0;
     for (const auto& [A, B] : FewLineTexts()) {
@@ -639,8 +639,13 @@ TEST(EngineShortcuts, RunsBoundedByTheStretchesBothTextsHave) {
             int Weight = 0;
             for (size_t K = 0; K < Longest; ++K)
                 Weight += A[L + K].empty() ? 1 : 2;
-            ASSERT_EQ(P[L - size_t(From)], std::min(Weight, 255)) << A.size() << " " << B.size() << " line " << L;
-            ++Checked;
+            // Told exactly up to seven lines, and never too low.
+            if (Longest < 8) {
+                ASSERT_EQ(P[L - size_t(From)], std::min(Weight, 255)) << A.size() << " " << B.size() << " line " << L;
+                ++Checked;
+            } else {
+                ASSERT_GE(P[L - size_t(From)], std::min(Weight, 255)) << A.size() << " " << B.size() << " line " << L;
+            }
         }
     }
     EXPECT_GT(Checked, 3000);

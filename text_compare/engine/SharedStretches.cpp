@@ -1,129 +1,62 @@
-// Longest shared stretches by a suffix automaton of the other side read
-// backwards: walking this side backwards through it, the state reached at
-// a line holds the longest stretch starting there that the other side has.
-// A state's moves are a row of a table, one per class, as the classes are
-// few where this is used; and the potentials of the diagonal search bounded
-// by those stretches.
+// Shared stretches told by the stretches of up to Window lines the other
+// side has: with at most four classes a line is two bits, and every such
+// stretch, one bit in a table of its own length, fits in a few KB. A
+// stretch shorter than Window is then known exactly; a longer one goes on
+// at least as far as every Window lines from one of its lines on are there.
 #include "SharedStretches.h"
 
 #include "LineKeys.h"
 
 #include <algorithm>
-#include <memory>
+#include <bit>
 
 namespace sharedstretches {
 
-namespace {
-
-class TAutomaton {
-public:
-    // Room for a text of up to Lines lines, of symbols below Symbols. The
-    // tables are left unset: only the rows of the states made are written
-    // (and so touched), a state's moves when it is made.
-    TAutomaton(size_t Lines, size_t Symbols)
-        : FSymbols(Symbols),
-          FLength(new int32_t[2 * Lines + 1]),
-          FLink(new int32_t[2 * Lines + 1]),
-          FNext(new int32_t[(2 * Lines + 1) * Symbols]) {
-        NewState(0, -1);
+TShortStretches::TShortStretches(const uint16_t* B, size_t From, size_t N) {
+    size_t Words = 0;
+    for (int K = 1; K <= Window; ++K) {
+        FFirst[K] = Words;
+        Words += std::max<size_t>(1, (size_t(1) << (2 * K)) / 64);
     }
-
-    // Appends a line of symbol C to the text the automaton knows.
-    void Add(size_t C) {
-        // Linked to the first state, the empty text, unless a shorter
-        // suffix ending here is known already.
-        const int32_t Cur = NewState(FLength[size_t(FLast)] + 1, 0);
-        int32_t P = FLast;
-        for (; P != -1 && Move(P, C) < 0; P = FLink[size_t(P)])
-            Move(P, C) = Cur;
-        FLast = Cur;
-        if (P == -1)
-            return;
-        const int32_t Q = Move(P, C);
-        if (FLength[size_t(P)] + 1 == FLength[size_t(Q)]) {
-            FLink[size_t(Cur)] = Q;
-            return;
-        }
-        const int32_t Clone = NewState(FLength[size_t(P)] + 1, FLink[size_t(Q)]);
-        std::copy_n(&FNext[size_t(Q) * FSymbols], FSymbols, &FNext[size_t(Clone) * FSymbols]);
-        for (; P != -1 && Move(P, C) == Q; P = FLink[size_t(P)])
-            Move(P, C) = Clone;
-        FLink[size_t(Q)] = Clone;
-        FLink[size_t(Cur)] = Clone;
+    FBits.assign(Words, 0);
+    // Backwards, the classes of the next Window lines from each line on and
+    // how many of them lie before a line the other side lacks; the shorter
+    // beginnings of the longest stretches after.
+    uint32_t Code = 0;
+    int Valid = 0;
+    for (size_t J = N; J-- > From;) {
+        Code = (uint32_t(B[J] & 3) << (2 * Window - 2)) | (Code >> 2);
+        Valid = B[J] == Alone ? 0 : std::min(Window, Valid + 1);
+        if (Valid < Window)
+            for (int K = 1; K <= Valid; ++K)
+                Add(Code, K);
+        else
+            Add(Code, Window);
     }
-
-    // The state reached from S by a line of symbol C; -1 for none.
-    int32_t Next(int32_t S, size_t C) const { return FNext[size_t(S) * FSymbols + C]; }
-    int32_t Link(int32_t S) const { return FLink[size_t(S)]; }
-    int32_t Length(int32_t S) const { return FLength[size_t(S)]; }
-
-private:
-    int32_t& Move(int32_t S, size_t C) { return FNext[size_t(S) * FSymbols + C]; }
-    int32_t NewState(int32_t Length, int32_t Link) {
-        const int32_t S = FStates++;
-        FLength[size_t(S)] = Length;
-        FLink[size_t(S)] = Link;
-        for (size_t C = 0; C < FSymbols; ++C)
-            FNext[size_t(S) * FSymbols + C] = -1;
-        return S;
+    // What a stretch of K + 1 lines starts with is bit Key / 4 of the table
+    // of K.
+    for (int K = Window - 1; K >= 1; --K) {
+        const size_t Of = FFirst[K + 1], Count = std::max<size_t>(1, (size_t(1) << (2 * (K + 1))) / 64);
+        for (size_t W = 0; W < Count; ++W)
+            for (uint64_t Bits = FBits[Of + W]; Bits != 0; Bits &= Bits - 1) {
+                const uint32_t Key = uint32_t(W * 64 + size_t(std::countr_zero(Bits))) / 4;
+                FBits[FFirst[K] + Key / 64] |= uint64_t(1) << (Key % 64);
+            }
     }
-    size_t FSymbols;
-    std::unique_ptr<int32_t[]> FLength, FLink, FNext;
-    int32_t FStates = 0;
-    int32_t FLast = 0;
-};
+}
 
-}  // namespace
-
-void LongestShared(const uint16_t* A, size_t FromA, size_t NA, const uint16_t* B, size_t FromB, size_t NB,
-                   size_t Classes, std::vector<uint32_t>& Out) {
-    Out.assign(NA > FromA ? NA - FromA : 0, 0);
-    if (Out.empty() || NB <= FromB)
-        return;
-    // B backwards: a stretch from a line of A is then a suffix of A read
-    // backwards to that line. B's lines of class Alone stay in the text as
-    // one symbol that A never has (a row of them as one), so that no
-    // stretch runs across them.
-    const size_t Separator = Classes;
-    TAutomaton Of(NB - FromB, Classes + 1);
-    bool Separated = false;
-    for (size_t J = NB; J-- > FromB;) {
-        const bool Lone = B[J] == Alone;
-        if (Lone && Separated)
-            continue;
-        Of.Add(Lone ? Separator : B[J]);
-        Separated = Lone;
-    }
-    int32_t State = 0;
-    uint32_t Length = 0;
-    for (size_t L = NA; L-- > FromA;) {
-        const size_t C = A[L];
-        if (A[L] == Alone) {
-            State = 0;
-            Length = 0;
-            continue;
-        }
-        while (State != 0 && Of.Next(State, C) < 0) {
-            State = Of.Link(State);
-            Length = uint32_t(Of.Length(State));
-        }
-        if (const int32_t To = Of.Next(State, C); To >= 0) {
-            State = To;
-            ++Length;
-        } else {
-            Length = 0;
-        }
-        Out[L - FromA] = Length;
-    }
+void TShortStretches::Add(uint32_t Code, int Length) {
+    const uint32_t Key = Code >> (2 * (Window - Length));
+    FBits[FFirst[Length] + Key / 64] |= uint64_t(1) << (Key % 64);
 }
 
 }  // namespace sharedstretches
 
 namespace {
 
-// Classes up to which the potentials are bounded by whole shared stretches:
-// with more, pairs of lines bound them well or the stretches are long, and
-// the automaton's rows grow with the classes.
+// Classes up to which the potentials are bounded by shared stretches: a
+// line's class in two bits. With more, pairs of lines bound them well or
+// the stretches are long.
 constexpr size_t FewClasses = 4;
 
 }  // namespace
@@ -131,7 +64,7 @@ constexpr size_t FewClasses = 4;
 // Where a handful of distinct lines repeat, every two lines of one side
 // tend to follow each other somewhere on the other, and runs of such pairs
 // seem to go on for ever: the side-1 potentials are bounded again by the
-// weight of the whole stretch from each line that side 2 has too.
+// weight of the stretch from each line that side 2 has too.
 void TTextComparison::BoundByStretches(size_t Classes) {
     if (Classes > FewClasses)
         return;
@@ -147,20 +80,22 @@ void TTextComparison::BoundByStretches(size_t Classes) {
     if (std::count_if(First, X1.BlockPotential.end(), [Need](uint8_t P) { return P >= Need; }) <=
         (X1.BlockPotential.end() - First) / 8)
         return;
-    std::vector<uint32_t> Stretch;
-    sharedstretches::LongestShared(X1.Narrow.data(), From1, N1, X2.Narrow.data(), size_t(X2.From), size_t(X2.Count),
-                                   Classes, Stretch);
-    // The weight bounds of the lines from each line to the end.
+    const sharedstretches::TShortStretches Of(X2.Narrow.data(), size_t(X2.From), size_t(X2.Count));
+    // The weight of each stretch, in a window that slides back: a stretch
+    // ends no later than that of the line after it.
     const uint8_t* W1 = X1.WeightBound.data();
-    std::vector<int64_t> Rest(N1 - From1 + 1, 0);
-    for (size_t I = N1; I-- > From1;)
-        Rest[I - From1] = Rest[I - From1 + 1] + TLineIndex::BoundOf(W1[I]);
     uint8_t* Potential = X1.Potential.data();
     std::fill(X1.BlockPotential.begin() + std::ptrdiff_t(From1 >> Shift), X1.BlockPotential.end(), uint8_t(0));
-    for (size_t I = From1; I < N1; ++I) {
-        const int64_t Weight = Rest[I - From1] - Rest[I - From1 + Stretch[I - From1]];
-        Potential[I] = std::min(Potential[I], TLineIndex::ByteOf(int(std::min<int64_t>(Weight, TLineIndex::MaxBound))));
-        uint8_t& Most = X1.BlockPotential[I >> Shift];
-        Most = std::max(Most, Potential[I]);
-    }
+    int64_t Weight = 0;
+    size_t End = N1;
+    sharedstretches::EachStretch(X1.Narrow.data(), From1, N1, Of, [&](size_t L, size_t Lines) {
+        Weight += TLineIndex::BoundOf(W1[L]);
+        for (const size_t To = L + Lines; End > To;)
+            Weight -= TLineIndex::BoundOf(W1[--End]);
+        for (const size_t To = L + Lines; End < To; ++End)
+            Weight += TLineIndex::BoundOf(W1[End]);
+        Potential[L] = std::min(Potential[L], TLineIndex::ByteOf(int(std::min<int64_t>(Weight, TLineIndex::MaxBound))));
+        uint8_t& Most = X1.BlockPotential[L >> Shift];
+        Most = std::max(Most, Potential[L]);
+    });
 }
