@@ -1,12 +1,11 @@
-// The longest stretch of lines from each line of one side that the other
-// side has too, line after line, told by the lines' key classes, where they
-// are a handful. A run from
-// a line can go no further than that stretch, on any diagonal: where texts
-// are made of a handful of distinct lines, every two lines of one side
-// tend to follow each other somewhere on the other, and only the whole
-// stretch tells that no run can reach the requirement (the diagonal
-// search's potentials are bounded by them: TTextComparison::BoundByStretches).
-// Internal to the engine.
+// The stretch of lines from each line of one side that the other side has
+// too, line after line, told by the lines' key classes where they are a
+// handful. A run from a line can go no further than that stretch, on any
+// diagonal: where texts are made of a handful of distinct lines, every two
+// lines of one side tend to follow each other somewhere on the other, and
+// only the whole stretch tells that no run can reach the requirement (the
+// diagonal search's potentials are bounded by them in
+// TTextComparison::BoundByStretches). Internal to the engine.
 #pragma once
 
 #include <algorithm>
