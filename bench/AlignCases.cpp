@@ -471,6 +471,17 @@ std::vector<TCase> MakeCases(const std::string& Only) {
                            Between(B, 5, {""}, Size);
                        }});
     }
+    // Two distinct lines only: blank lines with a brace every third line on
+    // one side, every fourth on the other. No run reaches the larger
+    // requirements anywhere, though every two lines one side has follow
+    // each other somewhere on the other.
+    for (const int Size : {2000, 8000, 24000}) {
+        const std::string Suffix = " " + std::to_string(Size / 1000) + ",000";
+        All.push_back({"a brace every 3rd and every 4th blank line" + Suffix, 1, [=](Lines& A, Lines& B) {
+                           Periods(A, {"", "", "{"}, 0, 0, Size);
+                           Periods(B, {"", "", "", "{"}, 0, 0, Size);
+                       }});
+    }
     AddRepetitiveCases(All, N, "", false);
     AddEqualCases(All, 32500, " 32,500");
     AddRepetitiveCases(All, 31000, " 31,000", true);

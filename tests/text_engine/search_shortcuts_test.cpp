@@ -7,6 +7,7 @@
 // longest line and a manual link back into the shared lines come out as the
 // engine's own search gives them without them, call for call, and as the
 // plain search of a descendant gives them.
+#include "LineKeys.h"
 #include "engine_util.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,17 @@ class TPlainEngine : public TTextComparison {};
 // The engine's own search without its shortcuts.
 struct TShortcutSwitch {
     static void Off(TTextComparison& E) { E.FShortcuts = false; }
+    // What the diagonal search holds a run from each side-1 line on can
+    // weigh at most, from the first line indexed (From) on; none before a
+    // search has got past its first fronts.
+    static std::vector<int> Potentials1(const TTextComparison& E, int& From) {
+        std::vector<int> P;
+        From = E.FIndex1 ? E.FIndex1->From : 0;
+        if (E.FDiagonalsMade)
+            for (int L = From; L < E.FIndex1->Count; ++L)
+                P.push_back(E.FIndex1->Potential[size_t(L)]);
+        return P;
+    }
 };
 
 namespace {
@@ -563,6 +575,116 @@ TEST(EngineShortcuts, IdenticalTextsUpToAndPastTheLimit) {
                 EXPECT_EQ(RunEngine(F2, T, T, S), RunEngine(P2, T, T, S)) << MaxLines << " " << Interval << " " << AbortAt;
             }
         }
+}
+
+// Texts of two or three distinct lines that repeat: blank lines with a
+// brace every third line on one side and every fourth on the other, a few
+// lines changed, and the same lines at random. Every two lines of one side
+// follow each other somewhere on the other, yet no stretch both have is
+// long: runs of the larger requirements are nowhere to be found.
+std::vector<std::pair<Lines, Lines>> FewLineTexts() {
+    auto Period = [](const Lines& P, int N, int ChangeEvery, const std::string& Change) {
+        Lines L;
+        for (int I = 0; I < N; ++I)
+            L.push_back(ChangeEvery > 0 && I % ChangeEvery == ChangeEvery / 2 ? Change : P[size_t(I) % P.size()]);
+        return L;
+    };
+    const Lines Three = {"", "", "{"}, Four = {"", "", "", "{"};
+    std::vector<std::pair<Lines, Lines>> Texts;
+    for (const int N : {40, 300, 450}) {
+        Texts.push_back({Period(Three, N, 0, ""), Period(Four, N, 0, "")});
+        Texts.push_back({Period(Four, N, 0, ""), Period(Three, N, 0, "")});
+        Texts.push_back({Period(Three, N, 97, "}"), Period(Four, N + N / 3, 89, "")});
+        Texts.push_back({Period(Four, N, 61, "{"), Period(Three, N - 5, 0, "")});
+        // A run of the default requirement or two among them.
+        Lines A = Period(Three, N, 0, ""), B = Period(Four, N, 0, "");
+        B.insert(B.begin() + N / 2, A.begin() + N / 3, A.begin() + N / 3 + 15);
+        Texts.push_back({A, B});
+    }
+    std::mt19937 Rng(77);
+    for (const int N : {300, 450}) {
+        Lines A, B;
+        for (int I = 0; I < N; ++I) {
+            A.push_back(Lines{"", "{", "}"}[Rng() % 3]);
+            B.push_back(Lines{"", "{", "}", "x"}[Rng() % 4]);
+        }
+        Texts.push_back({A, B});
+    }
+    return Texts;
+}
+
+// The search bounds a run from a side-1 line by the stretch from it that
+// side 2 has too, line after line: no search of the requirements that no
+// such stretch weighs makes a try.
+TEST(EngineShortcuts, RunsBoundedByTheStretchesBothTextsHave) {
+    int Checked = 0;
+    for (const auto& [A, B] : FewLineTexts()) {
+        if (A.size() < 300)
+            continue;
+        TMessageRecorder Ui;
+        TTextStream S1(Join(A, "\r\n")), S2(Join(B, "\r\n"));
+        TTextComparison E;
+        E.LoadStream1(S1.Device());
+        E.LoadStream2(S2.Device());
+        E.Execute();
+        int From = 0;
+        const std::vector<int> P = TShortcutSwitch::Potentials1(E, From);
+        ASSERT_EQ(P.size(), A.size() - size_t(From));
+        for (size_t L = size_t(From); L < A.size(); ++L) {
+            // The longest stretch from L that B has, and its weight (a
+            // blank line weighs 1, any other 2).
+            size_t Longest = 0;
+            for (size_t J = 0; J < B.size(); ++J) {
+                size_t K = 0;
+                while (L + K < A.size() && J + K < B.size() && A[L + K] == B[J + K])
+                    ++K;
+                Longest = std::max(Longest, K);
+            }
+            int Weight = 0;
+            for (size_t K = 0; K < Longest; ++K)
+                Weight += A[L + K].empty() ? 1 : 2;
+            // Told exactly up to seven lines, and never too low.
+            if (Longest < 8) {
+                ASSERT_EQ(P[L - size_t(From)], std::min(Weight, 255)) << A.size() << " " << B.size() << " line " << L;
+                ++Checked;
+            } else {
+                ASSERT_GE(P[L - size_t(From)], std::min(Weight, 255)) << A.size() << " " << B.size() << " line " << L;
+            }
+        }
+    }
+    EXPECT_GT(Checked, 3000);
+}
+
+// The same texts aligned as without the shortcuts and as the plain search
+// aligns them, under the default rules, other requirements and tolerances,
+// with their progress and aborts.
+TEST(EngineShortcuts, FewDistinctLinesAsWithoutThem) {
+    int Round = 0;
+    for (const auto& [A, B] : FewLineTexts()) {
+        const std::string T1 = Join(A, "\r\n"), T2 = Join(B, "\r\n");
+        for (const char* Rules : {"", "s640500", "s1F41400", "s1F40300", "s0A0A00"}) {
+            TSetup S;
+            S.Rules = Rules;
+            S.Interval = Round % 2 ? 7 : 128;
+            S.Coalesce = Round % 3 == 0;
+            const std::string Where = std::to_string(A.size()) + " " + std::to_string(B.size()) + " " + Rules;
+            TTextComparison Fast, Own;
+            TShortcutSwitch::Off(Own);
+            const TRun F = RunEngine(Fast, T1, T2, S);
+            ASSERT_EQ(F, RunEngine(Own, T1, T2, S)) << Where;
+            if (!S.Coalesce) {
+                TPlainEngine Plain;
+                ASSERT_EQ(F, RunEngine(Plain, T1, T2, S)) << Where;
+            }
+            if (!F.Calls.empty() && Round % 4 == 1) {
+                S.AbortAt = 1 + int(F.Calls.size()) / 2;
+                TTextComparison Fast2, Own2;
+                TShortcutSwitch::Off(Own2);
+                ASSERT_EQ(RunEngine(Fast2, T1, T2, S), RunEngine(Own2, T1, T2, S)) << Where << " abort";
+            }
+            ++Round;
+        }
+    }
 }
 
 }  // namespace

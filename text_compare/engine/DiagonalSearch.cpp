@@ -580,6 +580,14 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         return false;
     };
     auto AnyRunPossible = [&]() { return AnyStarts(P1, B1, C1, E1) && AnyStarts(P2, B2, C2, E2); };
+    // Told before any class or diagonal is looked at, as that costs far
+    // more than the look at the blocks: where the texts are of a handful of
+    // lines that repeat, searches of the larger requirements end this way.
+    if (!AnyRunPossible()) {
+        if (!Skip(Fronts, 0))
+            return FinishAbort(AbortF, AbortO);
+        return false;
+    }
 
     // Where few lines of either side can start a run, the tries worth
     // making are found front by front from those lines and their classes
@@ -737,8 +745,6 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
             Resume(NextY, true);
     }
     constexpr uint64_t None = UINT64_MAX;
-    constexpr int64_t LongSearch = 64;  // fronts after which the check pays
-    bool Checked = false;
     for (;;) {
         // A diagonal starts when the tries reach its first; until then the
         // tries of those started go first.
@@ -748,11 +754,6 @@ bool TTextComparison::FindNextMatchDiagonal(int& Cur1, int& Cur2, int End1, int 
         FirstOfY(KeyY, FromY);
         const uint64_t First = std::min(KeyX, KeyY);
         if (First != None && (Events.empty() || Events.front().first > First)) {
-            if (int64_t(First >> 18) >= LongSearch && !Checked) {
-                Checked = true;
-                if (!AnyRunPossible())
-                    break;
-            }
             if (KeyX < KeyY)
                 Activate(NextX++, false, FromX);
             else

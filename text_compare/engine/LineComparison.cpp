@@ -639,6 +639,7 @@ void TTextComparison::PrepareDiagonals(size_t Classes) {
         X.BlockPotential[Block] = std::max(X.BlockPotential[Block], MostPotential);
         X.BlockCommon[Block] = std::max(X.BlockCommon[Block], MostCommon);
     }
+    BoundByStretches(Classes);
     std::sort(Listed.begin(), Listed.end());
     Listed.erase(std::unique(Listed.begin(), Listed.end()), Listed.end());
     Listed.shrink_to_fit();

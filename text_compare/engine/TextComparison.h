@@ -263,6 +263,9 @@ private:
     // takes whole, is left out of it.
     void PrepareIndex(bool Prefix);
     void PrepareDiagonals(size_t Classes);
+    // Part of it, where the lines are of a handful of classes
+    // (SharedStretches.cpp).
+    void BoundByStretches(size_t Classes);
     void AttachStream(int Side, QIODevice* Stream);
     void CheckIndex(int Index) const;
 
