@@ -12,8 +12,10 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QLabel>
 #include <QTimer>
 
+#include <climits>
 #include <string>
 
 namespace {
@@ -113,8 +115,33 @@ TEST_F(ViewerSideBytesTest, FileOfNoLineEndsPastTheBytesWarnsAsPastTheLimit) {
             const int reach = SearchReach(*v.FComparison->Rules);
             EXPECT_EQ(v.FComparison->Count(), std::max(0, pieces - reach));
             EXPECT_FALSE(v.FResultComplete);
+            // The rows, none perhaps, say why they stop.
+            EXPECT_EQ(v.Summary->text(), QStringLiteral("Too many lines!"));
         }
     }
+}
+
+// A weight below 1 gives runs no bounded length, so no read settles a line
+// for certain: a side cut short at the bytes then shows the rows of the
+// lines held, up to the line limit, rather than none.
+TEST_F(ViewerSideBytesTest, RunsOfNoBoundedLengthShowTheRowsOfTheLinesHeld) {
+    QByteArray block;
+    for (int i = 0; i < 10000; ++i) block += "line " + QByteArray::number(i) + "\r\n";
+    const QByteArray shortLines = block.repeated(int(MaxSideBytes / block.size()) + 1);
+    const QString big = Write(QStringLiteral("big.txt"), shortLines);
+    const QString lines = Write(QStringLiteral("lines.txt"), NumberedLines(3000, "  line "));
+    ui::TScriptedUi scripted;
+    TViewerForm v;
+    Show(v);
+    v.FComparison->Rules->Weights = {{"zzz", 0}};
+    ASSERT_EQ(SearchReach(*v.FComparison->Rules), INT_MAX);
+    v.FSides[1].FileName = big;
+    v.FSides[2].FileName = lines;
+    v.ReloadFiles();
+    ASSERT_EQ(scripted.Messages.size(), 1u);
+    EXPECT_EQ(scripted.Messages[0].Text, QStringLiteral("Too many lines!"));
+    EXPECT_EQ(v.FComparison->Count(), v.FComparison->MaxLines);
+    EXPECT_EQ(v.Summary->text(), QStringLiteral("Too many lines!"));
 }
 
 // The window shows while a large side is read, and closing the viewer

@@ -111,10 +111,16 @@ void TViewerForm::LoadSide(int side) {
                                [this, side, size](int64_t read) { return ReadingProgress(side, read, size); }};
         s.Stream = ReadSideFile(path, s.FileTime, s.IsFormFile, limit, &held).release();
         if (!s.Stream) FLoadCancelled = true;
-        if (held.CutShort) s.HeldRows = int(std::max<int64_t>(0, int64_t(held.Lines) - ahead));
+        // Runs of no bounded length (a weight below 1) leave no line that a
+        // finite read settles for certain: the rows then go as far as the
+        // lines held, rather than none.
+        if (held.CutShort)
+            s.HeldRows = ahead == INT_MAX ? held.Lines : int(std::max<int64_t>(0, int64_t(held.Lines) - ahead));
     } catch (const ELoadError& e) {
         // The message box here shows its text as it is: an ampersand in the
-        // name is no mnemonic and is not doubled.
+        // name is no mnemonic and is not doubled. The reading it ends shows
+        // no progress under it.
+        SyncProgress->hide();
         SetBusyCursor(false);
         ui::ShowMessage(this, QStringLiteral("Error loading %1\r\r%2").arg(s.FileName, e.Text()),
                         ui::TMsgIcon::Error, ui::mbOK);
@@ -122,6 +128,7 @@ void TViewerForm::LoadSide(int side) {
         s.Stream = nullptr;
         SetBusyCursor(true);
     } catch (const std::bad_alloc&) {
+        SyncProgress->hide();
         SetBusyCursor(false);
         ui::ShowMessage(this, QStringLiteral("Error loading %1\r\rEOutOfMemory").arg(s.FileName),
                         ui::TMsgIcon::Error, ui::mbOK);

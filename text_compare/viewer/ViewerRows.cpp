@@ -92,11 +92,12 @@ void TViewerForm::BuildDisplay(int topRow) {
 
     // Rows of a comparison that did not run to its end (cancelled, cut off
     // at the line limit) are no verdict on the files, however alike. One
-    // cut off at the line limit keeps saying so once its warning is gone:
-    // its rows, all alike perhaps, end where the comparison stopped, not
-    // where the texts do.
+    // cut off at the line limit, or where the bytes held of a side stop,
+    // keeps saying so once its warning is gone: its rows, all alike perhaps
+    // or none at all, end where the comparison stopped, not where the texts
+    // do.
     QString summary;
-    if (!FResultComplete && count >= FComparison->MaxLines)
+    if (!FResultComplete && count >= std::min(FComparison->MaxLines, FComparison->HeldRows))
         summary = QStringLiteral("Too many lines!");
     else if (!FComparison->OneSided && FResultComplete && !cancelled)
         summary = sections == 0 ? QStringLiteral("Files match") : QStringLiteral("%1 section(s) different").arg(sections);
