@@ -6,7 +6,9 @@
 #include "ui/UiServices.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -39,10 +41,20 @@ public:
 // its width.
 class TAliasBox : public QComboBox {
 public:
-    using QComboBox::QComboBox;
+    explicit TAliasBox(QWidget* Parent) : QComboBox(Parent) {
+        // Measuring every alias costs a while in a list of many thousands:
+        // it is done once for the aliases the box holds.
+        const auto Forget = [this] { FListWidth = -1; };
+        const QAbstractItemModel* M = model();
+        connect(M, &QAbstractItemModel::rowsInserted, this, Forget);
+        connect(M, &QAbstractItemModel::rowsRemoved, this, Forget);
+        connect(M, &QAbstractItemModel::dataChanged, this, Forget);
+        connect(M, &QAbstractItemModel::modelReset, this, Forget);
+    }
     void showPopup() override {
         QAbstractItemView* View = view();
-        int Wanted = View->sizeHintForColumn(modelColumn()) + 2 * View->frameWidth();
+        if (FListWidth < 0) FListWidth = View->sizeHintForColumn(modelColumn());
+        int Wanted = FListWidth + 2 * View->frameWidth();
         if (count() > maxVisibleItems()) Wanted += View->verticalScrollBar()->sizeHint().width();
         // The popup frames the list: together they must fit on the screen,
         // as Qt keeps the popup at least as wide as the list's minimum.
@@ -56,6 +68,15 @@ public:
         View->setMinimumWidth(std::min(Wanted, Room));
         QComboBox::showPopup();
     }
+
+protected:
+    void changeEvent(QEvent* E) override {
+        if (E->type() == QEvent::FontChange) FListWidth = -1;
+        QComboBox::changeEvent(E);
+    }
+
+private:
+    int FListWidth = -1;  // the widest alias's row, -1 until measured
 };
 
 // Says what of a tnsnames.ora too large to list whole is left out.
@@ -143,9 +164,9 @@ bool ExecuteLogOn(const QString& Caption, QString& Database, QString& UserName, 
     Dlg.edtUsername->setText(UserName.toUpper());
     Dlg.setWindowTitle(Caption);
     Dlg.cboDatabase->setFocus();
-    if (!Aliases.TnsNames.Whole) {
-        ui::ShowMessage(nullptr, LeftOutText(Aliases.TnsNames, Aliases.TnsCount), ui::TMsgIcon::Warning);
-    }
+    if (!Aliases.TnsNames.Whole)
+        ui::ShowMessage(QApplication::activeWindow(), LeftOutText(Aliases.TnsNames, Aliases.TnsCount),
+                        ui::TMsgIcon::Warning);
     const bool Accepted = ui::ExecDialog(Dlg) == QDialog::Accepted;
     // The field's text has one buffer, shared with the copy taken here;
     // emptying the field this way (clear() would keep every character for

@@ -20,8 +20,8 @@ constexpr size_t MaxTnsNameLength = 1024;
 // and the word being read are kept, never the text.
 class TTnsNamesParser {
 public:
-    // Names past MaxNames: the entry whose names do not all fit is left out
-    // with every name after it.
+    // Names past MaxNames: of the entry whose names do not all fit, the
+    // names that fit are listed, and every name after them is left out.
     explicit TTnsNamesParser(size_t MaxNames = std::numeric_limits<size_t>::max());
 
     // Reads the next chunk of the text; nothing once Full().

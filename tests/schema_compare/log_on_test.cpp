@@ -413,6 +413,16 @@ TEST(LogOnDialog, ConnectionListShowsEachAliasWhole) {
             }
             Box.hidePopup();
             EXPECT_EQ(Dlg.cboDatabase->geometry(), Closed);
+            if (!C.WiderThanTheScreen) {
+                // The list measures its aliases again once they change.
+                const QString Longer = C.Aliases.last() + QStringLiteral(".AND.A.LONGER.DOMAIN.EXAMPLE.COM");
+                Box.addItem(Longer);
+                Box.showPopup();
+                const QModelIndex Index = View->model()->index(Box.count() - 1, Box.modelColumn());
+                EXPECT_EQ(Index.data().toString(), Longer);
+                EXPECT_LE(View->sizeHintForIndex(Index).width(), View->viewport()->width());
+                Box.hidePopup();
+            }
             Checked = true;
             return int(QDialog::Rejected);
         };

@@ -338,10 +338,14 @@ TEST_F(ViewerRunTest, MessageBoxOnAnXServerShowsItsContentsFromItsFirstFrame) {
         }
     } watch;
     qApp->installEventFilter(&watch);
-    // A box that is never exposed is not left waiting.
-    QTimer::singleShot(20000, [] {
+    // A box that is never exposed is not left waiting; the guard ends with
+    // the test.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
         if (QWidget* box = QApplication::activeModalWidget()) box->close();
     });
+    guard.start(20000);
     DropFiles(v, {FDir.filePath("no-such-file.txt"), Write("other.txt", "c\r\n")});
     qApp->removeEventFilter(&watch);
     ui::SetDefaultServices(nullptr);
