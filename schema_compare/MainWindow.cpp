@@ -1,6 +1,7 @@
 // The main window: its controls, log-on of the two schemas, the option panel,
 // the tree commands (filter, expand and collapse) and the hand-off of a
-// selection to the other tree and the viewer.
+// selection to the other tree and the viewer (whose panel's height is fitted
+// in MainWindowViewerPanel.cpp).
 #include "MainWindow.h"
 
 #include "AboutBox.h"
@@ -47,14 +48,6 @@ TfmMain* fmMain = nullptr;
 
 namespace {
 
-constexpr int MemoMinHeight = 6;
-constexpr int OptionPanelHeight = 55;
-constexpr int SplitterHeight = 4;
-// 605 x 473 with the frame of the original platform: a client area of 597 x
-// 446 (menu included); the minimum 485 x 336 likewise.
-constexpr int DefaultWidth = 597, DefaultHeight = 446;
-constexpr int MinWidth = 477, MinHeight = 309;
-
 // Leading and trailing blanks and control characters off, nothing else.
 QString TrimControls(const QString& S) {
     qsizetype B = 0, E = S.size();
@@ -95,7 +88,7 @@ struct TBusyCleanup {
 
 TSplitterBar::TSplitterBar(QWidget* Parent) : QWidget(Parent) {
     setCursor(Qt::SizeVerCursor);
-    setFixedHeight(SplitterHeight);
+    setFixedHeight(TfmMain::SplitterHeight);
 }
 
 void TSplitterBar::mousePressEvent(QMouseEvent* Event) {
@@ -505,73 +498,6 @@ void TfmMain::lstOptionsClick(QObject* Sender) {
     const QString Caption = Box->text();
     if (Caption == QLatin1String("Tables") || Caption == QLatin1String("Views"))
         cbxColumns->setChecked(cbxTables->isChecked() || cbxViews->isChecked());
-}
-
-void TfmMain::SetMemoHeight(int Height) {
-    pnlMemo->SetCollapsed(false);
-    ResizeMemo(Height);
-}
-
-void TfmMain::CollapseMemo(int Height) {
-    // A collapsed panel is a strip that shows nothing of the viewer.
-    pnlMemo->SetCollapsed(true);
-    FMemoResizeAttached = false;
-    ResizeMemo(Height);
-    FMemoResizeAttached = true;
-}
-
-void TfmMain::ResizeMemo(int Height) {
-    // An open viewer keeps all its parts in view, and the trees above it
-    // keep theirs: a height the window has no room for is not shown, and not
-    // remembered for the next object either.
-    const int Floor = MemoFloor();
-    const int Fitted = FShown && isVisible() ? std::clamp(Height, Floor, std::max(MemoRoom(), Floor))
-                                             : std::max(Height, Floor);
-    if (Fitted != FMemoPanelHeight) {
-        FMemoPanelHeight = Fitted;
-        pnlMemo->setFixedHeight(Fitted);
-        if (FMemoResizeAttached && Fitted == std::max(Height, MemoMinHeight))
-            pnlMemoResize();
-    }
-    FitMemo();
-}
-
-int TfmMain::MemoFloor() const {
-    const QWidget* Form = pnlMemo->HostedForm();
-    if (pnlMemo->Collapsed() || !Form)
-        return MemoMinHeight;
-    return std::max(MemoMinHeight, Form->minimumSizeHint().height() + 2 * pnlMemo->frameWidth());
-}
-
-int TfmMain::MemoRoom() const {
-    return pnlMiddle->height() - (pnlTop->isHidden() ? 0 : OptionPanelHeight) - SplitterHeight -
-           pnlTrees->minimumSizeHint().height();
-}
-
-void TfmMain::FitMemo() {
-    if (!FShown || !isVisible() || FFitting)
-        return;
-    FFitting = true;
-    struct TDone {
-        bool& Flag;
-        ~TDone() { Flag = false; }
-    } Done{FFitting};
-    // The window is never made so small that the trees and the open viewer
-    // cannot both keep their minimum: the layout's own minimum, with the
-    // panel at its least height rather than at the height it has now.
-    const int Needed = layout()->totalMinimumSize().height() - pnlMemo->minimumHeight() + MemoFloor();
-    setMinimumHeight(std::max(MinHeight, Needed));
-    // A smaller window or the option panel shrinks an open viewer, as far
-    // as its own minimum; the height the user chose stays remembered.
-    if (!pnlMemo->Collapsed() && FMemoPanelHeight > std::max(MemoRoom(), MemoFloor())) {
-        FMemoPanelHeight = std::max(MemoRoom(), MemoFloor());
-        pnlMemo->setFixedHeight(FMemoPanelHeight);
-    }
-}
-
-void TfmMain::pnlMemoResize() {
-    if (FMemoPanelHeight > 100)
-        FMemoHeight = int16_t(std::min<int>(FMemoPanelHeight, INT16_MAX));
 }
 
 void TfmMain::btnCloseClick() { close(); }

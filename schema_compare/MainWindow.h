@@ -56,6 +56,16 @@ private:
 class TfmMain : public QMainWindow {
     Q_OBJECT
 public:
+    // Heights of the window's parts that the layout and the viewer panel's
+    // fitting both go by.
+    static constexpr int MemoMinHeight = 6;
+    static constexpr int OptionPanelHeight = 55;
+    static constexpr int SplitterHeight = 4;
+    // 605 x 473 with the frame of the original platform: a client area of
+    // 597 x 446 (menu included); the minimum 485 x 336 likewise.
+    static constexpr int DefaultWidth = 597, DefaultHeight = 446;
+    static constexpr int MinWidth = 477, MinHeight = 309;
+
     explicit TfmMain(QWidget* Parent = nullptr);
     ~TfmMain() override;
 
