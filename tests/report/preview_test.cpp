@@ -368,14 +368,7 @@ TEST_F(PreviewTest, LongLabelsPrintWholeWithTheRowsSideBySide) {
     ASSERT_TRUE(Preview);
     QTemporaryDir Dir;
     const QString Pdf = Dir.filePath(QStringLiteral("long.pdf"));
-    Ui.OnDialog = [&](QDialog& D) {
-        auto* Dlg = qobject_cast<QPrintDialog*>(&D);
-        if (!Dlg)
-            return int(QDialog::Rejected);
-        Dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
-        Dlg->printer()->setOutputFileName(Pdf);
-        return int(QDialog::Accepted);
-    };
+    Ui.OnDialog = PrintToPdf(Pdf);
     Preview->btnPrintNow->click();
     ASSERT_TRUE(Ui.Messages.empty());
 

@@ -6,6 +6,7 @@
 #include "ResultTrees.h"
 #include "TreeReport.h"
 #include "charset_scope.h"
+#include "report_util.h"
 #include "widgets/ScriptedUi.h"
 
 #include <QPointer>
@@ -58,13 +59,7 @@ TEST(ReportCharacterSet, RowsAndPrintedPagesHoldTheCharactersTheTreesShow) {
     ASSERT_TRUE(Ui.Messages.empty());
     QTemporaryDir Dir;
     const QString Pdf = Dir.filePath("names.pdf");
-    Ui.OnDialog = [&](QDialog& D) {
-        auto* Dlg = qobject_cast<QPrintDialog*>(&D);
-        if (!Dlg) return int(QDialog::Rejected);
-        Dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
-        Dlg->printer()->setOutputFileName(Pdf);
-        return int(QDialog::Accepted);
-    };
+    Ui.OnDialog = PrintToPdf(Pdf);
     Preview->btnPrintNow->click();
     const QString Text = PdfText(Pdf);
     for (const char* Shown : {"PROD@démo.db", "+PRIME_ÉTÉ", "|PRÉNOM (VARCHAR2, 20)", "+ЖУК", "+CAF"})

@@ -6,8 +6,12 @@
 #include "streams/ComponentStream.h"
 #include "streams/ComponentText.h"
 
+#include <QDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,4 +72,16 @@ inline TLogControl* AddLog(TReportForm& Form, const QString& BandName, std::vect
     C->Height = 5;
     C->SetParent(B, false);
     return C;
+}
+
+// A scripted answer to the print dialog that prints to the PDF file Pdf.
+inline std::function<int(QDialog&)> PrintToPdf(const QString& Pdf) {
+    return [Pdf](QDialog& D) {
+        auto* Dlg = qobject_cast<QPrintDialog*>(&D);
+        if (!Dlg)
+            return int(QDialog::Rejected);
+        Dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+        Dlg->printer()->setOutputFileName(Pdf);
+        return int(QDialog::Accepted);
+    };
 }
