@@ -273,7 +273,8 @@ struct TTimes {
 };
 
 // The engine alone as the viewer drives it after a drop: both files read by
-// the viewer's loader as far as the engine can show them, attached and
+// the viewer's loader as far as the engine can show and settle them, within
+// the bytes a side may hold, attached and
 // aligned, without a progress handler or with one that counts the reports
 // the viewer's handler would get.
 TTimes EngineAlone(TTextComparison& E, TTimedUi& Ui, const QString& A, const QString& B, int64_t* Reports) {
@@ -286,7 +287,7 @@ TTimes EngineAlone(TTextComparison& E, TTimedUi& Ui, const QString& A, const QSt
     const auto T0 = Clock::now();
     int64_t Time1 = 0, Time2 = 0;
     bool Form1 = false, Form2 = false;
-    const TTextLimit Limit{E.Rules.get(), E.MaxLines, 0, 0, {}};
+    const TTextLimit Limit{E.Rules.get(), E.MaxLines, SearchReach(*E.Rules), MaxSideBytes, {}};
     std::unique_ptr<QIODevice> S1 = ReadSideFile(A, Time1, Form1, Limit);
     std::unique_ptr<QIODevice> S2 = ReadSideFile(B, Time2, Form2, Limit);
     E.LoadStream1(S1.get());
